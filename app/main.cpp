@@ -1,0 +1,17 @@
+#include "Look.h"
+#include "ufrmPrincipale.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("kesta"));
+    QApplication::setApplicationVersion(QStringLiteral(KESTA_VERSION));
+    applyLook(app);
+    app.setFont(TfrmPrincipale::windowFont());
+
+    TfrmPrincipale window;
+    window.show();
+    return app.exec();
+}

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "PortCatalog.h"
+
+#include <QObject>
+#include <QSerialPort>
+
+#include <functional>
+#include <optional>
+
+// Asks the user which port to use; returns its number, or 0 when none was chosen.
+using PortPrompt = std::function<int(const PortCatalog &catalog)>;
+
+// One module's serial link: a port number, the modules' fixed line settings
+// (2400 baud, 8N1, no flow control, 4096-byte queues) and an open/closed state.
+//
+// Nothing is lost on the way out: Close() hands every queued byte to the system
+// and waits until the line has sent them before it releases the device, since
+// releasing restores the port's previous settings at once.
+class SerialLink : public QObject
+{
+    Q_OBJECT
+public:
+    enum class ControlLines { Deasserted, Asserted };
+
+    static constexpr qint32 BaudRate = 2400;
+    static constexpr qsizetype QueueSize = 4096;
+    // Longest time the system may take to accept queued bytes: a full queue
+    // at 2400 baud takes about 17 s on the line.
+    static constexpr int WriteTimeoutMs = 20000;
+
+    SerialLink(const QString &name, ControlLines lines, QObject *parent = nullptr);
+    ~SerialLink() override;
+
+    void SetCatalog(const PortCatalog &catalog);
+    const PortCatalog &Catalog() const { return m_catalog; }
+    // Replaces the port chooser (tests and tools answer it themselves).
+    void SetPortPrompt(PortPrompt prompt);
+
+    int PortNumber() const { return m_portNumber; }
+    void SetPortNumber(int number) { m_portNumber = number; }
+    bool IsOpen() const { return m_port.isOpen(); }
+    // The device of the port opened last, for the user's information.
+    QString DevicePath() const { return m_devicePath; }
+
+    // Opens COM<PortNumber>, asking the user for a port first when PortNumber
+    // is 0. On failure returns false, leaves the link closed and ErrorString()
+    // says why (PortNumber keeps a port the user chose).
+    bool Open();
+    // Sends every queued byte, waits for the line to drain, then releases the
+    // device; unread received bytes are discarded. Returns false when the bytes
+    // written since Open could not all be delivered (device gone, I/O error);
+    // ErrorString() then says why. Closing a closed link does nothing.
+    bool Close();
+    // Queues the bytes for sending and returns at once. Fails, queuing nothing,
+    // when the link is closed or the bytes do not fit the transmit queue.
+    bool Write(const QByteArray &bytes);
+    // The oldest received byte, or nothing when no byte is waiting.
+    std::optional<quint8> ReadByte();
+
+    // Why the last operation failed, in the user's language, with the
+    // system's own reason.
+    QString ErrorString() const { return m_error; }
+    QString Name() const { return objectName(); }
+
+signals:
+    // New bytes arrived; count is every received byte not yet read. Never raised
+    // again while a handler of it is still running.
+    void bytesAvailable(qsizetype count);
+    // The device failed while open (adapter unplugged): the link has closed
+    // itself and reason says why. Raised once per failure.
+    void failed(const QString &reason);
+
+private:
+    void onReadyRead();
+    void onError(QSerialPort::SerialPortError error);
+    void failWhileOpen(const QString &reason);
+    QString describeOpenError() const;
+
+    QSerialPort m_port;
+    PortCatalog m_catalog;
+    PortPrompt m_prompt;
+    ControlLines m_lines;
+    int m_portNumber = 0;
+    QString m_devicePath;
+    QString m_error;
+    QString m_failure; // set when the device failed since the last Open
+    bool m_inHandler = false;
+    bool m_moreArrived = false;
+};

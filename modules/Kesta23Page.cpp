@@ -1,0 +1,46 @@
+#include "Kesta23Page.h"
+
+#include "CtcssFrame.h"
+#include "SerialLink.h"
+#include "UploadSequence.h"
+
+#include <QComboBox>
+#include <QPushButton>
+
+namespace {
+// The module needs a moment after the frame before the port goes away.
+constexpr int AfterFrameMs = 100;
+constexpr int VisibleTones = 16;
+} // namespace
+
+Kesta23Page::Kesta23Page(QWidget *parent) : ModulePage(QStringLiteral("jspKESTA23"), parent)
+{
+    m_link = new SerialLink(QStringLiteral("kesta23_com"), SerialLink::ControlLines::Asserted, this);
+
+    addTitle(QStringLiteral("KESTA23 - Micro générateur CTCSS"));
+    addLabel(QStringLiteral("Fréquence"), 8, 32);
+
+    m_frequence = new QComboBox(this);
+    m_frequence->setObjectName(QStringLiteral("kesta23_Frequence"));
+    m_frequence->setEditable(false);
+    m_frequence->setMaxVisibleItems(VisibleTones);
+    m_frequence->move(8, 48);
+    m_frequence->resize(145, m_frequence->sizeHint().height());
+    m_frequence->addItems(Ctcss::CtcssTable());
+    m_frequence->setCurrentIndex(0);
+
+    m_envoyer = addButton(QStringLiteral("kesta23_btnEnvoyer"), QStringLiteral("Envoyer"), 504, 328);
+    connect(m_envoyer, &QPushButton::clicked, this, &Kesta23Page::kesta23_btnEnvoyerClick);
+}
+
+void Kesta23Page::kesta23_btnEnvoyerClick()
+{
+    UploadSequence upload(*this, *m_link, *m_envoyer);
+    upload.run([this](UploadSequence &u) {
+        const int position = qMax(0, m_frequence->currentIndex());
+        if (!u.write(Ctcss::Frame(position)))
+            return false;
+        u.pause(AfterFrameMs);
+        return true;
+    });
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "ModulePage.h"
+
+class QComboBox;
+class QPushButton;
+
+// KESTA23 CTCSS micro generator: pick a tone, send its position.
+class Kesta23Page : public ModulePage
+{
+    Q_OBJECT
+public:
+    explicit Kesta23Page(QWidget *parent = nullptr);
+
+    SerialLink *link() const override { return m_link; }
+
+    void kesta23_btnEnvoyerClick();
+
+private:
+    SerialLink *m_link = nullptr;
+    QComboBox *m_frequence = nullptr;
+    QPushButton *m_envoyer = nullptr;
+};

@@ -1,0 +1,59 @@
+#include "ModulePage.h"
+
+#include "SerialLink.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+constexpr int TitlePixelSize = 16;
+}
+
+ModulePage::ModulePage(const QString &objectName, QWidget *parent) : QWidget(parent)
+{
+    setObjectName(objectName);
+}
+
+void ModulePage::setPortCatalog(const PortCatalog &catalog)
+{
+    link()->SetCatalog(catalog);
+}
+
+void ModulePage::setHoldsLink(bool held)
+{
+    if (m_holdsLink == held)
+        return;
+    m_holdsLink = held;
+    emit linkHeld(held);
+}
+
+QLabel *ModulePage::addTitle(const QString &text)
+{
+    QLabel *title = addLabel(text, 8, 8);
+    QFont font = title->font();
+    font.setBold(true);
+    font.setPixelSize(TitlePixelSize);
+    title->setFont(font);
+    title->adjustSize();
+    return title;
+}
+
+QLabel *ModulePage::addLabel(const QString &text, int x, int y, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent ? parent : this);
+    label->setTextFormat(Qt::PlainText);
+    label->move(x, y);
+    label->adjustSize();
+    return label;
+}
+
+QPushButton *ModulePage::addButton(const QString &name, const QString &text, int x, int y, int w,
+                                   int h, QWidget *parent)
+{
+    auto *button = new QPushButton(text, parent ? parent : this);
+    button->setObjectName(name);
+    button->setGeometry(x, y, w, h);
+    // The window's buttons never take the keyboard focus.
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
