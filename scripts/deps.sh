@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs what kesta needs to build, test and run on Debian 12, when missing.
+# Sourced by the other scripts; safe to run again.
+set -euo pipefail
+
+KESTA_PACKAGES=(
+  build-essential cmake ninja-build pkg-config
+  qt6-base-dev qt6-serialport-dev qt6-svg-dev libgl-dev
+  fonts-dejavu-core fonts-liberation2
+  xvfb xauth imagemagick
+)
+
+kesta_missing_packages() {
+  local missing=()
+  for p in "${KESTA_PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  echo "${missing[@]:-}"
+}
+
+kesta_install_deps() {
+  local missing
+  missing=$(kesta_missing_packages)
+  [ -z "$missing" ] && return 0
+  echo "Installing: $missing"
+  local sudo=()
+  if [ "$(id -u)" -ne 0 ]; then
+    command -v sudo >/dev/null || { echo "Please run as root or install sudo." >&2; exit 1; }
+    sudo=(sudo)
+  fi
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+  # shellcheck disable=SC2086
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing
+}
+
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+  kesta_install_deps
+fi

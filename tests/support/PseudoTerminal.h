@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// A pseudo-terminal pair for serial tests: the code under test opens
+// slavePath() as its port, and the test plays the module on the master side.
+class PseudoTerminal
+{
+public:
+    PseudoTerminal();
+    ~PseudoTerminal();
+    PseudoTerminal(const PseudoTerminal &) = delete;
+    PseudoTerminal &operator=(const PseudoTerminal &) = delete;
+
+    bool isValid() const { return m_master >= 0; }
+    QString slavePath() const { return m_slavePath; }
+
+    // What the module sends.
+    bool write(const QByteArray &bytes);
+    // Every byte the program has sent so far, without waiting.
+    QByteArray readAvailable();
+    // Reads until `count` bytes have arrived or `timeoutMs` passed, while the
+    // Qt event loop keeps running (the program sends from it).
+    QByteArray readAtLeast(qsizetype count, int timeoutMs);
+    // Unplugs the adapter: the program's side then fails with I/O errors.
+    void closeMaster();
+
+private:
+    int m_master = -1;
+    int m_slave = -1; // kept open so the program's close never hangs up the pair
+    QString m_slavePath;
+};

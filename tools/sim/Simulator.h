@@ -1,0 +1,47 @@
+#pragma once
+
+#include "ModulePlayer.h"
+
+#include <QObject>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <memory>
+#include <vector>
+
+// Reads what the program sends on a file descriptor (the master side of a
+// pseudo-terminal, or a serial device at 2400 8N1), cuts it into frames at the
+// pauses between them, lets the players describe each frame and writes their
+// answers back.
+class Simulator : public QObject
+{
+    Q_OBJECT
+public:
+    // A frame ends when no byte has come for this long; the program pauses
+    // 100 ms or more between frames, while bytes of one frame follow each other
+    // within a few milliseconds.
+    static constexpr int FrameGapMs = 40;
+
+    explicit Simulator(int fd, QObject *parent = nullptr);
+
+    void addPlayer(std::unique_ptr<ModulePlayer> player);
+    int fd() const { return m_fd; }
+
+    // Writes bytes to the program at once.
+    void send(const QByteArray &bytes);
+
+signals:
+    // One line of the simulator's report (raw hex and plain words).
+    void report(const QString &line);
+    void frameReceived(const QByteArray &frame);
+
+private:
+    void onReadable();
+    void endFrame();
+
+    int m_fd;
+    QSocketNotifier m_notifier;
+    QTimer m_gap;
+    QByteArray m_frame;
+    std::vector<std::unique_ptr<ModulePlayer>> m_players;
+};
