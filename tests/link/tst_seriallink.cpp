@@ -1,0 +1,195 @@
+#include "PortCatalog.h"
+#include "PseudoTerminal.h"
+#include "SerialLink.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+constexpr int PtyPort = 7;
+}
+
+// A link over a pseudo-terminal, answered by the test.
+class tst_SerialLink : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<PseudoTerminal> m_pty;
+    std::unique_ptr<SerialLink> m_link;
+
+    void openLink()
+    {
+        QVERIFY(m_link->Open());
+        QVERIFY(m_link->IsOpen());
+    }
+
+private slots:
+    void init()
+    {
+        m_pty = std::make_unique<PseudoTerminal>();
+        QVERIFY(m_pty->isValid());
+        m_link = std::make_unique<SerialLink>(QStringLiteral("kesta23_com"),
+                                              SerialLink::ControlLines::Asserted);
+        m_link->SetCatalog(PortCatalog({{PtyPort, m_pty->slavePath()}}));
+        m_link->SetPortPrompt([](const PortCatalog &) { return PtyPort; });
+    }
+
+    void cleanup()
+    {
+        m_link.reset();
+        m_pty.reset();
+    }
+
+    // Opening without a port number asks for one; the answer is kept.
+    void openAsksForPortAndKeepsIt()
+    {
+        int asked = 0;
+        m_link->SetPortPrompt([&asked](const PortCatalog &) { return ++asked, PtyPort; });
+        QCOMPARE(m_link->PortNumber(), 0);
+        openLink();
+        QCOMPARE(asked, 1);
+        QCOMPARE(m_link->PortNumber(), PtyPort);
+        QCOMPARE(m_link->DevicePath(), m_pty->slavePath());
+        QVERIFY(m_link->Close());
+        QVERIFY(!m_link->IsOpen());
+        QCOMPARE(m_link->PortNumber(), PtyPort);
+        openLink(); // the port is known now: no question
+        QCOMPARE(asked, 1);
+    }
+
+    void openFailures_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("reasonPart");
+        QTest::addColumn<int>("portAfter");
+        QTest::newRow("cancelled") << 0 << QStringLiteral("Aucun port") << 0;
+        QTest::newRow("not in the catalog") << 12 << QStringLiteral("COM12") << 12;
+    }
+    void openFailures()
+    {
+        QFETCH(int, answer);
+        QFETCH(QString, reasonPart);
+        QFETCH(int, portAfter);
+        m_link->SetPortPrompt([answer](const PortCatalog &) { return answer; });
+        QVERIFY(!m_link->Open());
+        QVERIFY(!m_link->IsOpen());
+        QVERIFY2(m_link->ErrorString().contains(reasonPart), qPrintable(m_link->ErrorString()));
+        QCOMPARE(m_link->PortNumber(), portAfter);
+    }
+
+    void openMissingDeviceGivesSystemReason()
+    {
+        m_link->SetCatalog(PortCatalog({{PtyPort, QStringLiteral("/nonexistent/ttyUSB9")}}));
+        QVERIFY(!m_link->Open());
+        QVERIFY2(m_link->ErrorString().contains(QStringLiteral("/nonexistent/ttyUSB9")),
+                 qPrintable(m_link->ErrorString()));
+    }
+
+    // Bytes written just before Close still reach the module, all of them.
+    void closeDeliversEverythingWritten_data()
+    {
+        QTest::addColumn<int>("frames");
+        QTest::addColumn<int>("frameSize");
+        QTest::newRow("CTCSS frame") << 1 << 2;
+        QTest::newRow("keyer text frame") << 1 << 65;
+        QTest::newRow("full queue") << 1 << int(SerialLink::QueueSize);
+        QTest::newRow("three text frames") << 3 << 65;
+    }
+    void closeDeliversEverythingWritten()
+    {
+        QFETCH(int, frames);
+        QFETCH(int, frameSize);
+        openLink();
+        QByteArray expected;
+        for (int f = 0; f < frames; ++f) {
+            QByteArray frame(frameSize, Qt::Uninitialized);
+            for (int i = 0; i < frameSize; ++i)
+                frame[i] = char((i * 7 + f) & 0xFF);
+            QVERIFY(m_link->Write(frame));
+            expected += frame;
+        }
+        QVERIFY(m_link->Close());
+        QCOMPARE(m_pty->readAtLeast(expected.size(), 2000), expected);
+    }
+
+    void writeFailures()
+    {
+        QVERIFY(!m_link->Write(QByteArrayLiteral("\x49\x09"))); // closed
+        openLink();
+        QVERIFY(m_link->Write(QByteArray())); // nothing to send is no error
+        QVERIFY(m_link->Write(QByteArray(SerialLink::QueueSize - 10, 'a')));
+        // Does not fit the rest of the queue: refused whole, nothing queued.
+        QVERIFY(!m_link->Write(QByteArray(11, 'b')));
+        QVERIFY(m_link->Write(QByteArray(10, 'c')));
+        QVERIFY(m_link->Close());
+        const QByteArray got = m_pty->readAtLeast(SerialLink::QueueSize, 3000);
+        QCOMPARE(got, QByteArray(SerialLink::QueueSize - 10, 'a') + QByteArray(10, 'c'));
+    }
+
+    void readByteAndBytesAvailable()
+    {
+        openLink();
+        QVERIFY(!m_link->ReadByte().has_value());
+
+        QList<qsizetype> counts;
+        QByteArray received;
+        int depth = 0;
+        int maxDepth = 0;
+        bool takeAll = false;
+        connect(m_link.get(), &SerialLink::bytesAvailable, this, [&](qsizetype count) {
+            maxDepth = std::max(maxDepth, ++depth);
+            counts.append(count);
+            // Keep the handler busy while more bytes arrive: the link must not
+            // raise the event again from inside it.
+            QTest::qWait(30);
+            const qsizetype take = takeAll ? count : 1;
+            for (qsizetype i = 0; i < take; ++i) {
+                const auto byte = m_link->ReadByte();
+                QVERIFY(byte.has_value());
+                received.append(char(*byte));
+            }
+            --depth;
+        });
+
+        // The handler reads one byte per event: the count includes the rest.
+        QVERIFY(m_pty->write(QByteArrayLiteral("\xFF\x01\x02")));
+        QTRY_VERIFY(!counts.isEmpty());
+        QCOMPARE(counts.first(), qsizetype(3));
+        takeAll = true;
+        QVERIFY(m_pty->write(QByteArrayLiteral("\x03\x04")));
+        QTRY_COMPARE(received, QByteArrayLiteral("\xFF\x01\x02\x03\x04"));
+        QCOMPARE(maxDepth, 1);
+        QVERIFY(!m_link->ReadByte().has_value());
+    }
+
+    // Unplugged while open: the link closes itself, says so once, and what was
+    // written is reported as not delivered.
+    void deviceGoneWhileOpen()
+    {
+        openLink();
+        QSignalSpy failed(m_link.get(), &SerialLink::failed);
+        QVERIFY(m_link->Write(QByteArrayLiteral("\x49\x09")));
+        m_pty->closeMaster();
+        QVERIFY(failed.wait(3000));
+        QTest::qWait(100);
+        QCOMPARE(failed.count(), 1);
+        QVERIFY(!m_link->IsOpen());
+        QVERIFY(!m_link->Write(QByteArrayLiteral("\x49\x09")));
+        QVERIFY(!m_link->Close());
+        QVERIFY(!m_link->ErrorString().isEmpty());
+    }
+
+    void closeAfterDeviceGoneReportsFailure()
+    {
+        openLink();
+        QVERIFY(m_link->Write(QByteArray(65, 'x')));
+        m_pty->closeMaster();
+        QVERIFY(!m_link->Close());
+        QVERIFY(!m_link->IsOpen());
+        QVERIFY(!m_link->ErrorString().isEmpty());
+    }
+};
+
+QTEST_MAIN(tst_SerialLink)
+#include "tst_seriallink.moc"
