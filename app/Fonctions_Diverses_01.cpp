@@ -46,8 +46,7 @@ quint64 alignUp(quint64 value, quint64 alignment)
 }
 
 // Looks for the version note in one note segment.
-bool findNote(const ElfReader &elf, quint64 begin, quint64 size, quint64 alignment, bool bigEndian,
-              quint16 out[4])
+bool findNote(const ElfReader &elf, quint64 begin, quint64 size, quint64 alignment, quint16 out[4])
 {
     const quint64 end = begin + size;
     quint64 at = begin;
@@ -73,7 +72,6 @@ bool findNote(const ElfReader &elf, quint64 begin, quint64 size, quint64 alignme
         }
         at = next;
     }
-    Q_UNUSED(bigEndian);
     return false;
 }
 
@@ -119,7 +117,7 @@ bool readElfVersion(const QString &fileName, quint16 out[4])
         if (quint64(notes.size()) != size)
             continue;
         const ElfReader reader(notes, bigEndian);
-        if (findNote(reader, 0, size, align == 8 ? 8 : 4, bigEndian, out))
+        if (findNote(reader, 0, size, align == 8 ? 8 : 4, out))
             return true;
     }
     return false;

@@ -1,0 +1,41 @@
+#include "CtcssFrame.h"
+
+#include <QSet>
+#include <QTest>
+
+class tst_CtcssFrame : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void frames_data()
+    {
+        QTest::addColumn<QString>("tone");
+        QTest::addColumn<QByteArray>("frame");
+        QTest::newRow("1Khz") << "1Khz" << QByteArray("\x49\x00", 2);
+        QTest::newRow("67.0") << "67.0" << QByteArray("\x49\x01", 2);
+        QTest::newRow("88.5") << "88.5" << QByteArray("\x49\x09", 2);
+        QTest::newRow("159.8*") << "159.8*" << QByteArray("\x49\x1B", 2);
+        QTest::newRow("1750 Eu Tone") << "1750 Eu Tone" << QByteArray("\x49\x34", 2);
+        QTest::newRow("3500*") << "3500*" << QByteArray("\x49\x3F", 2);
+    }
+    // The module numbers its tones by their place in its table.
+    void frames()
+    {
+        QFETCH(QString, tone);
+        QFETCH(QByteArray, frame);
+        const int position = Ctcss::CtcssTable().indexOf(tone);
+        QVERIFY(position >= 0);
+        QCOMPARE(Ctcss::Frame(position), frame);
+    }
+
+    void tableHoldsEveryToneOnce()
+    {
+        const QStringList &table = Ctcss::CtcssTable();
+        QCOMPARE(table.size(), Ctcss::ToneCount);
+        QCOMPARE(QSet<QString>(table.begin(), table.end()).size(), table.size());
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_CtcssFrame)
+#include "tst_ctcssframe.moc"
