@@ -15,6 +15,8 @@ public:
 
     bool isValid() const { return m_master >= 0; }
     QString slavePath() const { return m_slavePath; }
+    // The module's side, for a simulator that reads it itself.
+    int masterFd() const { return m_master; }
 
     // What the module sends.
     bool write(const QByteArray &bytes);
