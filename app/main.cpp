@@ -8,6 +8,8 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kesta"));
     QApplication::setApplicationVersion(QStringLiteral(KESTA_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("example.kesta.kesta"));
+    QApplication::setWindowIcon(programIcon());
     applyLook(app);
     app.setFont(TfrmPrincipale::windowFont());
 
