@@ -26,7 +26,8 @@ public:
     {
         quint64 value = 0;
         for (int i = 0; i < size; ++i) {
-            const quint64 byte = quint8(m_bytes[qsizetype(offset + (m_bigEndian ? i : size - 1 - i))]);
+            const quint64 byte =
+                quint8(m_bytes[qsizetype(offset + (m_bigEndian ? i : size - 1 - i))]);
             value = (value << 8) | byte;
         }
         return value;
@@ -81,7 +82,8 @@ bool readElfVersion(const QString &fileName, quint16 out[4])
     if (!file.open(QIODevice::ReadOnly))
         return false;
     const QByteArray head = file.read(64);
-    if (head.size() < 52 || !head.startsWith("\x7f" "ELF"))
+    if (head.size() < 52 || !head.startsWith("\x7f"
+                                             "ELF"))
         return false;
     const int elfClass = quint8(head[4]); // 1: 32-bit, 2: 64-bit
     const int encoding = quint8(head[5]); // 1: little-endian, 2: big-endian

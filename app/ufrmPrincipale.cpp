@@ -135,8 +135,8 @@ TfrmPrincipale::~TfrmPrincipale() = default;
 void TfrmPrincipale::FormCreate(const QString &executable)
 {
     m_pltKESTA->addWidget(createWelcomePage());
-    m_pages = {new Kesta15Page(m_pltKESTA), new Kesta23Page(m_pltKESTA), new Kesta26Page(m_pltKESTA),
-               new Kesta37Page(m_pltKESTA)};
+    m_pages = {new Kesta15Page(m_pltKESTA), new Kesta23Page(m_pltKESTA),
+               new Kesta26Page(m_pltKESTA), new Kesta37Page(m_pltKESTA)};
     for (ModulePage *page : std::as_const(m_pages)) {
         m_pltKESTA->addWidget(page);
         connect(page, &ModulePage::linkHeld, this, &TfrmPrincipale::onLinkHeld);
@@ -174,7 +174,8 @@ QWidget *TfrmPrincipale::createWelcomePage()
     banner->setPixmap(QPixmap(QStringLiteral(":/images/bandeau.png")));
     banner->setGeometry(24, 296, 533, 98);
 
-    auto *email = new LinkLabel(MakerContact::email(), [this] { lblEmailClick(); }, page);
+    auto *email = new LinkLabel(
+        MakerContact::email(), [this] { lblEmailClick(); }, page);
     email->setObjectName(QStringLiteral("lblEmail"));
     email->move(24, 400);
     email->adjustSize();
@@ -185,7 +186,8 @@ QWidget *TfrmPrincipale::createWelcomePage()
     notice->move(264, 400);
     notice->adjustSize();
 
-    auto *site = new LinkLabel(MakerContact::webHost(), [this] { lblSiteClick(); }, page);
+    auto *site = new LinkLabel(
+        MakerContact::webHost(), [this] { lblSiteClick(); }, page);
     site->setObjectName(QStringLiteral("lblSite"));
     site->move(480, 400);
     site->adjustSize();

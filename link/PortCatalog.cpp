@@ -27,11 +27,8 @@ struct Range
 // The fixed Linux table. Keep it in step with the comment in the header and
 // with the README's port table.
 constexpr Range LinuxTable[] = {
-    {1, 8, "/dev/ttyS"},
-    {9, 16, "/dev/ttyUSB"},
-    {25, 16, "/dev/ttyACM"},
-    {41, 5, "/dev/ttyAMA"},
-    {46, 4, "/dev/rfcomm"},
+    {1, 8, "/dev/ttyS"},    {9, 16, "/dev/ttyUSB"}, {25, 16, "/dev/ttyACM"},
+    {41, 5, "/dev/ttyAMA"}, {46, 4, "/dev/rfcomm"},
 };
 
 QString systemDevicePath(int number)
@@ -75,7 +72,8 @@ QString PortCatalog::simulatorLinkPath()
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
     if (runtime.isEmpty())
         return {};
-    const QString path = QDir(QString::fromLocal8Bit(runtime)).filePath(QLatin1String(SimulatorLinkName));
+    const QString path =
+        QDir(QString::fromLocal8Bit(runtime)).filePath(QLatin1String(SimulatorLinkName));
     // Only a link this user made counts: another account must not be able to
     // point our COM50 at a device of its choosing.
     struct stat st;
@@ -107,7 +105,7 @@ DeviceState probeDevice(const QString &path)
     DeviceState state = DeviceState::Available;
 #ifdef Q_OS_LINUX
     // Every /dev/ttySn node exists whether or not a UART stands behind it.
-    serial_struct serial {};
+    serial_struct serial{};
     if (::ioctl(fd, TIOCGSERIAL, &serial) == 0 && serial.type == PORT_UNKNOWN)
         state = DeviceState::Absent;
 #endif

@@ -7,10 +7,10 @@
 // What the program knows of one serial port it can offer to the user.
 struct PortEntry
 {
-    int number = 0;       // the n of COMn, 1 to 50
-    QString devicePath;   // /dev/ttyUSB0, COM3, ...
-    QString description;  // the adapter's description, when the system knows it
-    QString serialNumber; // the adapter's serial number, when the system knows it
+    int number = 0;                // the n of COMn, 1 to 50
+    QString devicePath;            // /dev/ttyUSB0, COM3, ...
+    QString description;           // the adapter's description, when the system knows it
+    QString serialNumber;          // the adapter's serial number, when the system knows it
     bool permissionDenied = false; // present, but this user may not open it
 };
 

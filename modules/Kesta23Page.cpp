@@ -15,7 +15,8 @@ constexpr int VisibleTones = 16;
 
 Kesta23Page::Kesta23Page(QWidget *parent) : ModulePage(QStringLiteral("jspKESTA23"), parent)
 {
-    m_link = new SerialLink(QStringLiteral("kesta23_com"), SerialLink::ControlLines::Asserted, this);
+    m_link =
+        new SerialLink(QStringLiteral("kesta23_com"), SerialLink::ControlLines::Asserted, this);
 
     addTitle(QStringLiteral("KESTA23 - Micro générateur CTCSS"));
     addLabel(QStringLiteral("Fréquence"), 8, 32);
@@ -29,7 +30,8 @@ Kesta23Page::Kesta23Page(QWidget *parent) : ModulePage(QStringLiteral("jspKESTA2
     m_frequence->addItems(Ctcss::CtcssTable());
     m_frequence->setCurrentIndex(0);
 
-    m_envoyer = addButton(QStringLiteral("kesta23_btnEnvoyer"), QStringLiteral("Envoyer"), 504, 328);
+    m_envoyer =
+        addButton(QStringLiteral("kesta23_btnEnvoyer"), QStringLiteral("Envoyer"), 504, 328);
     connect(m_envoyer, &QPushButton::clicked, this, &Kesta23Page::kesta23_btnEnvoyerClick);
 }
 

@@ -11,8 +11,7 @@
 
 UploadSequence::UploadSequence(ModulePage &page, SerialLink &link, QPushButton &sendButton)
     : m_page(page), m_link(link), m_sendButton(sendButton)
-{
-}
+{}
 
 void UploadSequence::setProgressControls(QWidget *label, QProgressBar *bar)
 {

@@ -44,7 +44,9 @@ public:
             notes.truncate(truncateNotesTo);
 
         QByteArray f;
-        f += QByteArray("\x7f" "ELF", 4);
+        f += QByteArray("\x7f"
+                        "ELF",
+                        4);
         f += char(m_wide ? 2 : 1);
         f += char(m_big ? 2 : 1);
         f += char(1);
@@ -52,10 +54,10 @@ public:
         put16(f, 2);  // executable
         put16(f, 62); // machine
         put32(f, 1);
-        putWord(f, 0);          // entry
+        putWord(f, 0);               // entry
         putWord(f, quint64(ehsize)); // phoff
-        putWord(f, 0);          // shoff
-        put32(f, 0);            // flags
+        putWord(f, 0);               // shoff
+        put32(f, 0);                 // flags
         put16(f, quint16(ehsize));
         put16(f, quint16(phsize));
         put16(f, 1); // phnum
@@ -144,9 +146,11 @@ private slots:
         TrsFileVersion v;
         QVERIFY(v.ReadFrom(QStringLiteral(KESTA_EXECUTABLE)));
         QCOMPARE(v.VersionString, QStringLiteral(KESTA_VERSION));
-        QCOMPARE(QStringLiteral("%1.%2.%3.%4").arg(v.Major).arg(v.Minor).arg(v.Release).arg(v.Build),
+        QCOMPARE(
+            QStringLiteral("%1.%2.%3.%4").arg(v.Major).arg(v.Minor).arg(v.Release).arg(v.Build),
+            QStringLiteral(KESTA_VERSION));
+        QCOMPARE(FileVersionString(QStringLiteral(KESTA_EXECUTABLE)),
                  QStringLiteral(KESTA_VERSION));
-        QCOMPARE(FileVersionString(QStringLiteral(KESTA_EXECUTABLE)), QStringLiteral(KESTA_VERSION));
     }
 
     void fixtures_data()
@@ -197,7 +201,9 @@ private slots:
         wrongSize.addNote("KESTA", 1, QByteArray(6, '\1'));
         QTest::newRow("text file") << QByteArray("not a program\n");
         QTest::newRow("empty file") << QByteArray();
-        QTest::newRow("ELF magic only") << QByteArray("\x7f" "ELF", 4);
+        QTest::newRow("ELF magic only") << QByteArray("\x7f"
+                                                      "ELF",
+                                                      4);
         QTest::newRow("ELF without our note") << other.bytes();
         QTest::newRow("note cut short") << cut.bytes(20);
         QTest::newRow("note of the wrong size") << wrongSize.bytes();

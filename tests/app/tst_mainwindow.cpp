@@ -19,7 +19,8 @@
 namespace {
 
 constexpr int PtyPort = 9;
-const QString ConnectionError = QStringLiteral("Erreur lors de la connexion au port de communication");
+const QString ConnectionError =
+    QStringLiteral("Erreur lors de la connexion au port de communication");
 
 template <typename T> T *child(QWidget *w, const char *name)
 {
@@ -39,7 +40,10 @@ private:
     QTreeWidget *list() const { return child<QTreeWidget>(m_window.get(), "tvListe"); }
     QPushButton *quit() const { return child<QPushButton>(m_window.get(), "btnQuitter"); }
     SerialLink *ctcssLink() const { return child<SerialLink>(m_window.get(), "kesta23_com"); }
-    QPushButton *ctcssSend() const { return child<QPushButton>(m_window.get(), "kesta23_btnEnvoyer"); }
+    QPushButton *ctcssSend() const
+    {
+        return child<QPushButton>(m_window.get(), "kesta23_btnEnvoyer");
+    }
 
     void selectEntry(int index) { list()->setCurrentItem(list()->topLevelItem(index)); }
 
@@ -85,11 +89,16 @@ private slots:
         QTest::addColumn<int>("index");
         QTest::addColumn<QString>("page");
         QTest::addColumn<QString>("text");
-        QTest::newRow("welcome") << 0 << "jspAccueil" << "Tamsel";
-        QTest::newRow("sequencer") << 1 << "jspKESTA15" << "KESTA15 - Séquenceur programmables 8 voies";
-        QTest::newRow("ctcss") << 2 << "jspKESTA23" << "KESTA23 - Micro générateur CTCSS";
-        QTest::newRow("id keyer") << 3 << "jspKESTA26" << "KESTA26 - ID Keyer";
-        QTest::newRow("repeater") << 4 << "jspKESTA37" << "KESTA37 - Mini répéteur";
+        QTest::newRow("welcome") << 0 << "jspAccueil"
+                                 << "Tamsel";
+        QTest::newRow("sequencer") << 1 << "jspKESTA15"
+                                   << "KESTA15 - Séquenceur programmables 8 voies";
+        QTest::newRow("ctcss") << 2 << "jspKESTA23"
+                               << "KESTA23 - Micro générateur CTCSS";
+        QTest::newRow("id keyer") << 3 << "jspKESTA26"
+                                  << "KESTA26 - ID Keyer";
+        QTest::newRow("repeater") << 4 << "jspKESTA37"
+                                  << "KESTA37 - Mini répéteur";
     }
     void pickingAnEntryShowsItsPageAndCaption()
     {
@@ -101,8 +110,8 @@ private slots:
         selectEntry(index);
         auto *pages = child<QStackedWidget>(m_window.get(), "pltKESTA");
         QCOMPARE(pages->currentWidget()->objectName(), page);
-        QCOMPARE(m_window->windowTitle(),
-                 text + QStringLiteral(" (Version: ") + QStringLiteral(KESTA_VERSION) + QStringLiteral(")"));
+        QCOMPARE(m_window->windowTitle(), text + QStringLiteral(" (Version: ") +
+                                              QStringLiteral(KESTA_VERSION) + QStringLiteral(")"));
     }
 
     void captionWithoutVersionBlock()
@@ -148,8 +157,9 @@ private slots:
     void ctcssUploadEndToEnd()
     {
         selectEntry(2);
-        QCOMPARE(m_window->windowTitle(), QStringLiteral("KESTA23 - Micro générateur CTCSS (Version: %1)")
-                                              .arg(QStringLiteral(KESTA_VERSION)));
+        QCOMPARE(m_window->windowTitle(),
+                 QStringLiteral("KESTA23 - Micro générateur CTCSS (Version: %1)")
+                     .arg(QStringLiteral(KESTA_VERSION)));
         auto *tones = child<QComboBox>(m_window.get(), "kesta23_Frequence");
         QCOMPARE(tones->count(), 64);
         QCOMPARE(tones->maxVisibleItems(), 16);
@@ -164,8 +174,8 @@ private slots:
             ModalHelper::answerNext([&](QWidget *box) {
                 confirmation = ModalHelper::messageText(box);
                 received = m_pty->readAvailable();
-                heldDuringConfirmation = !list()->isEnabled() && !quit()->isEnabled() &&
-                                         !ctcssSend()->isEnabled();
+                heldDuringConfirmation =
+                    !list()->isEnabled() && !quit()->isEnabled() && !ctcssSend()->isEnabled();
                 ModalHelper::clickButton(box, QStringLiteral("OK"));
             });
             QVERIFY(ModalHelper::choosePort(chooser, PtyPort));

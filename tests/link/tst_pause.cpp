@@ -46,7 +46,8 @@ private slots:
         connect(&timer, &QTimer::timeout, this, [&] { ++ticks; });
         timer.start(10);
         bool posted = false;
-        QMetaObject::invokeMethod(this, [&] { posted = true; }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [&] { posted = true; }, Qt::QueuedConnection);
         Pause(200);
         QVERIFY(posted);
         QVERIFY2(ticks >= 5, qPrintable(QString::number(ticks)));

@@ -17,7 +17,7 @@ PseudoTerminal::PseudoTerminal()
         m_master = m_slave = -1;
         return;
     }
-    termios raw {};
+    termios raw{};
     ::tcgetattr(m_master, &raw);
     ::cfmakeraw(&raw);
     ::tcsetattr(m_master, TCSANOW, &raw);

@@ -19,8 +19,9 @@ private slots:
         QTest::newRow("88.5") << QByteArray("\x49\x09", 2) << "KESTA23: tone 9 (88.5)";
         QTest::newRow("1Khz") << QByteArray("\x49\x00", 2) << "KESTA23: tone 0 (1Khz)";
         QTest::newRow("3500*") << QByteArray("\x49\x3F", 2) << "KESTA23: tone 63 (3500*)";
-        QTest::newRow("beyond the table") << QByteArray("\x49\x40", 2)
-                                          << "KESTA23: malformed frame (tone 64 is beyond the table)";
+        QTest::newRow("beyond the table")
+            << QByteArray("\x49\x40", 2)
+            << "KESTA23: malformed frame (tone 64 is beyond the table)";
         QTest::newRow("too long") << QByteArray("\x49\x09\x09", 3)
                                   << "KESTA23: malformed frame (3 bytes, expected 2)";
     }
@@ -56,8 +57,10 @@ private slots:
         QVERIFY(link.Close());
         QTRY_COMPARE(frames.count(), 2);
 
-        QCOMPARE(lines, (QStringList{QStringLiteral("<- 49 09"), QStringLiteral("   KESTA23: tone 9 (88.5)"),
-                                     QStringLiteral("<- 49 3F"), QStringLiteral("   KESTA23: tone 63 (3500*)")}));
+        QCOMPARE(lines, (QStringList{QStringLiteral("<- 49 09"),
+                                     QStringLiteral("   KESTA23: tone 9 (88.5)"),
+                                     QStringLiteral("<- 49 3F"),
+                                     QStringLiteral("   KESTA23: tone 63 (3500*)")}));
     }
 };
 

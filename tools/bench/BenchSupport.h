@@ -14,7 +14,7 @@ namespace Bench {
 // Processor time used by the whole process so far, in milliseconds.
 inline double processCpuMs()
 {
-    timespec ts {};
+    timespec ts{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return double(ts.tv_sec) * 1000.0 + double(ts.tv_nsec) / 1e6;
 }
@@ -22,7 +22,7 @@ inline double processCpuMs()
 // Peak resident memory of the process, in MiB.
 inline double peakRssMiB()
 {
-    rusage usage {};
+    rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_maxrss) / 1024.0;
 }

@@ -74,10 +74,12 @@ void measureCtcssUpload(TfrmPrincipale &window, PseudoTerminal &pty)
     for (int i = 0; i < UploadRuns; ++i) {
         QElapsedTimer clock;
         double atConfirmation = -1;
-        ModalHelper::answerNext([&](QWidget *box) {
-            atConfirmation = double(clock.nsecsElapsed()) / 1e6;
-            ModalHelper::clickButton(box, QStringLiteral("OK"));
-        }, 5000);
+        ModalHelper::answerNext(
+            [&](QWidget *box) {
+                atConfirmation = double(clock.nsecsElapsed()) / 1e6;
+                ModalHelper::clickButton(box, QStringLiteral("OK"));
+            },
+            5000);
         clock.start();
         send->click();
         pty.readAvailable();
@@ -85,12 +87,13 @@ void measureCtcssUpload(TfrmPrincipale &window, PseudoTerminal &pty)
     }
     // The confirmation box is found by a 10 ms poll; the figure includes it.
     const double med = Bench::median(times);
-    Bench::print(QStringLiteral("CTCSS upload, press to confirmation: median %1 ms over %2 runs; "
-                                "floor %3 ms (ratio %4; includes up to 10 ms of the test's dialog poll)")
-                     .arg(med, 0, 'f', 1)
-                     .arg(UploadRuns)
-                     .arg(CtcssFloorMs, 0, 'f', 1)
-                     .arg(med / CtcssFloorMs, 0, 'f', 2));
+    Bench::print(
+        QStringLiteral("CTCSS upload, press to confirmation: median %1 ms over %2 runs; "
+                       "floor %3 ms (ratio %4; includes up to 10 ms of the test's dialog poll)")
+            .arg(med, 0, 'f', 1)
+            .arg(UploadRuns)
+            .arg(CtcssFloorMs, 0, 'f', 1)
+            .arg(med / CtcssFloorMs, 0, 'f', 2));
 }
 
 } // namespace
@@ -115,6 +118,7 @@ int main(int argc, char *argv[])
     measurePause();
     window->setPortCatalog(PortCatalog({{9, pty.slavePath()}}));
     measureCtcssUpload(*window, pty);
-    Bench::print(QStringLiteral("Peak memory at the end: %1 MiB").arg(Bench::peakRssMiB(), 0, 'f', 1));
+    Bench::print(
+        QStringLiteral("Peak memory at the end: %1 MiB").arg(Bench::peakRssMiB(), 0, 'f', 1));
     return 0;
 }
