@@ -3,10 +3,18 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#else
+#include <QSerialPortInfo>
+#endif
 
 PortChooser::PortChooser(const PortCatalog &catalog, QWidget *parent)
     : QDialog(parent), m_catalog(catalog)
@@ -34,7 +42,14 @@ PortChooser::PortChooser(const PortCatalog &catalog, QWidget *parent)
     layout->addWidget(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
+    m_watch = new QTimer(this);
+    m_watch->setInterval(WatchIntervalMs);
+    connect(m_watch, &QTimer::timeout, this, &PortChooser::checkNodes);
+
+    m_nodes = nodeStates();
     fill(m_catalog.existingPorts());
+    if (m_list->count() > 0)
+        m_list->setCurrentIndex(0);
 }
 
 QString PortChooser::entryText(const PortEntry &entry)
@@ -49,13 +64,68 @@ QString PortChooser::entryText(const PortEntry &entry)
     return text;
 }
 
+QList<PortChooser::NodeState> PortChooser::nodeStates() const
+{
+    QList<NodeState> nodes;
+#ifdef Q_OS_UNIX
+    for (int n = PortCatalog::FirstPort; n <= PortCatalog::LastPort; ++n) {
+        const QString path = m_catalog.devicePath(n);
+        if (path.isEmpty())
+            continue;
+        struct stat st;
+        if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISCHR(st.st_mode))
+            continue;
+        nodes.append({n, quint64(st.st_rdev), quint64(st.st_ino), quint32(st.st_mode),
+                      quint32(st.st_uid), quint32(st.st_gid)});
+    }
+#else
+    // Windows has no device nodes to look at; its list of COM ports comes
+    // from the registry without opening any of them.
+    const auto infos = QSerialPortInfo::availablePorts();
+    for (int n = PortCatalog::FirstPort; n <= PortCatalog::LastPort; ++n) {
+        const QString name = m_catalog.devicePath(n);
+        for (const QSerialPortInfo &info : infos) {
+            if (!name.isEmpty() && info.portName().compare(name, Qt::CaseInsensitive) == 0)
+                nodes.append({n, 0, 0, 0, 0, 0});
+        }
+    }
+#endif
+    return nodes;
+}
+
+void PortChooser::checkNodes()
+{
+    QList<NodeState> nodes = nodeStates();
+    if (nodes == m_nodes)
+        return;
+    m_nodes = std::move(nodes);
+
+    const QList<int> before = m_shown;
+    const int selected = selectedPort();
+    fill(m_catalog.existingPorts());
+
+    // A port that was not there a moment ago is the adapter just plugged in.
+    int select = 0;
+    for (const int n : std::as_const(m_shown)) {
+        if (!before.contains(n)) {
+            select = n;
+            break;
+        }
+    }
+    if (select == 0 && m_shown.contains(selected))
+        select = selected;
+    const int index = m_list->findData(select);
+    m_list->setCurrentIndex(index >= 0 ? index : (m_list->count() > 0 ? 0 : -1));
+}
+
 void PortChooser::fill(const QList<PortEntry> &ports)
 {
     m_list->clear();
-    for (const PortEntry &entry : ports)
+    m_shown.clear();
+    for (const PortEntry &entry : ports) {
         m_list->addItem(entryText(entry), entry.number);
-    if (m_list->count() > 0)
-        m_list->setCurrentIndex(0);
+        m_shown.append(entry.number);
+    }
 }
 
 int PortChooser::selectedPort() const
@@ -73,6 +143,18 @@ void PortChooser::accept()
         return;
     }
     QDialog::accept();
+}
+
+void PortChooser::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    m_watch->start();
+}
+
+void PortChooser::hideEvent(QHideEvent *event)
+{
+    m_watch->stop();
+    QDialog::hideEvent(event);
 }
 
 int PortChooser::choose(const PortCatalog &catalog, QWidget *parent)

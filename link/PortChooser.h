@@ -3,16 +3,27 @@
 #include "PortCatalog.h"
 
 #include <QDialog>
+#include <QList>
 
 class QComboBox;
 class QPushButton;
+class QTimer;
 
 // The modal dialog that asks which port a module is plugged into, shown when a
 // link opens without a port number.
+//
+// While it is open it watches the catalog's device nodes: when an adapter is
+// plugged in or removed the list follows, and a port that appeared while the
+// dialog was open is selected, so "plug it in now, then OK" just works.
 class PortChooser : public QDialog
 {
     Q_OBJECT
 public:
+    // How often the device nodes are looked at while the dialog shows. Only
+    // their metadata is read (no device is opened); the ports are probed
+    // again only when a node came, went or changed.
+    static constexpr int WatchIntervalMs = 500;
+
     explicit PortChooser(const PortCatalog &catalog, QWidget *parent = nullptr);
 
     // Shows the dialog and returns the chosen port number, or 0 when the user
@@ -26,9 +37,33 @@ public:
 
     void accept() override;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
 private:
+    // What one device node of the catalog looks like, from its metadata alone.
+    // The device and inode numbers tell a node made anew; mode, owner and
+    // group change just after a node appears, when udev gives it to the
+    // serial group, and decide whether this user may open it.
+    struct NodeState
+    {
+        int number = 0;
+        quint64 device = 0;
+        quint64 inode = 0;
+        quint32 mode = 0;
+        quint32 owner = 0;
+        quint32 group = 0;
+        bool operator==(const NodeState &) const = default;
+    };
+    QList<NodeState> nodeStates() const;
+
+    void checkNodes();
     void fill(const QList<PortEntry> &ports);
 
     PortCatalog m_catalog;
     QComboBox *m_list = nullptr;
+    QTimer *m_watch = nullptr;
+    QList<NodeState> m_nodes;
+    QList<int> m_shown; // the numbers in the list, in order
 };

@@ -1,0 +1,166 @@
+#include "ModalHelper.h"
+#include "PortCatalog.h"
+#include "PortChooser.h"
+#include "PseudoTerminal.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <map>
+#include <memory>
+
+namespace {
+// Generous: the chooser looks at its devices every WatchIntervalMs.
+constexpr int FollowTimeoutMs = 10 * PortChooser::WatchIntervalMs;
+} // namespace
+
+// The chooser over a catalog of stable names in a temporary folder, each a
+// link to a pseudo-terminal when its "adapter" is plugged in (the way udev
+// names a USB adapter): plugging is making the pseudo-terminal and its link,
+// unplugging is closing the pseudo-terminal, which removes its device node.
+class tst_PortChooser : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::map<int, std::unique_ptr<PseudoTerminal>> m_ptys;
+
+    QString nameOf(int number) const
+    {
+        return m_dir->filePath(QStringLiteral("tty%1").arg(number));
+    }
+
+    PortCatalog catalog() const
+    {
+        QMap<int, QString> table;
+        for (const int n : {3, 5, 9, 12})
+            table.insert(n, nameOf(n));
+        return PortCatalog(table);
+    }
+
+    void plug(int number)
+    {
+        auto pty = std::make_unique<PseudoTerminal>();
+        QVERIFY(pty->isValid());
+        QVERIFY(QFile::link(pty->slavePath(), nameOf(number)));
+        m_ptys[number] = std::move(pty);
+    }
+
+    void unplug(int number) { m_ptys.erase(number); }
+
+    static QList<int> listed(const QComboBox *list)
+    {
+        QList<int> numbers;
+        for (int i = 0; i < list->count(); ++i)
+            numbers.append(list->itemData(i).toInt());
+        return numbers;
+    }
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+    }
+
+    void cleanup()
+    {
+        m_ptys.clear();
+        m_dir.reset();
+    }
+
+    // Each row: the adapters present when the dialog opens, the entry the
+    // user picks (0: leaves the preselection), what is plugged in and
+    // unplugged while it is open, then the list and the selection expected.
+    void listFollowsAdapters_data()
+    {
+        QTest::addColumn<QList<int>>("present");
+        QTest::addColumn<int>("picked");
+        QTest::addColumn<QList<int>>("plugged");
+        QTest::addColumn<QList<int>>("unplugged");
+        QTest::addColumn<QList<int>>("listAfter");
+        QTest::addColumn<int>("selectedAfter");
+
+        QTest::newRow("plugged into an empty list")
+            << QList<int>{} << 0 << QList<int>{9} << QList<int>{} << QList<int>{9} << 9;
+        QTest::newRow("plugged beside another port, after the user picked one")
+            << QList<int>{3, 12} << 12 << QList<int>{9} << QList<int>{} << QList<int>{3, 9, 12}
+            << 9;
+        QTest::newRow("another port removed: the pick stays")
+            << QList<int>{3, 5, 9} << 5 << QList<int>{} << QList<int>{9} << QList<int>{3, 5} << 5;
+        QTest::newRow("the picked port removed: back to the first")
+            << QList<int>{3, 5, 9} << 9 << QList<int>{} << QList<int>{9} << QList<int>{3, 5} << 3;
+        QTest::newRow("the last port removed: nothing to choose")
+            << QList<int>{5} << 0 << QList<int>{} << QList<int>{5} << QList<int>{} << 0;
+        QTest::newRow("adapter moved to another number")
+            << QList<int>{3, 9} << 3 << QList<int>{12} << QList<int>{9} << QList<int>{3, 12} << 12;
+    }
+    void listFollowsAdapters()
+    {
+        QFETCH(QList<int>, present);
+        QFETCH(int, picked);
+        QFETCH(QList<int>, plugged);
+        QFETCH(QList<int>, unplugged);
+        QFETCH(QList<int>, listAfter);
+        QFETCH(int, selectedAfter);
+
+        for (const int n : present)
+            plug(n);
+        PortChooser dialog(catalog());
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto *list = dialog.findChild<QComboBox *>(QStringLiteral("cboPorts"));
+        QVERIFY(list);
+        QCOMPARE(listed(list), present);
+        QCOMPARE(dialog.selectedPort(), present.isEmpty() ? 0 : present.first());
+        if (picked != 0)
+            list->setCurrentIndex(list->findData(picked));
+
+        for (const int n : plugged)
+            plug(n);
+        for (const int n : unplugged)
+            unplug(n);
+        QTRY_COMPARE_WITH_TIMEOUT(listed(list), listAfter, FollowTimeoutMs);
+        QCOMPARE(dialog.selectedPort(), selectedAfter);
+    }
+
+    // A list that does not change keeps whatever the user picked, however
+    // long the dialog stays open.
+    void quietListKeepsThePick()
+    {
+        plug(3);
+        plug(5);
+        PortChooser dialog(catalog());
+        dialog.show();
+        auto *list = dialog.findChild<QComboBox *>(QStringLiteral("cboPorts"));
+        list->setCurrentIndex(list->findData(5));
+        QTest::qWait(3 * PortChooser::WatchIntervalMs);
+        QCOMPARE(listed(list), (QList<int>{3, 5}));
+        QCOMPARE(dialog.selectedPort(), 5);
+    }
+
+    // Through the real modal dialog: open the chooser with nothing plugged
+    // in, plug the adapter, press OK: its number comes back.
+    void chooseReturnsPortPluggedInWhileOpen()
+    {
+        bool appeared = false;
+        QString caption;
+        ModalHelper::answerNext([&](QWidget *modal) {
+            caption = modal->windowTitle();
+            plug(12);
+            auto *list = modal->findChild<QComboBox *>(QStringLiteral("cboPorts"));
+            appeared =
+                list && QTest::qWaitFor([list] { return list->count() == 1; }, FollowTimeoutMs);
+            ModalHelper::clickButton(modal, QStringLiteral("OK"));
+        });
+        QCOMPARE(PortChooser::choose(catalog(), nullptr), 12);
+        QVERIFY(appeared);
+        QCOMPARE(caption, QStringLiteral("Select Port"));
+    }
+};
+
+QTEST_MAIN(tst_PortChooser)
+#include "tst_portchooser.moc"
