@@ -1,0 +1,126 @@
+#include "KeyerControls.h"
+
+#include "KeyerEncoding.h"
+#include "MessageEdit.h"
+#include "RadioGroup.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QSpinBox>
+
+namespace KeyerControls {
+
+namespace {
+
+constexpr int FieldX = 8;
+constexpr int FieldY = 48;
+constexpr int FieldWidth = 569;
+constexpr int FieldHeight = 57;
+constexpr int CaptionY = 32;
+constexpr int CounterRightEdge = 577;
+constexpr int CounterWidth = 240;
+constexpr int AllowedCaptionY = 104;
+constexpr int NumberFieldHeight = 21;
+constexpr int MinimumTone = 800;
+constexpr int MaximumTone = 3000;
+constexpr int ToneStep = 100;
+
+QLabel *label(const QString &text, QWidget *parent, int x, int y)
+{
+    auto *caption = new QLabel(text, parent);
+    caption->setTextFormat(Qt::PlainText);
+    caption->move(x, y);
+    caption->adjustSize();
+    return caption;
+}
+
+void makeBlue(QLabel *label)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, Qt::blue);
+    label->setPalette(palette);
+}
+
+} // namespace
+
+QString remainingText(int remaining)
+{
+    return QStringLiteral("%1 caractères disponibles").arg(remaining);
+}
+
+MessageEdit *addMessage(QWidget *page, const QString &editName, const QString &counterName)
+{
+    label(QStringLiteral("Texte à envoyer (192 caractères maximum)"), page, FieldX, CaptionY);
+
+    QLabel *counter = label(remainingText(Keyer::MaxMessageLength), page, 0, CaptionY);
+    counter->setObjectName(counterName);
+    makeBlue(counter);
+    counter->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    counter->setGeometry(CounterRightEdge - CounterWidth, CaptionY, CounterWidth,
+                         counter->height());
+
+    auto *edit = new MessageEdit(page);
+    edit->setObjectName(editName);
+    edit->setGeometry(FieldX, FieldY, FieldWidth, FieldHeight);
+    QObject::connect(edit, &MessageEdit::textChanged, counter,
+                     [edit, counter] { counter->setText(remainingText(edit->remaining())); });
+
+    makeBlue(label(QStringLiteral("Caractères autorisés: A-Z a-z 0-9 ' ( ) : , - / . ? \" espace "),
+                   page, FieldX, AllowedCaptionY));
+    return edit;
+}
+
+QSpinBox *addNumberField(QWidget *parent, const QString &name, int x, int y, int width, int minimum,
+                         int maximum, int value, int step)
+{
+    auto *field = new QSpinBox(parent);
+    field->setObjectName(name);
+    field->setGeometry(x, y, width, NumberFieldHeight);
+    field->setRange(minimum, maximum);
+    field->setSingleStep(step);
+    field->setValue(value);
+    return field;
+}
+
+QSpinBox *addToneBox(QWidget *page, const QString &prefix, int x, int y)
+{
+    auto *box = new QGroupBox(QStringLiteral("Tonalité en Hz"), page);
+    box->setObjectName(prefix + QStringLiteral("_gboTonalite"));
+    box->setGeometry(x, y, 169, 65);
+    QSpinBox *tone = addNumberField(box, prefix + QStringLiteral("_edtTonalite"), 40, 24, 81,
+                                    MinimumTone, MaximumTone, MinimumTone, ToneStep);
+    label(QStringLiteral("Hz"), box, 128, 32);
+    return tone;
+}
+
+RadioGroup *addKBeep(QWidget *page, const QString &prefix, int x, int y)
+{
+    auto *group = new RadioGroup(prefix + QStringLiteral("_gboKBeep"), QStringLiteral("'K' Beep"),
+                                 {QStringLiteral("Inactif"), QStringLiteral("Actif")}, page);
+    group->setGeometry(x, y, 169, 65);
+    return group;
+}
+
+QLabel *addProgressLabel(QWidget *page, const QString &prefix)
+{
+    QLabel *sending = label(QStringLiteral("Envoi en cours..."), page, 10, 376);
+    sending->setObjectName(prefix + QStringLiteral("_lblEnvoi"));
+    sending->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    sending->setGeometry(10, 376, 567, sending->height());
+    sending->hide();
+    return sending;
+}
+
+QProgressBar *addProgressBar(QWidget *page, const QString &prefix, int steps)
+{
+    auto *bar = new QProgressBar(page);
+    bar->setObjectName(prefix + QStringLiteral("_pbEnvoi"));
+    bar->setGeometry(8, 392, 569, 25);
+    bar->setRange(0, steps);
+    bar->setValue(0);
+    bar->hide();
+    return bar;
+}
+
+} // namespace KeyerControls

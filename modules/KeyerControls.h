@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+class MessageEdit;
+class QLabel;
+class QProgressBar;
+class QSpinBox;
+class QWidget;
+class RadioGroup;
+
+// Controls the ID keyer and mini repeater pages both carry, built in one place.
+namespace KeyerControls {
+
+// The message controls: the caption, the blue counter of characters left
+// (right edge at x = 577), the field and the blue caption of allowed
+// characters. Returns the field; the counter follows it.
+MessageEdit *addMessage(QWidget *page, const QString &editName, const QString &counterName);
+
+// "N caractères disponibles".
+QString remainingText(int remaining);
+
+// A whole-number field at the given place, 21 pixels high.
+QSpinBox *addNumberField(QWidget *parent, const QString &name, int x, int y, int width, int minimum,
+                         int maximum, int value, int step = 1);
+
+// The "Tonalité en Hz" box (<prefix>_gboTonalite) with its field
+// (<prefix>_edtTonalite, 800 to 3000 by 100) and "Hz" caption. Returns the field.
+QSpinBox *addToneBox(QWidget *page, const QString &prefix, int x, int y);
+
+// The "'K' Beep" group (<prefix>_gboKBeep): "Inactif" (0, chosen), "Actif" (1).
+RadioGroup *addKBeep(QWidget *page, const QString &prefix, int x, int y);
+
+// "Envoi en cours..." (<prefix>_lblEnvoi) and the progress bar
+// (<prefix>_pbEnvoi, 0 to `steps`), both hidden until an upload runs.
+QLabel *addProgressLabel(QWidget *page, const QString &prefix);
+QProgressBar *addProgressBar(QWidget *page, const QString &prefix, int steps);
+
+} // namespace KeyerControls
