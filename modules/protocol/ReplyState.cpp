@@ -1,0 +1,81 @@
+#include "ReplyState.h"
+
+#include <utility>
+
+quint32 ReplyState::BeginRequest(int expected)
+{
+    if (m_replyReady) {
+        // The reply of the request this one takes over was never used.
+        m_buffer.clear();
+        m_replyReady = false;
+    }
+    m_timedOut = false;
+    m_pending = true;
+    m_expectedLength = int(qBound(qsizetype(0), qsizetype(expected), MaxBufferLength));
+    m_syncSeen = false;
+    return ++m_request;
+}
+
+bool ReplyState::Receive(const QByteArray &chunk)
+{
+    if (m_replyReady)
+        return false;
+
+    for (const char c : chunk) {
+        const auto byte = quint8(c);
+        if (m_syncSeen) {
+            if (m_buffer.size() < MaxBufferLength)
+                m_buffer.append(char(byte));
+        } else {
+            m_syncSeen = byte == StartByte;
+        }
+    }
+
+    const bool complete = m_buffer.size() >= m_expectedLength ||
+                          (!m_buffer.isEmpty() && quint8(m_buffer.back()) == EndByte);
+    if (!complete)
+        return false;
+
+    const bool forWaitingRequest = m_pending && !m_timedOut;
+    m_syncSeen = false;
+    m_pending = false;
+    if (forWaitingRequest)
+        m_replyReady = true;
+    else
+        m_buffer.clear(); // nobody asked for it any more
+    return forWaitingRequest;
+}
+
+void ReplyState::TimeOut()
+{
+    if (m_replyReady)
+        return; // the reply came first
+    m_syncSeen = false;
+    m_buffer.clear();
+    m_timedOut = true;
+}
+
+void ReplyState::Reset()
+{
+    m_pending = false;
+    m_syncSeen = false;
+    m_buffer.clear();
+    m_replyReady = false;
+    ++m_request;
+}
+
+QByteArray ReplyState::TakeBuffer()
+{
+    m_replyReady = false;
+    return std::exchange(m_buffer, {});
+}
+
+bool ReplyState::IsWaiting(quint32 request) const
+{
+    return request == m_request && m_pending && !m_timedOut;
+}
+
+bool ReplyState::IsComplete(quint32 request) const
+{
+    return request == m_request && !m_pending && !m_timedOut;
+}

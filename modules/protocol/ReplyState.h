@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QByteArray>
+#include <QtGlobal>
+
+// Framing of the KESTA15 sequencer's replies, fed the bytes of each
+// bytes-available event of the link.
+//
+// On the wire every reply opens with the start byte 0xFF. Bytes before it are
+// dropped; the start byte itself is not stored; the bytes after it are
+// collected in `buffer`. Whether the reply is complete is decided once per
+// event, after all of its bytes were taken: complete when `expectedLength`
+// bytes have been collected, or earlier when the last collected byte is 0xFF
+// (the end byte, which stays in the buffer). So the bytes of the completing
+// event that follow the last expected one are still collected, and after
+// completion every byte is dropped until the next start byte.
+//
+// All requests share one state: a request started while another waits takes it
+// over. Each request gets a number, so that the request that was taken over
+// can tell that the reply it sees is no longer its own.
+//
+// The buffer is not emptied when a request begins: bytes collected after a
+// stray start byte while no reply was complete count toward the next reply.
+// A complete reply, however, belongs to the request it completed and to no
+// other:
+// - a reply that completes while no request waits for it (a late answer after
+//   a time-out, or an unsolicited one) is dropped instead of being handed to
+//   the next request;
+// - until the page has taken a completed reply, further bytes are dropped, so
+//   they cannot change it, and a request that begins before it was taken (the
+//   request that completed was taken over) drops it.
+//
+// The buffer never holds more than MaxBufferLength bytes. The longest reply is
+// 50 bytes; a module that streams more can never have them used, and since
+// expectedLength never exceeds the bound, a full buffer is a complete one:
+// dropping the excess does not change when a reply completes.
+class ReplyState
+{
+public:
+    static constexpr quint8 StartByte = 0xFF;
+    static constexpr quint8 EndByte = 0xFF;
+    static constexpr qsizetype MaxBufferLength = 256;
+
+    // A new request expecting `expected` bytes after the start byte (clamped
+    // to 0 .. MaxBufferLength). Returns the request's number.
+    quint32 BeginRequest(int expected);
+
+    // The bytes of one bytes-available event. Returns whether they completed
+    // the reply of the waiting request.
+    bool Receive(const QByteArray &chunk);
+
+    // The reply timer expired: the waiting request has timed out and the bytes
+    // collected so far are dropped.
+    void TimeOut();
+
+    // Connecting or disconnecting: no request waits any more, and whatever was
+    // collected is dropped. A request that was waiting counts as abandoned.
+    void Reset();
+
+    // The collected bytes, leaving the buffer empty.
+    QByteArray TakeBuffer();
+
+    // Whether `request` is the current request and still waits for its reply.
+    bool IsWaiting(quint32 request) const;
+    // Whether `request` is the current request and its reply is complete.
+    bool IsComplete(quint32 request) const;
+
+    bool pending() const { return m_pending; }
+    bool syncSeen() const { return m_syncSeen; }
+    const QByteArray &buffer() const { return m_buffer; }
+    int expectedLength() const { return m_expectedLength; }
+    bool timedOut() const { return m_timedOut; }
+    quint32 currentRequest() const { return m_request; }
+    // A completed reply waits in the buffer for the page to take it.
+    bool replyReady() const { return m_replyReady; }
+
+private:
+    bool m_pending = false;
+    bool m_syncSeen = false;
+    QByteArray m_buffer;
+    int m_expectedLength = 0;
+    bool m_timedOut = false;
+    bool m_replyReady = false;
+    quint32 m_request = 0;
+};
