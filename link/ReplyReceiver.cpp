@@ -1,0 +1,94 @@
+#include "ReplyReceiver.h"
+
+#include "SerialLink.h"
+
+#include <QEventLoop>
+#include <QPointer>
+
+ReplyReceiver::ReplyReceiver(SerialLink &link, QObject *parent) : QObject(parent), m_link(link)
+{
+    m_timTimeOut.setObjectName(QStringLiteral("timTimeOut"));
+    m_timTimeOut.setParent(this);
+    m_timTimeOut.setSingleShot(true);
+    m_timTimeOut.setInterval(TimeOutMs);
+    connect(&m_timTimeOut, &QTimer::timeout, this, &ReplyReceiver::timTimeOutTimer);
+    connect(&m_link, &SerialLink::bytesAvailable, this, &ReplyReceiver::aComTriggerAvail);
+}
+
+ReplyReceiver::~ReplyReceiver()
+{
+    // A wait still running on the stack must not sleep on: it finds this
+    // object gone when its loop returns and reports no reply.
+    wakeWaits();
+}
+
+quint32 ReplyReceiver::BeginRequest(int expected)
+{
+    // The request being taken over no longer owns the timer; this one starts
+    // it once its frame is written.
+    m_timTimeOut.stop();
+    return m_state.BeginRequest(expected);
+}
+
+void ReplyReceiver::StartTimer()
+{
+    m_timTimeOut.start();
+}
+
+bool ReplyReceiver::WaitReply(quint32 request)
+{
+    if (m_state.IsWaiting(request)) {
+        if (!m_timTimeOut.isActive())
+            m_timTimeOut.start(); // never wait without an end
+        QPointer<ReplyReceiver> self(this);
+        QEventLoop loop;
+        m_waits.append(&loop);
+        // Returns when wakeWaits() quits it, or at once when the application
+        // is quitting.
+        loop.exec();
+        if (!self)
+            return false;
+        m_waits.removeOne(&loop);
+    }
+    return m_state.IsComplete(request);
+}
+
+void ReplyReceiver::Reset()
+{
+    m_timTimeOut.stop();
+    m_state.Reset();
+    wakeWaits();
+}
+
+void ReplyReceiver::aComTriggerAvail(qsizetype count)
+{
+    QByteArray chunk;
+    chunk.reserve(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        const std::optional<quint8> byte = m_link.ReadByte();
+        if (!byte)
+            break;
+        chunk.append(char(*byte));
+    }
+    if (!m_state.Receive(chunk))
+        return;
+    m_timTimeOut.stop();
+    wakeWaits();
+    emit replyCompleted();
+}
+
+void ReplyReceiver::timTimeOutTimer()
+{
+    m_timTimeOut.stop();
+    m_state.TimeOut();
+    wakeWaits();
+}
+
+void ReplyReceiver::wakeWaits()
+{
+    // Every wait shares the one state, so whatever ends the current request
+    // ends them all: the inner loops return first, and each outer loop
+    // returns as soon as the call stack unwinds to it.
+    for (QEventLoop *loop : std::as_const(m_waits))
+        loop->quit();
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "ReplyState.h"
+
+#include <QList>
+#include <QObject>
+#include <QTimer>
+
+class QEventLoop;
+class SerialLink;
+
+// Receives the sequencer's replies on its link: takes the bytes of every
+// bytes-available event into the one shared ReplyState, and ends a request
+// that gets no complete reply within TimeOutMs with the single-shot timer
+// timTimeOut.
+//
+// A request goes: BeginRequest, write the request's frame(s), StartTimer,
+// WaitReply. WaitReply runs a nested event loop (the window keeps handling
+// repaints, timers, button presses and the link's bytes) and sleeps until the
+// reply completes or the timer fires; it never polls.
+//
+// The page's buttons stay usable during a wait, so a request can start inside
+// another's wait and take the shared state over. The waits are nested event
+// loops: the inner one returns first; the outer one returns as soon as the
+// inner has, and reports that its request got no reply of its own.
+class ReplyReceiver : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int TimeOutMs = 3000;
+
+    ReplyReceiver(SerialLink &link, QObject *parent = nullptr);
+    ~ReplyReceiver() override;
+
+    // A new request expecting `expected` bytes after the start byte; it takes
+    // the state over from any request still waiting. Returns its number.
+    quint32 BeginRequest(int expected);
+    // Starts (or restarts) timTimeOut for the current request.
+    void StartTimer();
+    // Waits until the reply of `request` is complete (true), or until it timed
+    // out, was taken over or abandoned (false). Returns at once when the
+    // request no longer waits.
+    bool WaitReply(quint32 request);
+    // The collected reply, leaving the buffer empty.
+    QByteArray TakeBuffer() { return m_state.TakeBuffer(); }
+    // Connecting, disconnecting or losing the link: every request is
+    // abandoned, the timer stopped and the collected bytes dropped.
+    void Reset();
+
+    const ReplyState &state() const { return m_state; }
+    QTimer *timer() { return &m_timTimeOut; }
+
+    // The link's bytes-available handler: reads exactly `count` bytes.
+    void aComTriggerAvail(qsizetype count);
+    // timTimeOut's handler.
+    void timTimeOutTimer();
+
+signals:
+    // The reply of the waiting request has just completed.
+    void replyCompleted();
+
+private:
+    void wakeWaits();
+
+    SerialLink &m_link;
+    ReplyState m_state;
+    QTimer m_timTimeOut;
+    // The event loops of the waits in progress, innermost last.
+    QList<QEventLoop *> m_waits;
+};
