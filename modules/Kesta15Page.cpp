@@ -1,9 +1,235 @@
 #include "Kesta15Page.h"
 
+#include "Messages.h"
+#include "Pause.h"
+#include "ReplyReceiver.h"
+#include "SequencerProtocol.h"
 #include "SerialLink.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QSpinBox>
+
+namespace {
+
+constexpr int StatusPixelSize = 16;
+constexpr int FieldWidth = 49;
+constexpr int FieldHeight = 21;
+constexpr int FieldSpacing = 64;
+constexpr int FieldsLeft = 72;
+constexpr int ChannelsMin = 2;
+constexpr int ChannelsMax = 8;
+constexpr int TempoMin = 0;
+constexpr int TempoMax = 250;
+// lblModule grows to the left from this edge.
+constexpr int ModuleRightEdge = 441;
+constexpr int StatusTop = 208;
+
+void makeStatusFont(QLabel *label)
+{
+    QFont font = label->font();
+    font.setBold(true);
+    font.setPixelSize(StatusPixelSize);
+    label->setFont(font);
+}
+
+QSpinBox *makeField(QWidget *parent, const QString &name, int x, int y, int min, int max)
+{
+    auto *field = new QSpinBox(parent);
+    field->setObjectName(name);
+    field->setRange(min, max);
+    field->setSingleStep(1);
+    field->setValue(min);
+    field->setGeometry(x, y, FieldWidth, FieldHeight);
+    return field;
+}
+
+} // namespace
 
 Kesta15Page::Kesta15Page(QWidget *parent) : ModulePage(QStringLiteral("jspKESTA15"), parent)
 {
     m_link = new SerialLink(QStringLiteral("aCom"), SerialLink::ControlLines::Deasserted, this);
+    m_receiver = new ReplyReceiver(*m_link, this);
+    connect(m_link, &SerialLink::failed, this, &Kesta15Page::onLinkFailed);
+
     addTitle(QStringLiteral("KESTA15 - Séquenceur programmables 8 voies"));
+    addLabel(QStringLiteral("Nombre de voies"), FieldsLeft, 48);
+    m_edtNbVoie =
+        makeField(this, QStringLiteral("edtNbVoie"), FieldsLeft, 64, ChannelsMin, ChannelsMax);
+    for (int i = 0; i < TempoCount; ++i) {
+        const int x = FieldsLeft + FieldSpacing * i;
+        addLabel(QStringLiteral("Tempo %1").arg(i + 1), x, 88);
+        m_edtT[size_t(i)] =
+            makeField(this, QStringLiteral("edtT%1").arg(i + 1), x, 104, TempoMin, TempoMax);
+    }
+
+    m_connecter =
+        addButton(QStringLiteral("kesta15_Connecter"), QStringLiteral("Connecter"), 128, 176);
+    m_identifier =
+        addButton(QStringLiteral("kesta15_btnIdentifier"), QStringLiteral("Identifier"), 208, 176);
+    m_envoyer =
+        addButton(QStringLiteral("kesta15_btnEnvoyer"), QStringLiteral("Envoyer"), 288, 176);
+    m_lecture =
+        addButton(QStringLiteral("kesta15_btnLecture"), QStringLiteral("Lecture"), 368, 176);
+    connect(m_connecter, &QPushButton::clicked, this, &Kesta15Page::kesta15_ConnecterClick);
+    connect(m_identifier, &QPushButton::clicked, this, &Kesta15Page::kesta15_btnIdentifierClick);
+    connect(m_envoyer, &QPushButton::clicked, this, &Kesta15Page::kesta15_btnEnvoyerClick);
+    connect(m_lecture, &QPushButton::clicked, this, &Kesta15Page::kesta15_btnLectureClick);
+
+    m_lblConnexion = addLabel(QStringLiteral("Non connecté"), 128, StatusTop);
+    m_lblConnexion->setObjectName(QStringLiteral("lblConnexion"));
+    makeStatusFont(m_lblConnexion);
+    m_lblConnexion->adjustSize();
+
+    // Shows bytes from the module: plain text only, never markup.
+    m_lblModule = addLabel(QString(), 0, StatusTop);
+    m_lblModule->setObjectName(QStringLiteral("lblModule"));
+    m_lblModule->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    makeStatusFont(m_lblModule);
+    showModuleText(QString());
+
+    setConnected(false);
+}
+
+Kesta15Page::~Kesta15Page() = default;
+
+void Kesta15Page::setConnected(bool connected)
+{
+    if (connected) {
+        m_lblConnexion->setText(QStringLiteral("Connecté au COM%1").arg(m_link->PortNumber()));
+        m_lblConnexion->setToolTip(m_link->DevicePath());
+    } else {
+        m_lblConnexion->setText(QStringLiteral("Non connecté"));
+        m_lblConnexion->setToolTip(QString());
+    }
+    m_lblConnexion->adjustSize();
+    m_connecter->setText(connected ? QStringLiteral("Déconnecter") : QStringLiteral("Connecter"));
+    m_identifier->setEnabled(connected);
+    m_envoyer->setEnabled(connected);
+    m_lecture->setEnabled(connected);
+    setHoldsLink(connected);
+}
+
+void Kesta15Page::kesta15_ConnecterClick()
+{
+    if (m_link->IsOpen()) {
+        // Close() has released the port even when it reports that the last
+        // bytes could not be delivered: the page is disconnected either way.
+        const bool closed = m_link->Close();
+        const QString reason = m_link->ErrorString();
+        m_link->SetPortNumber(0);
+        setConnected(false);
+        m_receiver->Reset();
+        if (!closed)
+            Messages::warning(this, Messages::connectionError(), reason);
+        return;
+    }
+
+    // A failed open leaves the page as it was; a port the user chose is kept,
+    // so the next "Connecter" tries it again without asking.
+    if (!m_link->Open()) {
+        Messages::warning(this, Messages::connectionError(), m_link->ErrorString());
+        return;
+    }
+    setConnected(true);
+    m_receiver->Reset();
+}
+
+void Kesta15Page::onLinkFailed(const QString &reason)
+{
+    // The device went away (adapter unplugged): the link has closed itself.
+    m_link->Close();
+    m_link->SetPortNumber(0);
+    setConnected(false);
+    m_receiver->Reset();
+    Messages::warning(this, Messages::connectionError(), reason);
+}
+
+bool Kesta15Page::sendRequest(const QByteArray &frame)
+{
+    if (m_link->Write(frame))
+        return true;
+    // Only a link that is closed or failing refuses a request; its failure is
+    // reported on its own. Nothing will answer: end the request now.
+    m_receiver->Reset();
+    return false;
+}
+
+void Kesta15Page::kesta15_btnIdentifierClick()
+{
+    const quint32 request = m_receiver->BeginRequest(Sequencer::IdentifyReplyLength);
+    if (!sendRequest(Sequencer::IdentifyRequest()))
+        return;
+    m_receiver->StartTimer();
+    QPointer<Kesta15Page> self(this);
+    if (!m_receiver->WaitReply(request) || !self)
+        return;
+
+    QByteArray reply = m_receiver->TakeBuffer();
+    reply.chop(1); // the end byte, or the 50th byte of a reply without one
+    showModuleText(Sequencer::DecodeText(reply));
+}
+
+void Kesta15Page::kesta15_btnLectureClick()
+{
+    const quint32 request = m_receiver->BeginRequest(Sequencer::SettingsReplyLength);
+    if (!sendRequest(Sequencer::ReadRequest()))
+        return;
+    m_receiver->StartTimer();
+    QPointer<Kesta15Page> self(this);
+    if (!m_receiver->WaitReply(request) || !self)
+        return;
+
+    const QByteArray reply = m_receiver->TakeBuffer();
+    if (reply.size() >= Sequencer::SettingsReplyLength)
+        applyReply(reply);
+}
+
+void Kesta15Page::kesta15_btnEnvoyerClick()
+{
+    const quint32 request = m_receiver->BeginRequest(Sequencer::SettingsReplyLength);
+    if (!sendRequest(Sequencer::WriteAnnounce()))
+        return;
+    QPointer<Kesta15Page> self(this);
+    Pause(Sequencer::WriteAnnounceMs);
+    if (!self)
+        return;
+
+    // The fields as they are now: the user may have changed them during the
+    // pause.
+    Sequencer::Settings settings;
+    settings.channels = m_edtNbVoie->value();
+    for (int i = 0; i < TempoCount; ++i)
+        settings.tempos[size_t(i)] = m_edtT[size_t(i)]->value();
+    if (!sendRequest(Sequencer::SettingsFrame(settings)))
+        return;
+    m_receiver->StartTimer();
+    if (!m_receiver->WaitReply(request) || !self)
+        return; // no answer: the fields keep what the user entered
+
+    // The module answers with what it stored; a short answer leaves the
+    // fields at their lowest values.
+    m_edtNbVoie->setValue(0);
+    for (QSpinBox *field : m_edtT)
+        field->setValue(0);
+    const QByteArray reply = m_receiver->TakeBuffer();
+    if (reply.size() >= Sequencer::SettingsReplyLength)
+        applyReply(reply);
+}
+
+void Kesta15Page::applyReply(const QByteArray &reply)
+{
+    // The fields clamp what they are given to their bounds.
+    const Sequencer::Settings settings = Sequencer::ParseSettings(reply);
+    m_edtNbVoie->setValue(settings.channels);
+    for (int i = 0; i < TempoCount; ++i)
+        m_edtT[size_t(i)]->setValue(settings.tempos[size_t(i)]);
+}
+
+void Kesta15Page::showModuleText(const QString &text)
+{
+    m_lblModule->setText(text);
+    m_lblModule->adjustSize();
+    m_lblModule->move(ModuleRightEdge - m_lblModule->width(), StatusTop);
 }
