@@ -1,8 +1,17 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
+
+// One write of an answer: its bytes go out `delayMs` after the previous write
+// (after the frame, for the first one).
+struct ReplyPart
+{
+    int delayMs = 0;
+    QByteArray bytes;
+};
 
 // One module as the simulator plays it. The simulator cuts what it receives
 // into frames at the pauses the program leaves between them, and hands each
@@ -18,6 +27,8 @@ public:
     virtual bool accepts(const QByteArray &frame) const = 0;
     // Lines describing the frame in plain words; `reply` receives any answer.
     virtual QStringList describe(const QByteArray &frame, QByteArray *reply) = 0;
+    // How the answer goes out on the line: by default all of it at once.
+    virtual QList<ReplyPart> pace(const QByteArray &reply) const { return {{0, reply}}; }
 };
 
 // Hex dump: "49 09".

@@ -64,10 +64,28 @@ void Simulator::endFrame()
         for (const QString &line : lines)
             emit report(QStringLiteral("   ") + line);
         if (!reply.isEmpty()) {
-            emit report(QStringLiteral("-> %1").arg(hexBytes(reply)));
-            send(reply);
+            // Parts due later are written from timers, so frames keep coming
+            // in meanwhile.
+            int due = 0;
+            for (const ReplyPart &part : player->pace(reply)) {
+                due += qMax(0, part.delayMs);
+                if (due == 0)
+                    sendReply(part.bytes);
+                else
+                    QTimer::singleShot(due, Qt::PreciseTimer, this,
+                                       [this, bytes = part.bytes] { sendReply(bytes); });
+            }
         }
         return;
     }
     emit report(QStringLiteral("   unknown frame (%1 bytes)").arg(frame.size()));
+}
+
+void Simulator::sendReply(const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return;
+    emit report(QStringLiteral("-> %1").arg(hexBytes(bytes)));
+    send(bytes);
+    emit replySent(bytes);
 }

@@ -34,10 +34,13 @@ signals:
     // One line of the simulator's report (raw hex and plain words).
     void report(const QString &line);
     void frameReceived(const QByteArray &frame);
+    // A player's answer, or one part of it, has just been written.
+    void replySent(const QByteArray &bytes);
 
 private:
     void onReadable();
     void endFrame();
+    void sendReply(const QByteArray &bytes);
 
     int m_fd;
     QSocketNotifier m_notifier;

@@ -1,6 +1,7 @@
 // kesta-sim: plays the KESTA modules on a pseudo-terminal or a serial device, so
 // the program can be tried without hardware. Every frame received is printed
 // as hex and in plain words.
+#include "SequencerPlayer.h"
 #include "Simulator.h"
 
 #include "PortCatalog.h"
@@ -25,7 +26,7 @@ namespace {
 
 void makeRaw(int fd, bool setSpeed)
 {
-    termios t {};
+    termios t{};
     if (::tcgetattr(fd, &t) != 0)
         return;
     ::cfmakeraw(&t);
@@ -75,11 +76,51 @@ int main(int argc, char *argv[])
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Plays the KESTA modules on a serial line."));
     parser.addHelpOption();
-    QCommandLineOption device(QStringLiteral("device"),
-                              QStringLiteral("Serial device to listen on instead of a new pseudo-terminal."),
-                              QStringLiteral("path"));
+    QCommandLineOption device(
+        QStringLiteral("device"),
+        QStringLiteral("Serial device to listen on instead of a new pseudo-terminal."),
+        QStringLiteral("path"));
     parser.addOption(device);
+    // How the KESTA15 sequencer answers.
+    const QCommandLineOption seqIdent(QStringLiteral("kesta15-ident"),
+                                      QStringLiteral("KESTA15 identification text (Latin-1)."),
+                                      QStringLiteral("text"));
+    const QCommandLineOption seqSilent(QStringLiteral("kesta15-silent"),
+                                       QStringLiteral("KESTA15 never answers."));
+    const QCommandLineOption seqNoise(
+        QStringLiteral("kesta15-noise"),
+        QStringLiteral("Bytes sent before the start byte of every KESTA15 answer, in hex."),
+        QStringLiteral("hex"));
+    const QCommandLineOption seqCut(
+        QStringLiteral("kesta15-cut"),
+        QStringLiteral("Send only the first n bytes of every KESTA15 answer."),
+        QStringLiteral("n"));
+    const QCommandLineOption seqSplit(QStringLiteral("kesta15-split"),
+                                      QStringLiteral("Write every KESTA15 answer in n pieces."),
+                                      QStringLiteral("n"));
+    const QCommandLineOption seqSplitDelay(
+        QStringLiteral("kesta15-split-delay"),
+        QStringLiteral("Milliseconds between the pieces (default 50)."), QStringLiteral("ms"),
+        QStringLiteral("50"));
+    const QCommandLineOption seqLate(
+        QStringLiteral("kesta15-late"),
+        QStringLiteral("Wait this many milliseconds before answering."), QStringLiteral("ms"));
+    parser.addOptions({seqIdent, seqSilent, seqNoise, seqCut, seqSplit, seqSplitDelay, seqLate});
     parser.process(app);
+
+    SequencerPlayer::Behaviour sequencer;
+    if (parser.isSet(seqIdent))
+        sequencer.identification = parser.value(seqIdent).toLatin1();
+    sequencer.silent = parser.isSet(seqSilent);
+    if (parser.isSet(seqNoise))
+        sequencer.noise = QByteArray::fromHex(parser.value(seqNoise).toLatin1());
+    if (parser.isSet(seqCut))
+        sequencer.cutTo = qMax(0, parser.value(seqCut).toInt());
+    if (parser.isSet(seqSplit))
+        sequencer.parts = qMax(1, parser.value(seqSplit).toInt());
+    sequencer.partDelayMs = qMax(0, parser.value(seqSplitDelay).toInt());
+    if (parser.isSet(seqLate))
+        sequencer.lateMs = qMax(0, parser.value(seqLate).toInt());
 
     QTextStream out(stdout);
     int fd = -1;
@@ -127,6 +168,7 @@ int main(int argc, char *argv[])
 
     Simulator sim(fd);
     sim.addPlayer(std::make_unique<Kesta23Player>());
+    sim.addPlayer(std::make_unique<SequencerPlayer>(sequencer));
     QObject::connect(&sim, &Simulator::report, &app, [&out](const QString &line) {
         out << line << "\n";
         out.flush();
