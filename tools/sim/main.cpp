@@ -1,6 +1,7 @@
 // kesta-sim: plays the KESTA modules on a pseudo-terminal or a serial device, so
 // the program can be tried without hardware. Every frame received is printed
 // as hex and in plain words.
+#include "KeyerPlayer.h"
 #include "SequencerPlayer.h"
 #include "Simulator.h"
 
@@ -168,6 +169,7 @@ int main(int argc, char *argv[])
 
     Simulator sim(fd);
     sim.addPlayer(std::make_unique<Kesta23Player>());
+    sim.addPlayer(std::make_unique<KeyerPlayer>());
     sim.addPlayer(std::make_unique<SequencerPlayer>(sequencer));
     QObject::connect(&sim, &Simulator::report, &app, [&out](const QString &line) {
         out << line << "\n";
