@@ -1,0 +1,307 @@
+#include "ReplyState.h"
+#include "SequencerProtocol.h"
+
+#include <QRandomGenerator>
+#include <QTest>
+
+namespace {
+
+QByteArray hex(const char *text)
+{
+    return QByteArray::fromHex(text);
+}
+
+using Chunks = QList<QByteArray>;
+
+} // namespace
+
+// The framing of the sequencer's replies, fed byte chunks as the link's
+// bytes-available events bring them.
+class tst_ReplyState : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // One request fed event by event: which event completes it, and what the
+    // buffer then holds.
+    void framing_data()
+    {
+        QTest::addColumn<int>("expected");
+        QTest::addColumn<Chunks>("chunks");
+        QTest::addColumn<int>("completingChunk"); // -1: never completes
+        QTest::addColumn<QByteArray>("buffer");
+
+        QTest::newRow("noise before the start byte")
+            << 8 << Chunks{hex("12ff020a01"), hex("0203"), hex("040506")} << 2
+            << hex("020a010203040506");
+        QTest::newRow("bytes after the 8th in the completing event are kept")
+            << 8 << Chunks{hex("ff010203"), hex("0405060708090a")} << 1
+            << hex("0102030405060708090a");
+        QTest::newRow("identify ABC") << 50 << Chunks{hex("ff414243ff")} << 0 << hex("414243ff");
+        QTest::newRow("identify, end byte in a later event")
+            << 50 << Chunks{hex("ff41"), hex("42"), hex("43ff")} << 2 << hex("414243ff");
+        QTest::newRow("FF FF") << 8 << Chunks{hex("ffff")} << 0 << hex("ff");
+        QTest::newRow("start byte alone, end byte next event")
+            << 8 << Chunks{hex("ff"), hex("ff")} << 1 << hex("ff");
+        QTest::newRow("end byte inside an event is not its last byte")
+            << 50 << Chunks{hex("ff41ff42")} << -1 << hex("41ff42");
+        QTest::newRow("50 bytes without end byte")
+            << 50 << Chunks{hex("ff") + QByteArray(30, 'a'), QByteArray(20, 'b')} << 1
+            << QByteArray(30, 'a') + QByteArray(20, 'b');
+        QTest::newRow("cut short") << 8 << Chunks{hex("ff01020304")} << -1 << hex("01020304");
+        QTest::newRow("no start byte")
+            << 8 << Chunks{hex("0102030405060708090a")} << -1 << QByteArray();
+        QTest::newRow("empty event")
+            << 8 << Chunks{QByteArray(), hex("ff0102")} << -1 << hex("0102");
+    }
+    void framing()
+    {
+        QFETCH(int, expected);
+        QFETCH(Chunks, chunks);
+        QFETCH(int, completingChunk);
+        QFETCH(QByteArray, buffer);
+
+        ReplyState state;
+        const quint32 request = state.BeginRequest(expected);
+        int completedAt = -1;
+        for (int i = 0; i < chunks.size(); ++i) {
+            if (state.Receive(chunks[i])) {
+                QCOMPARE(completedAt, -1); // completes once
+                completedAt = i;
+            }
+        }
+        QCOMPARE(completedAt, completingChunk);
+        QCOMPARE(state.buffer(), buffer);
+        QCOMPARE(state.IsComplete(request), completingChunk >= 0);
+        QCOMPARE(state.IsWaiting(request), completingChunk < 0);
+        QCOMPARE(state.pending(), completingChunk < 0);
+    }
+
+    // After the event that completes a reply, bytes are dropped until the next
+    // start byte.
+    void dropsBytesUntilNextStartByte()
+    {
+        ReplyState state;
+        state.BeginRequest(50);
+        QVERIFY(state.Receive(hex("ff41ff")));
+        QVERIFY(!state.syncSeen());
+        QCOMPARE(state.TakeBuffer(), hex("41ff"));
+
+        state.BeginRequest(8);
+        QVERIFY(!state.Receive(hex("424344")));
+        QVERIFY(state.buffer().isEmpty());
+        QVERIFY(state.Receive(hex("45ff0102030405060708")));
+        QCOMPARE(state.TakeBuffer(), hex("0102030405060708"));
+    }
+
+    // Bytes collected after a stray start byte while no request waits stay in
+    // the buffer and count toward the next reply.
+    void beginRequestKeepsCollectedBytes()
+    {
+        ReplyState state;
+        state.BeginRequest(8);
+        QVERIFY(state.Receive(hex("ff0102030405060708")));
+        state.TakeBuffer();
+
+        QVERIFY(!state.Receive(hex("ffaabb"))); // stray, no request waits
+        QCOMPARE(state.buffer(), hex("aabb"));
+        const quint32 request = state.BeginRequest(8);
+        QCOMPARE(state.buffer(), hex("aabb"));
+        QVERIFY(!state.syncSeen());
+        QVERIFY(state.Receive(hex("ff010203040506")));
+        QVERIFY(state.IsComplete(request));
+        QCOMPARE(state.TakeBuffer(), hex("aabb010203040506"));
+    }
+
+    void timeOutDropsTheCollectedBytes()
+    {
+        ReplyState state;
+        const quint32 request = state.BeginRequest(8);
+        QVERIFY(!state.Receive(hex("ff010203")));
+        state.TimeOut();
+        QVERIFY(state.timedOut());
+        QVERIFY(!state.syncSeen());
+        QVERIFY(state.buffer().isEmpty());
+        QVERIFY(!state.IsWaiting(request));
+        QVERIFY(!state.IsComplete(request));
+        // The rest of the cut reply: no start byte, nothing collected.
+        QVERIFY(!state.Receive(hex("0405060708")));
+        QVERIFY(state.buffer().isEmpty());
+    }
+
+    // A module that answers after the request timed out: its answer must not
+    // pass for the answer to the next request.
+    void lateReplyIsNotTheNextRequestsReply()
+    {
+        ReplyState state;
+        state.BeginRequest(8);
+        state.TimeOut();
+        QVERIFY(!state.Receive(hex("ff0102030405060708")));
+        QVERIFY(state.buffer().isEmpty());
+        QVERIFY(!state.pending());
+
+        const quint32 next = state.BeginRequest(8);
+        QVERIFY(state.Receive(hex("ff1112131415161718")));
+        QVERIFY(state.IsComplete(next));
+        QCOMPARE(state.TakeBuffer(), hex("1112131415161718"));
+    }
+
+    // A request started while another waits takes the state over: the reply
+    // that follows is the new request's, and the old one no longer waits.
+    void requestTakenOver()
+    {
+        ReplyState state;
+        const quint32 read = state.BeginRequest(8);
+        QVERIFY(!state.Receive(hex("ff0102")));
+        const quint32 identify = state.BeginRequest(50);
+        QVERIFY(!state.IsWaiting(read));
+        QVERIFY(state.IsWaiting(identify));
+        QCOMPARE(state.expectedLength(), 50);
+        // The new request keeps the bytes already collected.
+        QVERIFY(state.Receive(hex("ff414243ff")));
+        QVERIFY(state.IsComplete(identify));
+        QVERIFY(!state.IsComplete(read));
+        QCOMPARE(state.TakeBuffer(), hex("0102414243ff"));
+    }
+
+    // A completed reply belongs to its request: bytes arriving before it is
+    // taken do not change it, and a request that begins first drops it.
+    void completedReplyBelongsToItsRequest()
+    {
+        ReplyState state;
+        state.BeginRequest(50);
+        QVERIFY(state.Receive(hex("ff414243ff")));
+        QVERIFY(!state.Receive(hex("ff4445")));
+        QCOMPARE(state.buffer(), hex("414243ff"));
+
+        const quint32 next = state.BeginRequest(8);
+        QVERIFY(state.buffer().isEmpty());
+        QVERIFY(state.Receive(hex("ff0102030405060708")));
+        QVERIFY(state.IsComplete(next));
+        QCOMPARE(state.TakeBuffer(), hex("0102030405060708"));
+    }
+
+    void resetAbandonsTheRequest()
+    {
+        ReplyState state;
+        const quint32 request = state.BeginRequest(8);
+        QVERIFY(!state.Receive(hex("ff0102")));
+        state.Reset();
+        QVERIFY(!state.pending());
+        QVERIFY(!state.syncSeen());
+        QVERIFY(state.buffer().isEmpty());
+        QVERIFY(!state.IsWaiting(request));
+        QVERIFY(!state.IsComplete(request));
+    }
+
+    void expectedLengthIsBounded()
+    {
+        ReplyState state;
+        state.BeginRequest(1 << 20);
+        QCOMPARE(state.expectedLength(), int(ReplyState::MaxBufferLength));
+        state.BeginRequest(-3);
+        QCOMPARE(state.expectedLength(), 0);
+    }
+
+    // Random streams split at random points, against the rule stated by
+    // positions in the stream: a reply starts after the first 0xFF that follows
+    // the end of the previous reply's completing event, and completes in the
+    // first event after which it holds `expected` bytes or ends with 0xFF.
+    // The buffer stays within its bound whatever the module sends.
+    void randomStreams()
+    {
+        QRandomGenerator random(20240615);
+        const int expectations[] = {1, 8, 8, 50, 50, 3, 200, int(ReplyState::MaxBufferLength)};
+        const int startByteOdds[] = {2, 8, 40, 1000}; // one byte in n is 0xFF
+
+        for (int round = 0; round < 3000; ++round) {
+            const int odds = startByteOdds[random.bounded(4)];
+            QByteArray stream(random.bounded(1200), Qt::Uninitialized);
+            for (char &c : stream)
+                c = random.bounded(odds) == 0 ? char(0xFF) : char(random.bounded(0xFF));
+            // Split points, including empty events.
+            QList<qsizetype> ends;
+            for (qsizetype at = 0; at < stream.size();) {
+                at = qMin(stream.size(),
+                          at + qsizetype(random.bounded(random.bounded(2) ? 4 : 300)));
+                ends.append(at);
+            }
+            ends.append(stream.size());
+
+            ReplyState state;
+            int expected = expectations[random.bounded(8)];
+            quint32 request = state.BeginRequest(expected);
+            qsizetype scanFrom = 0; // where the oracle looks for the next start byte
+            qsizetype eventStart = 0;
+            for (const qsizetype end : std::as_const(ends)) {
+                const bool completed = state.Receive(stream.mid(eventStart, end - eventStart));
+                eventStart = end;
+                QVERIFY(state.buffer().size() <= ReplyState::MaxBufferLength);
+
+                const qsizetype start = stream.indexOf(char(0xFF), scanFrom);
+                const qsizetype stored =
+                    start < 0 || start >= end ? 0 : end - start - 1; // bytes after it so far
+                const bool oracleComplete =
+                    stored >= expected || (stored > 0 && quint8(stream[start + stored]) == 0xFF);
+                const QByteArray oracleBuffer =
+                    stored > 0 ? stream.mid(start + 1, stored).left(ReplyState::MaxBufferLength)
+                               : QByteArray();
+                if (completed != oracleComplete || state.buffer() != oracleBuffer) {
+                    QFAIL(qPrintable(QStringLiteral("round %1, event ending at %2: completed %3, "
+                                                    "oracle %4; buffer %5 bytes, oracle %6")
+                                         .arg(round)
+                                         .arg(end)
+                                         .arg(completed)
+                                         .arg(oracleComplete)
+                                         .arg(state.buffer().size())
+                                         .arg(oracleBuffer.size())));
+                }
+                if (completed) {
+                    // The page takes the reply and sends the next request.
+                    QVERIFY(state.IsComplete(request));
+                    state.TakeBuffer();
+                    expected = expectations[random.bounded(8)];
+                    request = state.BeginRequest(expected);
+                    scanFrom = end;
+                }
+            }
+        }
+    }
+
+    void requestFrames()
+    {
+        QCOMPARE(Sequencer::IdentifyRequest(), hex("fdfc"));
+        QCOMPARE(Sequencer::ReadRequest(), hex("fdfd"));
+        QCOMPARE(Sequencer::WriteAnnounce(), hex("fdfb"));
+        Sequencer::Settings settings;
+        settings.channels = 8;
+        settings.tempos = {10, 20, 30, 40, 50, 60, 70};
+        QCOMPARE(Sequencer::SettingsFrame(settings), hex("50080a141e28323c46"));
+        settings.channels = 0x102; // low 8 bits only
+        settings.tempos = {250, 0, 255, 256, 1, 2, 3};
+        QCOMPARE(Sequencer::SettingsFrame(settings), hex("5002fa00ff00010203"));
+    }
+
+    void identificationText_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("ASCII") << hex("414243") << QStringLiteral("ABC");
+        QTest::newRow("markup stays text") << QByteArray("<b>x</b>") << QStringLiteral("<b>x</b>");
+        QTest::newRow("Latin letters") << hex("e9e8e7ff") << QStringLiteral("éèçÿ");
+        QTest::newRow("euro and quotes") << hex("80939499") << QStringLiteral("€“”™");
+        QTest::newRow("last of the range") << hex("9f8c9c") << QStringLiteral("ŸŒœ");
+        QTest::newRow("unassigned codes")
+            << hex("818d8f909d") << QStringLiteral("\u0081\u008d\u008f\u0090\u009d");
+        QTest::newRow("no break space") << hex("a0") << QStringLiteral("\u00a0");
+    }
+    void identificationText()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        QCOMPARE(Sequencer::DecodeText(bytes), text);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_ReplyState)
+#include "tst_replystate.moc"
