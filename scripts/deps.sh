@@ -8,6 +8,8 @@ KESTA_PACKAGES=(
   qt6-base-dev qt6-serialport-dev qt6-svg-dev libgl-dev
   fonts-dejavu-core fonts-liberation2
   xvfb xauth imagemagick
+  # the Debian package and its checks, the icon renderer, screenshots
+  appstream desktop-file-utils dpkg-dev file librsvg2-bin xdotool
 )
 
 kesta_missing_packages() {
