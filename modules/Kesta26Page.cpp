@@ -1,9 +1,122 @@
 #include "Kesta26Page.h"
 
+#include "KeyerControls.h"
+#include "KeyerEncoding.h"
+#include "MessageEdit.h"
+#include "Messages.h"
+#include "RadioGroup.h"
 #include "SerialLink.h"
+#include "UploadSequence.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+
+namespace {
+// The keyer stores each frame before it can take the next one.
+constexpr int BetweenFramesMs = 1000;
+// Three text frames, then the parameter frame.
+constexpr int UploadSteps = Keyer::TextFrameCount + 1;
+
+QLabel *centredCaption(const QString &text, QWidget *parent, int left, int right, int y)
+{
+    auto *caption = new QLabel(text, parent);
+    caption->setTextFormat(Qt::PlainText);
+    caption->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    caption->setGeometry(left, y, right - left + 1, caption->sizeHint().height());
+    return caption;
+}
+} // namespace
 
 Kesta26Page::Kesta26Page(QWidget *parent) : ModulePage(QStringLiteral("jspKESTA26"), parent)
 {
-    m_link = new SerialLink(QStringLiteral("kesta26_com"), SerialLink::ControlLines::Asserted, this);
+    m_link =
+        new SerialLink(QStringLiteral("kesta26_com"), SerialLink::ControlLines::Asserted, this);
     addTitle(QStringLiteral("KESTA26 - ID Keyer"));
+    m_texte =
+        KeyerControls::addMessage(this, QStringLiteral("mmoTexte"), QStringLiteral("lblRestant"));
+
+    const QStringList offOn = {QStringLiteral("Désactivé"), QStringLiteral("Activé")};
+
+    auto *demande = new QGroupBox(QStringLiteral("ID à la demande"), this);
+    demande->setObjectName(QStringLiteral("kesta26_gboDemande"));
+    demande->setGeometry(8, 136, 169, 129);
+    m_demandeActif = new RadioGroup(QStringLiteral("kesta26_rgoDemandeActif"), {}, offOn, demande);
+    m_demandeActif->setGeometry(8, 16, 153, 49);
+    m_message = new RadioGroup(
+        QStringLiteral("kesta26_rgoMessage"), {},
+        {QStringLiteral("En fin de message"), QStringLiteral("En début de message")}, demande);
+    m_message->setGeometry(8, 64, 153, 57);
+    m_message->setEnabled(false);
+
+    auto *balise = new QGroupBox(QStringLiteral("Beep de synchro balise"), this);
+    balise->setObjectName(QStringLiteral("kesta26_gboBalise"));
+    balise->setGeometry(192, 136, 169, 129);
+    m_baliseActif = new RadioGroup(QStringLiteral("kesta26_rgoBaliseActif"), {}, offOn, balise);
+    m_baliseActif->setGeometry(8, 16, 153, 49);
+    QLabel *duree = addLabel(QStringLiteral("Durée en seconde"), 40, 72, balise);
+    duree->setObjectName(QStringLiteral("kesta26_lblDuree"));
+    duree->setEnabled(false);
+    m_duree = KeyerControls::addNumberField(balise, QStringLiteral("kesta26_edtduree"), 40, 88, 81,
+                                            1, 10, 5);
+    m_duree->setEnabled(false);
+
+    centredCaption(QStringLiteral("Intervalle de transmission du message"), this, 368, 569, 152);
+    addLabel(QStringLiteral("Heure"), 416, 168);
+    addLabel(QStringLiteral("Minutes"), 464, 168);
+    m_heure = KeyerControls::addNumberField(this, QStringLiteral("kesta26_edtHeure"), 416, 184, 41,
+                                            0, 99, 0);
+    m_minute = KeyerControls::addNumberField(this, QStringLiteral("kesta26_edtMinute"), 464, 184,
+                                             41, 0, 59, 15);
+    centredCaption(QStringLiteral("Vitesse de transmission du message"), this, 368, 569, 216);
+    m_vitesse = KeyerControls::addNumberField(this, QStringLiteral("kesta26_edtVitesse"), 416, 232,
+                                              89, 5, 50, 20);
+    addLabel(QStringLiteral("WPM"), 512, 240);
+
+    m_tonalite = KeyerControls::addToneBox(this, QStringLiteral("kesta26"), 8, 288);
+    m_kBeep = KeyerControls::addKBeep(this, QStringLiteral("kesta26"), 192, 288);
+
+    m_envoyer =
+        addButton(QStringLiteral("kesta26_btnEnvoyer"), QStringLiteral("Envoyer"), 504, 328);
+    connect(m_envoyer, &QPushButton::clicked, this, &Kesta26Page::kesta26_btnEnvoyerClick);
+    m_lblEnvoi = KeyerControls::addProgressLabel(this, QStringLiteral("kesta26"));
+    m_pbEnvoi = KeyerControls::addProgressBar(this, QStringLiteral("kesta26"), UploadSteps);
+}
+
+Keyer::IdKeyerSettings Kesta26Page::settings() const
+{
+    Keyer::IdKeyerSettings s;
+    s.timing = {m_tonalite->value(), m_vitesse->value(), m_heure->value(), m_minute->value()};
+    s.kBeep = m_kBeep->itemIndex() == 1;
+    s.idOnDemand = m_demandeActif->itemIndex() == 1;
+    s.idAtStart = m_message->itemIndex() == 1;
+    s.beaconBeep = m_baliseActif->itemIndex() == 1;
+    s.beaconBeepSeconds = m_duree->value();
+    return s;
+}
+
+void Kesta26Page::kesta26_btnEnvoyerClick()
+{
+    const QByteArray block = Keyer::PadMessage(m_texte->toPlainText());
+    if (block.isEmpty()) {
+        Messages::information(this, QStringLiteral("Vous devez saisir un texte"));
+        return;
+    }
+    UploadSequence upload(*this, *m_link, *m_envoyer);
+    upload.setProgressControls(m_lblEnvoi, m_pbEnvoi);
+    upload.run([this, &block](UploadSequence &u) {
+        for (int k = 1; k <= Keyer::TextFrameCount; ++k) {
+            if (!u.write(Keyer::ChunkFrame(block, k)))
+                return false;
+            u.setProgress(k);
+            u.pause(BetweenFramesMs);
+        }
+        // The fields may have changed during the pauses: read them now.
+        if (!u.write(Keyer::IdKeyerParameterFrame(settings())))
+            return false;
+        u.setProgress(UploadSteps);
+        return true;
+    });
 }

@@ -2,7 +2,18 @@
 
 #include "ModulePage.h"
 
-// KESTA26 Morse identification keyer.
+class MessageEdit;
+class QProgressBar;
+class QSpinBox;
+class RadioGroup;
+
+namespace Keyer {
+struct IdKeyerSettings;
+}
+
+// KESTA26 Morse identification keyer: the message, its tone, speed and
+// repetition interval, identification on demand, the beacon synchronisation
+// beep and the "K" beep, uploaded in four frames.
 class Kesta26Page : public ModulePage
 {
     Q_OBJECT
@@ -11,6 +22,24 @@ public:
 
     SerialLink *link() const override { return m_link; }
 
+    void kesta26_btnEnvoyerClick();
+
 private:
+    // The parameters as the fields hold them now.
+    Keyer::IdKeyerSettings settings() const;
+
     SerialLink *m_link = nullptr;
+    MessageEdit *m_texte = nullptr;
+    RadioGroup *m_demandeActif = nullptr;
+    RadioGroup *m_message = nullptr;
+    RadioGroup *m_baliseActif = nullptr;
+    QSpinBox *m_duree = nullptr;
+    QSpinBox *m_heure = nullptr;
+    QSpinBox *m_minute = nullptr;
+    QSpinBox *m_vitesse = nullptr;
+    QSpinBox *m_tonalite = nullptr;
+    RadioGroup *m_kBeep = nullptr;
+    QPushButton *m_envoyer = nullptr;
+    QWidget *m_lblEnvoi = nullptr;
+    QProgressBar *m_pbEnvoi = nullptr;
 };

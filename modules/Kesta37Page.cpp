@@ -1,9 +1,105 @@
 #include "Kesta37Page.h"
 
+#include "KeyerControls.h"
+#include "KeyerEncoding.h"
+#include "MessageEdit.h"
+#include "Messages.h"
+#include "RadioGroup.h"
 #include "SerialLink.h"
+#include "UploadSequence.h"
+
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QLocale>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+
+namespace {
+// The repeater wakes up, then stores each frame, before it can take the next one.
+constexpr int BetweenFramesMs = 1000;
+// Three text frames, then the parameter frame (the wake-up frame moves nothing).
+constexpr int UploadSteps = Keyer::TextFrameCount + 1;
+constexpr double MinimumSquelch = 0.5;
+constexpr double MaximumSquelch = 10.0;
+constexpr double SquelchStep = 0.5;
+constexpr double DefaultSquelch = 3.0;
+} // namespace
 
 Kesta37Page::Kesta37Page(QWidget *parent) : ModulePage(QStringLiteral("jspKESTA37"), parent)
 {
-    m_link = new SerialLink(QStringLiteral("kesta37_com"), SerialLink::ControlLines::Asserted, this);
+    m_link =
+        new SerialLink(QStringLiteral("kesta37_com"), SerialLink::ControlLines::Asserted, this);
     addTitle(QStringLiteral("KESTA37 - Mini répéteur"));
+    m_texte = KeyerControls::addMessage(this, QStringLiteral("kesta37_mmoTexte"),
+                                        QStringLiteral("kesta37_lblRestant"));
+
+    m_tonalite = KeyerControls::addToneBox(this, QStringLiteral("kesta37"), 8, 128);
+    m_kBeep = KeyerControls::addKBeep(this, QStringLiteral("kesta37"), 8, 200);
+
+    addLabel(QStringLiteral("Intervalle de transmission du message"), 376, 152);
+    addLabel(QStringLiteral("Heure"), 376, 168);
+    addLabel(QStringLiteral("Minutes"), 424, 168);
+    m_heure = KeyerControls::addNumberField(this, QStringLiteral("kesta37_edtHeure"), 376, 184, 41,
+                                            0, 99, 0);
+    m_minute = KeyerControls::addNumberField(this, QStringLiteral("kesta37_edtMinute"), 424, 184,
+                                             41, 0, 59, 15);
+
+    addLabel(QStringLiteral("Tempo Squelch"), 376, 208)
+        ->setObjectName(QStringLiteral("kesta37_lblSquelch"));
+    m_squelch = new QDoubleSpinBox(this);
+    m_squelch->setObjectName(QStringLiteral("kesta37_edtSquelch"));
+    m_squelch->setGeometry(376, 224, 49, 21);
+    m_squelch->setLocale(QLocale::system()); // the user's decimal separator
+    m_squelch->setDecimals(1);
+    m_squelch->setRange(MinimumSquelch, MaximumSquelch);
+    m_squelch->setSingleStep(SquelchStep);
+    m_squelch->setValue(DefaultSquelch);
+
+    addLabel(QStringLiteral("Vitesse de transmission du message"), 376, 248);
+    m_vitesse = KeyerControls::addNumberField(this, QStringLiteral("kesta37_edtVitesse"), 376, 264,
+                                              89, 5, 50, 20);
+    addLabel(QStringLiteral("WPM"), 504, 336);
+
+    m_envoyer =
+        addButton(QStringLiteral("kesta37_btnEnvoyer"), QStringLiteral("Envoyer"), 504, 328);
+    connect(m_envoyer, &QPushButton::clicked, this, &Kesta37Page::kesta37_btnEnvoyerClick);
+    m_lblEnvoi = KeyerControls::addProgressLabel(this, QStringLiteral("kesta37"));
+    m_pbEnvoi = KeyerControls::addProgressBar(this, QStringLiteral("kesta37"), UploadSteps);
+}
+
+Keyer::RepeaterSettings Kesta37Page::settings() const
+{
+    Keyer::RepeaterSettings s;
+    s.timing = {m_tonalite->value(), m_vitesse->value(), m_heure->value(), m_minute->value()};
+    s.kBeep = m_kBeep->itemIndex() == 1;
+    s.squelchSeconds = m_squelch->value();
+    return s;
+}
+
+void Kesta37Page::kesta37_btnEnvoyerClick()
+{
+    const QByteArray block = Keyer::PadMessage(m_texte->toPlainText());
+    if (block.isEmpty()) {
+        Messages::information(this, QStringLiteral("Vous devez saisir un texte"));
+        return;
+    }
+    UploadSequence upload(*this, *m_link, *m_envoyer);
+    upload.setProgressControls(m_lblEnvoi, m_pbEnvoi);
+    upload.run([this, &block](UploadSequence &u) {
+        if (!u.write(Keyer::WakeUpFrame()))
+            return false;
+        u.pause(BetweenFramesMs);
+        for (int k = 1; k <= Keyer::TextFrameCount; ++k) {
+            if (!u.write(Keyer::ChunkFrame(block, k)))
+                return false;
+            u.setProgress(k);
+            u.pause(BetweenFramesMs);
+        }
+        // The fields may have changed during the pauses: read them now.
+        if (!u.write(Keyer::RepeaterParameterFrame(settings())))
+            return false;
+        u.setProgress(UploadSteps);
+        return true;
+    });
 }
