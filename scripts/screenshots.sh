@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# Screenshots of every page of the real program, at 100 % and at 200 %
+# (QT_SCALE_FACTOR=2), on a virtual display (Xvfb) with the xcb platform and
+# only the fonts a fresh Debian 12 desktop has (DejaVu and Liberation).
+# The program is driven from the keyboard like a user would: Home selects the
+# first list entry, Down the next one; each shot is taken once the window's
+# caption names the page.
+# Saves docs/screenshots/<page>-100.png and <page>-200.png.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/deps.sh
+kesta_install_deps
+
+build=${KESTA_SCREENSHOT_BUILD_DIR:-build}
+out=docs/screenshots
+# How long to wait for the window, and for a caption to change.
+window_timeout_s=20
+caption_timeout_s=5
+# Time for a page to paint once its caption has changed.
+settle_s=0.5
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" --target kesta
+kesta="$PWD/$build/app/kesta"
+mkdir -p "$out"
+
+pages=(accueil kesta15 kesta23 kesta26 kesta37)
+entries=(
+  "Tamsel"
+  "KESTA15 - Séquenceur programmables 8 voies"
+  "KESTA23 - Micro générateur CTCSS"
+  "KESTA26 - ID Keyer"
+  "KESTA37 - Mini répéteur"
+)
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do
+    kill "$pid" 2>/dev/null || true
+  done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Only the two font packages of a fresh desktop, with the system's usual
+# aliases and rendering settings.
+cat >"$work/fonts.conf" <<CONF
+<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig>
+  <dir>/usr/share/fonts/truetype/dejavu</dir>
+  <dir>/usr/share/fonts/truetype/liberation2</dir>
+  <cachedir>$work/fontcache</cachedir>
+  <include ignore_missing="yes">/etc/fonts/conf.d</include>
+</fontconfig>
+CONF
+export FONTCONFIG_FILE="$work/fonts.conf"
+
+wait_for() { # seconds command...
+  local deadline=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.1
+  done
+}
+
+shoot() { # scale suffix
+  local scale=$1 suffix=$2
+  # A screen larger than the window, so the pointer can rest outside it.
+  exec 5>"$work/display"
+  Xvfb -displayfd 5 -screen 0 2400x1400x24 -dpi 96 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  pids+=($!)
+  exec 5>&-
+  wait_for 10 test -s "$work/display" || { echo "Xvfb did not start" >&2; exit 1; }
+  DISPLAY=":$(head -n1 "$work/display")"
+  export DISPLAY
+
+  QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR="$scale" "$kesta" >"$work/kesta.log" 2>&1 &
+  pids+=($!)
+  local window=""
+  find_window() { window=$(xdotool search --onlyvisible --name '^Tamsel' 2>/dev/null | head -n1); [ -n "$window" ]; }
+  wait_for "$window_timeout_s" find_window || { cat "$work/kesta.log" >&2; echo "no kesta window" >&2; exit 1; }
+  xdotool mousemove 2390 1390
+  xdotool windowfocus --sync "$window"
+
+  for i in "${!pages[@]}"; do
+    if [ "$i" = 0 ]; then
+      # The list may make its first entry current, unselected, as it takes
+      # the focus: step off it and back so it shows selected.
+      xdotool key --clearmodifiers Down
+      wait_for "$caption_timeout_s" caption_matches "$window" "${entries[1]}" || true
+      xdotool key --clearmodifiers Home
+    else
+      xdotool key --clearmodifiers Down
+    fi
+    if ! wait_for "$caption_timeout_s" caption_matches "$window" "${entries[$i]}"; then
+      echo "page ${pages[$i]}: the caption reads '$(xdotool getwindowname "$window")'" >&2
+      exit 1
+    fi
+    sleep "$settle_s"
+    import -window "$window" "$out/${pages[$i]}-$suffix.png"
+    echo "$out/${pages[$i]}-$suffix.png: $(identify -format '%wx%h' "$out/${pages[$i]}-$suffix.png")"
+  done
+
+  for pid in "${pids[@]}"; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  pids=()
+  rm -f "$work/display"
+}
+
+# The caption is "<entry> (Version: <version>)" once the entry is selected.
+caption_matches() { # window entry
+  local name
+  name=$(xdotool getwindowname "$1" 2>/dev/null) || return 1
+  [[ "$name" == "$2 (Version: "* ]]
+}
+
+shoot 1 100
+shoot 2 200
