@@ -10,6 +10,8 @@ ReplyReceiver::ReplyReceiver(SerialLink &link, QObject *parent) : QObject(parent
     m_timTimeOut.setObjectName(QStringLiteral("timTimeOut"));
     m_timTimeOut.setParent(this);
     m_timTimeOut.setSingleShot(true);
+    // A coarse timer may fire 5 % early; a request gets its full 3 s.
+    m_timTimeOut.setTimerType(Qt::PreciseTimer);
     m_timTimeOut.setInterval(TimeOutMs);
     connect(&m_timTimeOut, &QTimer::timeout, this, &ReplyReceiver::timTimeOutTimer);
     connect(&m_link, &SerialLink::bytesAvailable, this, &ReplyReceiver::aComTriggerAvail);

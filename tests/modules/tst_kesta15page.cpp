@@ -1,0 +1,619 @@
+#include "Kesta15Page.h"
+#include "ModalHelper.h"
+#include "PortCatalog.h"
+#include "PseudoTerminal.h"
+#include "ReplyReceiver.h"
+#include "SequencerPlayer.h"
+#include "SerialLink.h"
+#include "Simulator.h"
+#include "ufrmPrincipale.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QSocketNotifier>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+Q_DECLARE_METATYPE(SequencerPlayer::Behaviour)
+
+namespace {
+
+constexpr int PtyPort = 3;
+const QString ConnectionError =
+    QStringLiteral("Erreur lors de la connexion au port de communication");
+// Waits that must end at the reply time-out, give or take the event loop;
+// and a bound that only proves that nothing hung.
+constexpr qint64 TimeOutFloorMs = ReplyReceiver::TimeOutMs - 50;
+constexpr qint64 HangMs = 15000;
+
+using Values = QList<int>; // channel count, then Tempo 1 to Tempo 7
+
+QByteArray hex(const char *text)
+{
+    return QByteArray::fromHex(text);
+}
+
+// The module's side of the pseudo-terminal, answering each request with bytes
+// the test gives: requests are cut out of what arrives (0xFD and one byte, or
+// 'P' and eight bytes) and kept with the time they arrived.
+class ScriptedModule : public QObject
+{
+public:
+    struct Request
+    {
+        qint64 atMs;
+        QByteArray bytes;
+    };
+
+    explicit ScriptedModule(PseudoTerminal &pty)
+        : m_pty(pty), m_notifier(pty.masterFd(), QSocketNotifier::Read)
+    {
+        m_clock.start();
+        connect(&m_notifier, &QSocketNotifier::activated, this, &ScriptedModule::onReadable);
+    }
+
+    // What the module sends back to a request, by its command byte: 0xFC
+    // identify, 0xFD read, 0x50 the settings frame. No answer by default.
+    void setAnswer(quint8 command, const QByteArray &reply) { m_answers[command] = reply; }
+    const QList<Request> &requests() const { return m_requests; }
+    QList<QByteArray> requestBytes() const
+    {
+        QList<QByteArray> out;
+        for (const Request &r : m_requests)
+            out.append(r.bytes);
+        return out;
+    }
+    // Unplugs the adapter.
+    void unplug()
+    {
+        m_notifier.setEnabled(false);
+        m_pty.closeMaster();
+    }
+
+private:
+    void onReadable()
+    {
+        m_input += m_pty.readAvailable();
+        while (!m_input.isEmpty()) {
+            const auto first = quint8(m_input[0]);
+            const qsizetype length = first == 0xFD ? 2 : first == 0x50 ? 9 : 1;
+            if (m_input.size() < length)
+                return;
+            const QByteArray request = m_input.left(length);
+            m_input.remove(0, length);
+            m_requests.append({m_clock.elapsed(), request});
+            const quint8 command = first == 0xFD ? quint8(request[1]) : first;
+            if (m_answers.contains(command))
+                m_pty.write(m_answers.value(command));
+        }
+    }
+
+    PseudoTerminal &m_pty;
+    QSocketNotifier m_notifier;
+    QElapsedTimer m_clock;
+    QByteArray m_input;
+    QList<Request> m_requests;
+    QHash<quint8, QByteArray> m_answers;
+};
+
+} // namespace
+
+// The sequencer page in the main window, against a module played on a
+// pseudo-terminal.
+class tst_Kesta15Page : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<PseudoTerminal> m_pty;
+    std::unique_ptr<TfrmPrincipale> m_window;
+    Kesta15Page *m_page = nullptr;
+
+    template <typename T> T *child(const char *name) const
+    {
+        T *found = m_window->findChild<T *>(QLatin1String(name));
+        if (!found)
+            qFatal("no control %s", name);
+        return found;
+    }
+    QPushButton *button(const char *name) const { return child<QPushButton>(name); }
+    QPushButton *connecter() const { return button("kesta15_Connecter"); }
+    QPushButton *identifier() const { return button("kesta15_btnIdentifier"); }
+    QPushButton *envoyer() const { return button("kesta15_btnEnvoyer"); }
+    QPushButton *lecture() const { return button("kesta15_btnLecture"); }
+    QLabel *lblConnexion() const { return child<QLabel>("lblConnexion"); }
+    QLabel *lblModule() const { return child<QLabel>("lblModule"); }
+    QTreeWidget *list() const { return child<QTreeWidget>("tvListe"); }
+    QPushButton *quit() const { return button("btnQuitter"); }
+    QTimer *replyTimer() const { return child<QTimer>("timTimeOut"); }
+
+    QList<QSpinBox *> fields() const
+    {
+        QList<QSpinBox *> out{child<QSpinBox>("edtNbVoie")};
+        for (int i = 1; i <= 7; ++i)
+            out.append(child<QSpinBox>(qPrintable(QStringLiteral("edtT%1").arg(i))));
+        return out;
+    }
+    Values values() const
+    {
+        Values out;
+        for (const QSpinBox *f : fields())
+            out.append(f->value());
+        return out;
+    }
+    void setValues(const Values &v)
+    {
+        const auto f = fields();
+        for (int i = 0; i < f.size(); ++i)
+            f[i]->setValue(v[i]);
+    }
+
+    void usePortWithoutChooser()
+    {
+        m_page->link()->SetPortPrompt([](const PortCatalog &) { return PtyPort; });
+    }
+    void connectPage()
+    {
+        usePortWithoutChooser();
+        QTest::mouseClick(connecter(), Qt::LeftButton);
+        QVERIFY(m_page->link()->IsOpen());
+    }
+    bool isDisconnected() const
+    {
+        return lblConnexion()->text() == QStringLiteral("Non connecté") &&
+               connecter()->text() == QStringLiteral("Connecter") && !identifier()->isEnabled() &&
+               !envoyer()->isEnabled() && !lecture()->isEnabled() && list()->isEnabled() &&
+               quit()->isEnabled() && !m_page->link()->IsOpen();
+    }
+    // Clicks and returns how long the click took to return.
+    static qint64 timedClick(QPushButton *b)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        QTest::mouseClick(b, Qt::LeftButton);
+        return clock.elapsed();
+    }
+
+private slots:
+    void init()
+    {
+        m_pty = std::make_unique<PseudoTerminal>();
+        QVERIFY(m_pty->isValid());
+        m_window = std::make_unique<TfrmPrincipale>();
+        m_window->setPortCatalog(PortCatalog({{PtyPort, m_pty->slavePath()}}));
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        list()->setCurrentItem(list()->topLevelItem(1));
+        m_page = m_window->findChild<Kesta15Page *>(QStringLiteral("jspKESTA15"));
+        QVERIFY(m_page);
+        QVERIFY(m_page->isVisible());
+    }
+
+    void cleanup()
+    {
+        m_window.reset();
+        m_pty.reset();
+    }
+
+    void initialState()
+    {
+        QVERIFY(isDisconnected());
+        QCOMPARE(values(), (Values{2, 0, 0, 0, 0, 0, 0, 0}));
+        const auto f = fields();
+        QCOMPARE(f[0]->minimum(), 2);
+        QCOMPARE(f[0]->maximum(), 8);
+        for (int i = 1; i < f.size(); ++i) {
+            QCOMPARE(f[i]->minimum(), 0);
+            QCOMPARE(f[i]->maximum(), 250);
+        }
+        QCOMPARE(lblModule()->text(), QString());
+        QCOMPARE(lblModule()->textFormat(), Qt::PlainText);
+        QCOMPARE(m_page->link()->objectName(), QStringLiteral("aCom"));
+        QVERIFY(replyTimer()->isSingleShot());
+        QCOMPARE(replyTimer()->interval(), 3000);
+        QVERIFY(!replyTimer()->isActive());
+    }
+
+    // Through the real port chooser: connected, the page holds the window;
+    // disconnected, it gives it back and forgets the port.
+    void connectAndDisconnect()
+    {
+        bool chooserShown = false;
+        ModalHelper::answerNext([&](QWidget *chooser) {
+            chooserShown = chooser->windowTitle() == QStringLiteral("Select Port");
+            QVERIFY(ModalHelper::choosePort(chooser, PtyPort));
+        });
+        QTest::mouseClick(connecter(), Qt::LeftButton);
+        QVERIFY(chooserShown);
+
+        QCOMPARE(lblConnexion()->text(), QStringLiteral("Connecté au COM3"));
+        QCOMPARE(lblConnexion()->toolTip(), m_pty->slavePath());
+        QCOMPARE(connecter()->text(), QStringLiteral("Déconnecter"));
+        QVERIFY(identifier()->isEnabled());
+        QVERIFY(envoyer()->isEnabled());
+        QVERIFY(lecture()->isEnabled());
+        QVERIFY(!list()->isEnabled());
+        QVERIFY(!quit()->isEnabled());
+        QVERIFY(m_page->link()->IsOpen());
+        QCOMPARE(m_page->link()->PortNumber(), PtyPort);
+        // Closing the window is refused while connected.
+        QVERIFY(!m_window->close());
+        QVERIFY(m_window->isVisible());
+
+        QTest::mouseClick(connecter(), Qt::LeftButton);
+        QVERIFY(isDisconnected());
+        QCOMPARE(lblConnexion()->toolTip(), QString());
+        QCOMPARE(m_page->link()->PortNumber(), 0);
+    }
+
+    // A port that cannot be opened: the warning, the page stays disconnected,
+    // and the next "Connecter" tries the same port without asking again.
+    void failedOpenRetriesSamePort()
+    {
+        int asked = 0;
+        m_page->link()->SetPortPrompt([&asked](const PortCatalog &) { return ++asked, PtyPort; });
+        m_page->setPortCatalog(
+            PortCatalog({{PtyPort, m_pty->slavePath() + QStringLiteral("-gone")}}));
+        QString warning;
+        ModalHelper::answerNext([&](QWidget *box) {
+            warning = ModalHelper::messageText(box);
+            QCOMPARE(box->windowTitle(), QStringLiteral("Avertissement"));
+            ModalHelper::clickButton(box, QStringLiteral("OK"));
+        });
+        QTest::mouseClick(connecter(), Qt::LeftButton);
+        QVERIFY2(warning.startsWith(ConnectionError), qPrintable(warning));
+        QVERIFY(isDisconnected());
+        QCOMPARE(asked, 1);
+        QCOMPARE(m_page->link()->PortNumber(), PtyPort);
+
+        m_page->setPortCatalog(PortCatalog({{PtyPort, m_pty->slavePath()}}));
+        QTest::mouseClick(connecter(), Qt::LeftButton);
+        QCOMPARE(asked, 1);
+        QCOMPARE(lblConnexion()->text(), QStringLiteral("Connecté au COM3"));
+    }
+
+    void identify_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("ABC") << hex("ff414243ff") << QStringLiteral("ABC");
+        QTest::newRow("noise first") << hex("123456ff414243ff") << QStringLiteral("ABC");
+        const QByteArray fifty = QByteArray("0123456789").repeated(5);
+        QTest::newRow("50 bytes without end byte")
+            << QByteArray(hex("ff") + fifty) << QString::fromLatin1(fifty.left(49));
+        QTest::newRow("markup") << QByteArray("\xff<b>x</b>\xff") << QStringLiteral("<b>x</b>");
+        QTest::newRow("picture") << QByteArray("\xff<img src=\"file:///etc/passwd\">\xff")
+                                 << QStringLiteral("<img src=\"file:///etc/passwd\">");
+        QTest::newRow("Windows-1252") << hex("ff80e9ff") << QStringLiteral("€é");
+        QTest::newRow("empty text") << hex("ffff") << QString();
+    }
+    void identify()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, shown);
+        ScriptedModule module(*m_pty);
+        module.setAnswer(0xFC, reply);
+        connectPage();
+        lblModule()->setText(QStringLiteral("before"));
+
+        const qint64 took = timedClick(identifier());
+        QVERIFY2(took < ReplyReceiver::TimeOutMs, qPrintable(QString::number(took)));
+        QCOMPARE(module.requestBytes(), QList<QByteArray>{hex("fdfc")});
+        QCOMPARE(lblModule()->text(), shown);
+        QCOMPARE(lblModule()->textFormat(), Qt::PlainText);
+        QCOMPARE(lblModule()->geometry().right() + 1, 441);
+        QVERIFY(!replyTimer()->isActive());
+        QCOMPARE(m_page->receiver()->state().buffer(), QByteArray());
+    }
+
+    void read_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<Values>("shown");
+        QTest::newRow("4 and 1 to 7")
+            << hex("ff0401020304050607") << Values{4, 1, 2, 3, 4, 5, 6, 7};
+        QTest::newRow("channel count 0 and tempo 251")
+            << hex("ff00fb000000000000") << Values{2, 250, 0, 0, 0, 0, 0, 0};
+        QTest::newRow("channel count 1, tempos at the bounds")
+            << hex("ff01fa0000000000ff") << Values{2, 250, 0, 0, 0, 0, 0, 250};
+        QTest::newRow("channel count 9")
+            << hex("ff0901010101010101") << Values{8, 1, 1, 1, 1, 1, 1, 1};
+        QTest::newRow("channel count 251")
+            << hex("fffb00000000000000") << Values{8, 0, 0, 0, 0, 0, 0, 0};
+        QTest::newRow("noise, and bytes after the 8th")
+            << hex("0102ff0504030201000a0b0c") << Values{5, 4, 3, 2, 1, 0, 10, 11};
+        // A short reply with its end byte completes, but changes no field.
+        QTest::newRow("short reply") << hex("ff05ff") << Values{3, 9, 9, 9, 9, 9, 9, 9};
+    }
+    void read()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(Values, shown);
+        ScriptedModule module(*m_pty);
+        module.setAnswer(0xFD, reply);
+        connectPage();
+        setValues({3, 9, 9, 9, 9, 9, 9, 9});
+
+        const qint64 took = timedClick(lecture());
+        QVERIFY2(took < ReplyReceiver::TimeOutMs, qPrintable(QString::number(took)));
+        QCOMPARE(module.requestBytes(), QList<QByteArray>{hex("fdfd")});
+        QCOMPARE(values(), shown);
+    }
+
+    // The write: 0xFD 0xFB, then at least 800 ms later the settings frame; the
+    // fields then show what the module answers.
+    void write_data()
+    {
+        QTest::addColumn<QByteArray>("echo");
+        QTest::addColumn<Values>("shown");
+        QTest::newRow("stored as sent")
+            << hex("ff080a141e28323c46") << Values{8, 10, 20, 30, 40, 50, 60, 70};
+        QTest::newRow("module keeps other values")
+            << hex("ff0501020304050607") << Values{5, 1, 2, 3, 4, 5, 6, 7};
+        QTest::newRow("short echo leaves the lowest values")
+            << hex("ff06ff") << Values{2, 0, 0, 0, 0, 0, 0, 0};
+    }
+    void write()
+    {
+        QFETCH(QByteArray, echo);
+        QFETCH(Values, shown);
+        ScriptedModule module(*m_pty);
+        module.setAnswer(0x50, echo);
+        connectPage();
+        setValues({8, 10, 20, 30, 40, 50, 60, 70});
+
+        timedClick(envoyer());
+        QCOMPARE(module.requestBytes(),
+                 (QList<QByteArray>{hex("fdfb"), hex("50080a141e28323c46")}));
+        const qint64 gap = module.requests()[1].atMs - module.requests()[0].atMs;
+        QVERIFY2(gap >= 790 && gap < HangMs, qPrintable(QString::number(gap)));
+        QCOMPARE(values(), shown);
+    }
+
+    // No complete reply: the request ends after the time-out and changes
+    // nothing. The window keeps handling events meanwhile.
+    void noReply_data()
+    {
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::newRow("silent read") << QStringLiteral("kesta15_btnLecture") << QByteArray();
+        QTest::newRow("read cut short")
+            << QStringLiteral("kesta15_btnLecture") << hex("ff0102030405");
+        QTest::newRow("identify without start byte")
+            << QStringLiteral("kesta15_btnIdentifier") << hex("414243");
+        QTest::newRow("silent write") << QStringLiteral("kesta15_btnEnvoyer") << QByteArray();
+    }
+    void noReply()
+    {
+        QFETCH(QString, request);
+        QFETCH(QByteArray, reply);
+        ScriptedModule module(*m_pty);
+        for (const quint8 command : {quint8(0xFC), quint8(0xFD), quint8(0x50)})
+            module.setAnswer(command, reply);
+        connectPage();
+        const Values before{5, 1, 2, 3, 4, 5, 6, 7};
+        setValues(before);
+        lblModule()->setText(QStringLiteral("before"));
+
+        int ticks = 0;
+        bool timerRunning = false;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, this, [&] {
+            ++ticks;
+            timerRunning = timerRunning || replyTimer()->isActive();
+        });
+        ticker.start(100);
+        const qint64 took = timedClick(m_window->findChild<QPushButton *>(request));
+        ticker.stop();
+
+        QVERIFY2(took >= TimeOutFloorMs && took < HangMs, qPrintable(QString::number(took)));
+        QVERIFY2(ticks >= 20, qPrintable(QString::number(ticks)));
+        QVERIFY(timerRunning);
+        QVERIFY(!replyTimer()->isActive());
+        QCOMPARE(values(), before);
+        QCOMPARE(lblModule()->text(), QStringLiteral("before"));
+        QVERIFY(m_page->receiver()->state().buffer().isEmpty());
+        // Still connected, and the next request works.
+        module.setAnswer(0xFD, hex("ff0401020304050607"));
+        timedClick(lecture());
+        QCOMPARE(values(), (Values{4, 1, 2, 3, 4, 5, 6, 7}));
+    }
+
+    // The module answers after the time-out: its late answer is not taken for
+    // the answer to the next request.
+    void lateAnswerIsNotTheNextAnswer()
+    {
+        ScriptedModule module(*m_pty);
+        connectPage();
+        timedClick(lecture()); // no answer: times out
+        m_pty->write(hex("ff0801010101010101"));
+        QTest::qWait(100);
+        module.setAnswer(0xFD, hex("ff0402020202020202"));
+        timedClick(lecture());
+        QCOMPARE(values(), (Values{4, 2, 2, 2, 2, 2, 2, 2}));
+    }
+
+    // The adapter is unplugged while connected, idle or during a request: the
+    // page closes the link, disconnects and says why.
+    void unpluggedWhileConnected_data()
+    {
+        QTest::addColumn<bool>("duringRequest");
+        QTest::newRow("idle") << false;
+        QTest::newRow("during a read") << true;
+    }
+    void unpluggedWhileConnected()
+    {
+        QFETCH(bool, duringRequest);
+        ScriptedModule module(*m_pty);
+        connectPage();
+        setValues({5, 1, 2, 3, 4, 5, 6, 7});
+
+        QString warning;
+        bool disconnectedDuringWarning = false;
+        ModalHelper::answerNext([&](QWidget *box) {
+            warning = ModalHelper::messageText(box);
+            disconnectedDuringWarning = isDisconnected();
+            ModalHelper::clickButton(box, QStringLiteral("OK"));
+        });
+        QElapsedTimer clock;
+        clock.start();
+        if (duringRequest) {
+            QTimer::singleShot(100, this, [&module] { module.unplug(); });
+            QTest::mouseClick(lecture(), Qt::LeftButton);
+            QVERIFY2(clock.elapsed() < ReplyReceiver::TimeOutMs,
+                     qPrintable(QString::number(clock.elapsed())));
+        } else {
+            module.unplug();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!warning.isEmpty(), 5000);
+        QVERIFY2(warning.startsWith(ConnectionError), qPrintable(warning));
+        QVERIFY2(warning.size() > ConnectionError.size(), "the reason is shown");
+        QVERIFY(disconnectedDuringWarning);
+        QVERIFY(isDisconnected());
+        QCOMPARE(values(), (Values{5, 1, 2, 3, 4, 5, 6, 7}));
+        QVERIFY(!replyTimer()->isActive());
+    }
+
+    // "Déconnecter" pressed while a request waits: the request ends at once
+    // and changes nothing.
+    void disconnectDuringRequest()
+    {
+        ScriptedModule module(*m_pty);
+        connectPage();
+        setValues({5, 1, 2, 3, 4, 5, 6, 7});
+        QTimer::singleShot(100, this, [this] { QTest::mouseClick(connecter(), Qt::LeftButton); });
+        const qint64 took = timedClick(lecture());
+        QVERIFY2(took < ReplyReceiver::TimeOutMs, qPrintable(QString::number(took)));
+        QVERIFY(isDisconnected());
+        QCOMPARE(values(), (Values{5, 1, 2, 3, 4, 5, 6, 7}));
+        QVERIFY(!replyTimer()->isActive());
+    }
+
+    // A request started while another waits takes the shared state over. The
+    // inner request gets the reply; the outer one returns as soon as the inner
+    // has, without a reply of its own and without changing anything.
+    void requestInsideAnotherWait_data()
+    {
+        QTest::addColumn<bool>("innerAnswered");
+        QTest::newRow("inner answered") << true;
+        QTest::newRow("inner times out") << false;
+    }
+    void requestInsideAnotherWait()
+    {
+        QFETCH(bool, innerAnswered);
+        ScriptedModule module(*m_pty); // never answers the read
+        if (innerAnswered)
+            module.setAnswer(0xFC, hex("ff414243ff"));
+        connectPage();
+        const Values before{5, 1, 2, 3, 4, 5, 6, 7};
+        setValues(before);
+
+        qint64 innerReturnedAt = -1;
+        QElapsedTimer clock;
+        clock.start();
+        QTimer::singleShot(200, this, [&] {
+            QTest::mouseClick(identifier(), Qt::LeftButton);
+            innerReturnedAt = clock.elapsed();
+        });
+        QTest::mouseClick(lecture(), Qt::LeftButton);
+        const qint64 outerReturnedAt = clock.elapsed();
+
+        QVERIFY(innerReturnedAt > 0);
+        QVERIFY2(outerReturnedAt - innerReturnedAt < 1000,
+                 qPrintable(QStringLiteral("%1 %2").arg(innerReturnedAt).arg(outerReturnedAt)));
+        if (innerAnswered) {
+            QVERIFY2(outerReturnedAt < ReplyReceiver::TimeOutMs,
+                     qPrintable(QString::number(outerReturnedAt)));
+            QCOMPARE(lblModule()->text(), QStringLiteral("ABC"));
+        } else {
+            QVERIFY2(outerReturnedAt >= 200 + TimeOutFloorMs,
+                     qPrintable(QStringLiteral("%1 %2").arg(innerReturnedAt).arg(outerReturnedAt)));
+            QCOMPARE(lblModule()->text(), QString());
+        }
+        QCOMPARE(values(), before);
+        QCOMPARE(module.requestBytes(), (QList<QByteArray>{hex("fdfd"), hex("fdfc")}));
+        QVERIFY(!replyTimer()->isActive());
+
+        // The shared state is sound afterwards.
+        module.setAnswer(0xFD, hex("ff0401020304050607"));
+        timedClick(lecture());
+        QCOMPARE(values(), (Values{4, 1, 2, 3, 4, 5, 6, 7}));
+    }
+
+    // "Lecture" during the write's pause takes the state over: the write still
+    // sends its settings frame, but does not take the read's reply, nor zero
+    // the fields, for an answer of its own.
+    void readDuringWritePause()
+    {
+        ScriptedModule module(*m_pty);
+        module.setAnswer(0xFD, hex("ff0401020304050607"));
+        connectPage();
+        setValues({8, 10, 20, 30, 40, 50, 60, 70});
+        QTimer::singleShot(200, this, [this] { QTest::mouseClick(lecture(), Qt::LeftButton); });
+        timedClick(envoyer());
+        QCOMPARE(values(), (Values{4, 1, 2, 3, 4, 5, 6, 7}));
+        QTRY_COMPARE(module.requestBytes(),
+                     (QList<QByteArray>{hex("fdfb"), hex("fdfd"), hex("500401020304050607")}));
+        QCOMPARE(values(), (Values{4, 1, 2, 3, 4, 5, 6, 7}));
+    }
+
+    // The page goes away while a request waits (its window destroyed from an
+    // event the wait dispatched): the wait ends and nothing touches the dead
+    // page.
+    void pageDestroyedDuringWait()
+    {
+        ScriptedModule module(*m_pty);
+        connectPage();
+        QPointer<Kesta15Page> page(m_page);
+        QTimer::singleShot(100, this, [this] { m_window.reset(); });
+        QElapsedTimer clock;
+        clock.start();
+        page->kesta15_btnLectureClick();
+        QVERIFY(!page);
+        QVERIFY2(clock.elapsed() < ReplyReceiver::TimeOutMs,
+                 qPrintable(QString::number(clock.elapsed())));
+    }
+
+    // kesta-sim's sequencer through the page: identification, read, write
+    // and the stored settings read back, with answers split and late.
+    void simulatedModule_data()
+    {
+        QTest::addColumn<SequencerPlayer::Behaviour>("behaviour");
+        SequencerPlayer::Behaviour plain;
+        plain.identification = "KESTA15 test";
+        QTest::newRow("plain") << plain;
+        SequencerPlayer::Behaviour spoiled = plain;
+        spoiled.noise = hex("1234");
+        spoiled.parts = 4;
+        spoiled.partDelayMs = 30;
+        spoiled.lateMs = 300;
+        QTest::newRow("noise, split, late") << spoiled;
+    }
+    void simulatedModule()
+    {
+        QFETCH(SequencerPlayer::Behaviour, behaviour);
+        behaviour.settings = hex("0302040608000000");
+        Simulator sim(m_pty->masterFd());
+        sim.addPlayer(std::make_unique<SequencerPlayer>(behaviour));
+        connectPage();
+
+        timedClick(identifier());
+        QCOMPARE(lblModule()->text(), QStringLiteral("KESTA15 test"));
+        timedClick(lecture());
+        QCOMPARE(values(), (Values{3, 2, 4, 6, 8, 0, 0, 0}));
+        setValues({7, 70, 60, 50, 40, 30, 20, 10});
+        timedClick(envoyer());
+        QCOMPARE(values(), (Values{7, 70, 60, 50, 40, 30, 20, 10}));
+        setValues({2, 0, 0, 0, 0, 0, 0, 0});
+        timedClick(lecture());
+        QCOMPARE(values(), (Values{7, 70, 60, 50, 40, 30, 20, 10}));
+    }
+};
+
+QTEST_MAIN(tst_Kesta15Page)
+#include "tst_kesta15page.moc"
