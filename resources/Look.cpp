@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QIcon>
 #include <QPalette>
+#include <QProxyStyle>
 #include <QStyleFactory>
 
 namespace {
@@ -31,6 +32,22 @@ constexpr QRgb DarkColour = 0x9f9f9f;
 constexpr QRgb ShadowColour = 0x6e6e6e;
 
 constexpr int IconSizes[] = {16, 24, 32, 48, 64, 128, 256};
+
+// Fusion, with plain text on the buttons of dialogs and message boxes ("OK",
+// "Cancel") rather than the desktop theme's pictures.
+class LookStyle : public QProxyStyle
+{
+public:
+    LookStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        if (hint == SH_DialogButtonBox_ButtonsHaveIcons)
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
 
 } // namespace
 
@@ -79,6 +96,6 @@ QIcon programIcon()
 
 void applyLook(QApplication &app)
 {
-    app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    app.setStyle(new LookStyle);
     app.setPalette(lookPalette());
 }

@@ -5,7 +5,9 @@
 # The program is driven from the keyboard like a user would: Home selects the
 # first list entry, Down the next one; each shot is taken once the window's
 # caption names the page.
-# Saves docs/screenshots/<page>-100.png and <page>-200.png.
+# Saves docs/screenshots/<page>-100.png and <page>-200.png, and
+# port-chooser-<scale>.png: the chooser of the KESTA23 page after kesta-sim was
+# started while it was open (its port, COM50, appears and is selected).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
@@ -20,8 +22,9 @@ caption_timeout_s=5
 settle_s=0.5
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --target kesta
+cmake --build "$build" --target kesta kesta-sim
 kesta="$PWD/$build/app/kesta"
+sim="$PWD/$build/tools/sim/kesta-sim"
 mkdir -p "$out"
 
 pages=(accueil kesta15 kesta23 kesta26 kesta37)
@@ -34,12 +37,14 @@ entries=(
 )
 
 work=$(mktemp -d)
+run_dir=""
 pids=()
 cleanup() {
   for pid in "${pids[@]}"; do
     kill "$pid" 2>/dev/null || true
   done
   rm -rf "$work"
+  [ -z "$run_dir" ] || rm -rf "$run_dir"
 }
 trap cleanup EXIT
 
@@ -56,6 +61,9 @@ cat >"$work/fonts.conf" <<CONF
 </fontconfig>
 CONF
 export FONTCONFIG_FILE="$work/fonts.conf"
+# A runtime folder of our own: COM50 is the simulator this script starts.
+run_dir=$(mktemp -d /tmp/kesta-run.XXXXXX)
+export XDG_RUNTIME_DIR="$run_dir"
 
 wait_for() { # seconds command...
   local deadline=$((SECONDS + $1))
@@ -104,12 +112,42 @@ shoot() { # scale suffix
     echo "$out/${pages[$i]}-$suffix.png: $(identify -format '%wx%h' "$out/${pages[$i]}-$suffix.png")"
   done
 
+  shoot_chooser "$window" "$scale" "$suffix"
+
   for pid in "${pids[@]}"; do
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
   done
   pids=()
   rm -f "$work/display"
+}
+
+# Back on the KESTA23 page, "Envoyer" opens the port chooser; kesta-sim
+# started meanwhile shows up in it as COM50, selected. Cancel, then OK on the
+# warning that follows.
+shoot_chooser() { # window scale suffix
+  local window=$1 scale=$2 suffix=$3 chooser=""
+  xdotool key --clearmodifiers Up Up
+  wait_for "$caption_timeout_s" caption_matches "$window" "${entries[2]}" \
+    || { echo "could not go back to the KESTA23 page" >&2; exit 1; }
+  sleep "$settle_s"
+  xdotool mousemove --window "$window" $((845 * scale)) $((340 * scale)) click 1
+  find_chooser() { chooser=$(xdotool search --onlyvisible --name '^Select Port$' 2>/dev/null | head -n1); [ -n "$chooser" ]; }
+  wait_for "$window_timeout_s" find_chooser || { echo "the port chooser did not open" >&2; exit 1; }
+  xdotool mousemove 2390 1390
+  "$sim" >"$work/sim.log" 2>&1 &
+  pids+=($!)
+  wait_for 10 test -L "$XDG_RUNTIME_DIR/kesta-sim" || { cat "$work/sim.log" >&2; exit 1; }
+  # The chooser looks at the device nodes twice a second.
+  sleep 1.5
+  import -window "$chooser" "$out/port-chooser-$suffix.png"
+  echo "$out/port-chooser-$suffix.png: $(identify -format '%wx%h' "$out/port-chooser-$suffix.png")"
+  xdotool windowfocus --sync "$chooser" key --clearmodifiers Escape
+  local warning=""
+  find_warning() { warning=$(xdotool search --onlyvisible --name '^Avertissement$' 2>/dev/null | head -n1); [ -n "$warning" ]; }
+  if wait_for "$caption_timeout_s" find_warning; then
+    xdotool windowfocus --sync "$warning" key --clearmodifiers Return
+  fi
 }
 
 # The caption is "<entry> (Version: <version>)" once the entry is selected.
