@@ -1,7 +1,6 @@
 #include "KeyerEncoding.h"
 
 #include <QtAlgorithms>
-#include <QtMath>
 
 #include <cmath>
 
@@ -128,6 +127,20 @@ Extended times(const Extended &x, quint32 k)
     return roundToExtended(multiply(x.m, k), x.e, false);
 }
 
+// The allowed characters of `text`, at most `limit` of them.
+QString keepAllowed(const QString &text, qsizetype limit)
+{
+    QString kept;
+    kept.reserve(qMin(text.size(), limit));
+    for (const QChar c : text) {
+        if (kept.size() == limit)
+            break;
+        if (IsAllowedCharacter(c))
+            kept.append(c);
+    }
+    return kept;
+}
+
 // The integer part of x (x >= 0).
 quint64 truncated(const Extended &x)
 {
@@ -145,24 +158,6 @@ bool IsAllowedCharacter(QChar c)
            (u >= ',' && u <= ':') || // , - . / 0-9 :
            u == '?' || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z');
 }
-
-namespace {
-
-// The allowed characters of `text`, at most `limit` of them.
-QString keepAllowed(const QString &text, qsizetype limit)
-{
-    QString kept;
-    kept.reserve(qMin(text.size(), limit));
-    for (const QChar c : text) {
-        if (kept.size() == limit)
-            break;
-        if (IsAllowedCharacter(c))
-            kept.append(c);
-    }
-    return kept;
-}
-
-} // namespace
 
 QString FilterMessage(const QString &text)
 {
