@@ -19,7 +19,7 @@ constexpr int FollowTimeoutMs = 10 * PortChooser::WatchIntervalMs;
 // The chooser over a catalog of stable names in a temporary folder, each a
 // link to a pseudo-terminal when its "adapter" is plugged in (the way udev
 // names a USB adapter): plugging is making the pseudo-terminal and its link,
-// unplugging is closing the pseudo-terminal, which removes its device node.
+// unplugging is closing the pseudo-terminal and removing the link.
 class tst_PortChooser : public QObject
 {
     Q_OBJECT
@@ -49,7 +49,14 @@ private:
         m_ptys[number] = std::move(pty);
     }
 
-    void unplug(int number) { m_ptys.erase(number); }
+    // The device node goes, and so does its stable name, as udev removes it.
+    // (Removing the link also keeps a pseudo-terminal that another test opens
+    // meanwhile, which may get the freed /dev/pts number, out of our catalog.)
+    void unplug(int number)
+    {
+        m_ptys.erase(number);
+        QVERIFY(QFile::remove(nameOf(number)));
+    }
 
     static QList<int> listed(const QComboBox *list)
     {
