@@ -76,7 +76,7 @@ private slots:
         qint64 firstPause = -1;
         qint64 secondPause = -1;
         QTimer::singleShot(0, this, [&] {
-            QTimer::singleShot(50, qApp, [] { QCoreApplication::exit(3); });
+            QTimer::singleShot(50, QCoreApplication::instance(), [] { QCoreApplication::exit(3); });
             clock.start();
             Pause(5000);
             firstPause = clock.restart();
