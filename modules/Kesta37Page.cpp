@@ -59,7 +59,9 @@ Kesta37Page::Kesta37Page(QWidget *parent) : ModulePage(QStringLiteral("jspKESTA3
     addLabel(QStringLiteral("Vitesse de transmission du message"), 376, 248);
     m_vitesse = KeyerControls::addNumberField(this, QStringLiteral("kesta37_edtVitesse"), 376, 264,
                                               89, 5, 50, 20);
-    addLabel(QStringLiteral("WPM"), 504, 336);
+    // Beside its field, as on the ID keyer page; under "Envoyer" it could not
+    // be seen.
+    addLabel(QStringLiteral("WPM"), 472, 272);
 
     m_envoyer =
         addButton(QStringLiteral("kesta37_btnEnvoyer"), QStringLiteral("Envoyer"), 504, 328);
