@@ -16,10 +16,12 @@ QStringList Kesta23Player::describe(const QByteArray &frame, QByteArray *reply)
 {
     Q_UNUSED(reply); // the generator never answers
     if (frame.size() != 2)
-        return {QStringLiteral("KESTA23: malformed frame (%1 bytes, expected 2)").arg(frame.size())};
+        return {
+            QStringLiteral("KESTA23: malformed frame (%1 bytes, expected 2)").arg(frame.size())};
     const int position = quint8(frame[1]);
     const QStringList &names = Ctcss::CtcssTable();
     if (position >= names.size())
-        return {QStringLiteral("KESTA23: malformed frame (tone %1 is beyond the table)").arg(position)};
+        return {
+            QStringLiteral("KESTA23: malformed frame (tone %1 is beyond the table)").arg(position)};
     return {QStringLiteral("KESTA23: tone %1 (%2)").arg(position).arg(names.at(position))};
 }
