@@ -1,6 +1,7 @@
 #include "Kesta15Page.h"
 
 #include "Messages.h"
+#include "NumericField.h"
 #include "Pause.h"
 #include "ReplyReceiver.h"
 #include "SequencerProtocol.h"
@@ -15,7 +16,6 @@ namespace {
 
 constexpr int StatusPixelSize = 16;
 constexpr int FieldWidth = 49;
-constexpr int FieldHeight = 21;
 constexpr int FieldSpacing = 64;
 constexpr int FieldsLeft = 72;
 constexpr int ChannelsMin = 2;
@@ -34,17 +34,6 @@ void makeStatusFont(QLabel *label)
     label->setFont(font);
 }
 
-QSpinBox *makeField(QWidget *parent, const QString &name, int x, int y, int min, int max)
-{
-    auto *field = new QSpinBox(parent);
-    field->setObjectName(name);
-    field->setRange(min, max);
-    field->setSingleStep(1);
-    field->setValue(min);
-    field->setGeometry(x, y, FieldWidth, FieldHeight);
-    return field;
-}
-
 } // namespace
 
 Kesta15Page::Kesta15Page(QWidget *parent) : ModulePage(QStringLiteral("jspKESTA15"), parent)
@@ -55,13 +44,13 @@ Kesta15Page::Kesta15Page(QWidget *parent) : ModulePage(QStringLiteral("jspKESTA1
 
     addTitle(QStringLiteral("KESTA15 - Séquenceur programmables 8 voies"));
     addLabel(QStringLiteral("Nombre de voies"), FieldsLeft, 48);
-    m_edtNbVoie =
-        makeField(this, QStringLiteral("edtNbVoie"), FieldsLeft, 64, ChannelsMin, ChannelsMax);
+    m_edtNbVoie = NumericField::place(this, QStringLiteral("edtNbVoie"), FieldsLeft, 64, FieldWidth,
+                                      ChannelsMin, ChannelsMax, ChannelsMin);
     for (int i = 0; i < TempoCount; ++i) {
         const int x = FieldsLeft + FieldSpacing * i;
         addLabel(QStringLiteral("Tempo %1").arg(i + 1), x, 88);
-        m_edtT[size_t(i)] =
-            makeField(this, QStringLiteral("edtT%1").arg(i + 1), x, 104, TempoMin, TempoMax);
+        m_edtT[size_t(i)] = NumericField::place(this, QStringLiteral("edtT%1").arg(i + 1), x, 104,
+                                                FieldWidth, TempoMin, TempoMax, TempoMin);
     }
 
     m_connecter =

@@ -4,6 +4,7 @@
 #include "KeyerEncoding.h"
 #include "MessageEdit.h"
 #include "Messages.h"
+#include "NumericField.h"
 #include "RadioGroup.h"
 #include "SerialLink.h"
 #include "UploadSequence.h"
@@ -40,14 +41,13 @@ Kesta37Page::Kesta37Page(QWidget *parent) : ModulePage(QStringLiteral("jspKESTA3
     addLabel(QStringLiteral("Intervalle de transmission du message"), 376, 152);
     addLabel(QStringLiteral("Heure"), 376, 168);
     addLabel(QStringLiteral("Minutes"), 424, 168);
-    m_heure = KeyerControls::addNumberField(this, QStringLiteral("kesta37_edtHeure"), 376, 184, 41,
-                                            0, 99, 0);
-    m_minute = KeyerControls::addNumberField(this, QStringLiteral("kesta37_edtMinute"), 424, 184,
-                                             41, 0, 59, 15);
+    m_heure = NumericField::place(this, QStringLiteral("kesta37_edtHeure"), 376, 184, 41, 0, 99, 0);
+    m_minute =
+        NumericField::place(this, QStringLiteral("kesta37_edtMinute"), 424, 184, 41, 0, 59, 15);
 
     addLabel(QStringLiteral("Tempo Squelch"), 376, 208)
         ->setObjectName(QStringLiteral("kesta37_lblSquelch"));
-    m_squelch = new QDoubleSpinBox(this);
+    m_squelch = new DecimalField(this);
     m_squelch->setObjectName(QStringLiteral("kesta37_edtSquelch"));
     m_squelch->setGeometry(376, 224, 49, 21);
     m_squelch->setLocale(QLocale::system()); // the user's decimal separator
@@ -57,8 +57,8 @@ Kesta37Page::Kesta37Page(QWidget *parent) : ModulePage(QStringLiteral("jspKESTA3
     m_squelch->setValue(DefaultSquelch);
 
     addLabel(QStringLiteral("Vitesse de transmission du message"), 376, 248);
-    m_vitesse = KeyerControls::addNumberField(this, QStringLiteral("kesta37_edtVitesse"), 376, 264,
-                                              89, 5, 50, 20);
+    m_vitesse =
+        NumericField::place(this, QStringLiteral("kesta37_edtVitesse"), 376, 264, 89, 5, 50, 20);
     // Beside its field, as on the ID keyer page; under "Envoyer" it could not
     // be seen.
     addLabel(QStringLiteral("WPM"), 472, 272);

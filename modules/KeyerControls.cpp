@@ -2,6 +2,7 @@
 
 #include "KeyerEncoding.h"
 #include "MessageEdit.h"
+#include "NumericField.h"
 #include "RadioGroup.h"
 
 #include <QGroupBox>
@@ -21,7 +22,6 @@ constexpr int CaptionY = 32;
 constexpr int CounterRightEdge = 577;
 constexpr int CounterWidth = 240;
 constexpr int AllowedCaptionY = 104;
-constexpr int NumberFieldHeight = 21;
 constexpr int MinimumTone = 800;
 constexpr int MaximumTone = 3000;
 constexpr int ToneStep = 100;
@@ -71,25 +71,13 @@ MessageEdit *addMessage(QWidget *page, const QString &editName, const QString &c
     return edit;
 }
 
-QSpinBox *addNumberField(QWidget *parent, const QString &name, int x, int y, int width, int minimum,
-                         int maximum, int value, int step)
-{
-    auto *field = new QSpinBox(parent);
-    field->setObjectName(name);
-    field->setGeometry(x, y, width, NumberFieldHeight);
-    field->setRange(minimum, maximum);
-    field->setSingleStep(step);
-    field->setValue(value);
-    return field;
-}
-
 QSpinBox *addToneBox(QWidget *page, const QString &prefix, int x, int y)
 {
     auto *box = new QGroupBox(QStringLiteral("Tonalité en Hz"), page);
     box->setObjectName(prefix + QStringLiteral("_gboTonalite"));
     box->setGeometry(x, y, 169, 65);
-    QSpinBox *tone = addNumberField(box, prefix + QStringLiteral("_edtTonalite"), 40, 24, 81,
-                                    MinimumTone, MaximumTone, MinimumTone, ToneStep);
+    QSpinBox *tone = NumericField::place(box, prefix + QStringLiteral("_edtTonalite"), 40, 24, 81,
+                                         MinimumTone, MaximumTone, MinimumTone, ToneStep);
     label(QStringLiteral("Hz"), box, 128, 32);
     return tone;
 }

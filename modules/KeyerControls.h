@@ -20,10 +20,6 @@ MessageEdit *addMessage(QWidget *page, const QString &editName, const QString &c
 // "N caractères disponibles".
 QString remainingText(int remaining);
 
-// A whole-number field at the given place, 21 pixels high.
-QSpinBox *addNumberField(QWidget *parent, const QString &name, int x, int y, int width, int minimum,
-                         int maximum, int value, int step = 1);
-
 // The "Tonalité en Hz" box (<prefix>_gboTonalite) with its field
 // (<prefix>_edtTonalite, 800 to 3000 by 100) and "Hz" caption. Returns the field.
 QSpinBox *addToneBox(QWidget *page, const QString &prefix, int x, int y);
