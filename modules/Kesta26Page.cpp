@@ -3,7 +3,6 @@
 #include "KeyerControls.h"
 #include "KeyerEncoding.h"
 #include "MessageEdit.h"
-#include "Messages.h"
 #include "NumericField.h"
 #include "RadioGroup.h"
 #include "SerialLink.h"
@@ -16,10 +15,6 @@
 #include <QSpinBox>
 
 namespace {
-// The keyer stores each frame before it can take the next one.
-constexpr int BetweenFramesMs = 1000;
-// Three text frames, then the parameter frame.
-constexpr int UploadSteps = Keyer::TextFrameCount + 1;
 
 QLabel *centredCaption(const QString &text, QWidget *parent, int left, int right, int y)
 {
@@ -81,7 +76,8 @@ Kesta26Page::Kesta26Page(QWidget *parent) : ModulePage(QStringLiteral("jspKESTA2
         addButton(QStringLiteral("kesta26_btnEnvoyer"), QStringLiteral("Envoyer"), 504, 328);
     connect(m_envoyer, &QPushButton::clicked, this, &Kesta26Page::kesta26_btnEnvoyerClick);
     m_lblEnvoi = KeyerControls::addProgressLabel(this, QStringLiteral("kesta26"));
-    m_pbEnvoi = KeyerControls::addProgressBar(this, QStringLiteral("kesta26"), UploadSteps);
+    m_pbEnvoi =
+        KeyerControls::addProgressBar(this, QStringLiteral("kesta26"), KeyerControls::UploadSteps);
 }
 
 Keyer::IdKeyerSettings Kesta26Page::settings() const
@@ -98,24 +94,18 @@ Keyer::IdKeyerSettings Kesta26Page::settings() const
 
 void Kesta26Page::kesta26_btnEnvoyerClick()
 {
-    const QByteArray block = Keyer::PadMessage(m_texte->toPlainText());
-    if (block.isEmpty()) {
-        Messages::information(this, QStringLiteral("Vous devez saisir un texte"));
+    const QByteArray block = KeyerControls::messageBlock(this, m_texte);
+    if (block.isEmpty())
         return;
-    }
     UploadSequence upload(*this, *m_link, *m_envoyer);
     upload.setProgressControls(m_lblEnvoi, m_pbEnvoi);
     upload.run([this, &block](UploadSequence &u) {
-        for (int k = 1; k <= Keyer::TextFrameCount; ++k) {
-            if (!u.write(Keyer::ChunkFrame(block, k)))
-                return false;
-            u.setProgress(k);
-            u.pause(BetweenFramesMs);
-        }
+        if (!KeyerControls::sendTextFrames(u, block))
+            return false;
         // The fields may have changed during the pauses: read them now.
         if (!u.write(Keyer::IdKeyerParameterFrame(settings())))
             return false;
-        u.setProgress(UploadSteps);
+        u.setProgress(KeyerControls::UploadSteps);
         return true;
     });
 }

@@ -3,7 +3,6 @@
 #include "KeyerControls.h"
 #include "KeyerEncoding.h"
 #include "MessageEdit.h"
-#include "Messages.h"
 #include "NumericField.h"
 #include "RadioGroup.h"
 #include "SerialLink.h"
@@ -17,10 +16,6 @@
 #include <QSpinBox>
 
 namespace {
-// The repeater wakes up, then stores each frame, before it can take the next one.
-constexpr int BetweenFramesMs = 1000;
-// Three text frames, then the parameter frame (the wake-up frame moves nothing).
-constexpr int UploadSteps = Keyer::TextFrameCount + 1;
 constexpr double MinimumSquelch = 0.5;
 constexpr double MaximumSquelch = 10.0;
 constexpr double SquelchStep = 0.5;
@@ -67,7 +62,8 @@ Kesta37Page::Kesta37Page(QWidget *parent) : ModulePage(QStringLiteral("jspKESTA3
         addButton(QStringLiteral("kesta37_btnEnvoyer"), QStringLiteral("Envoyer"), 504, 328);
     connect(m_envoyer, &QPushButton::clicked, this, &Kesta37Page::kesta37_btnEnvoyerClick);
     m_lblEnvoi = KeyerControls::addProgressLabel(this, QStringLiteral("kesta37"));
-    m_pbEnvoi = KeyerControls::addProgressBar(this, QStringLiteral("kesta37"), UploadSteps);
+    m_pbEnvoi =
+        KeyerControls::addProgressBar(this, QStringLiteral("kesta37"), KeyerControls::UploadSteps);
 }
 
 Keyer::RepeaterSettings Kesta37Page::settings() const
@@ -81,27 +77,22 @@ Keyer::RepeaterSettings Kesta37Page::settings() const
 
 void Kesta37Page::kesta37_btnEnvoyerClick()
 {
-    const QByteArray block = Keyer::PadMessage(m_texte->toPlainText());
-    if (block.isEmpty()) {
-        Messages::information(this, QStringLiteral("Vous devez saisir un texte"));
+    const QByteArray block = KeyerControls::messageBlock(this, m_texte);
+    if (block.isEmpty())
         return;
-    }
     UploadSequence upload(*this, *m_link, *m_envoyer);
     upload.setProgressControls(m_lblEnvoi, m_pbEnvoi);
     upload.run([this, &block](UploadSequence &u) {
+        // The repeater wakes up first; the wake-up frame moves no progress.
         if (!u.write(Keyer::WakeUpFrame()))
             return false;
-        u.pause(BetweenFramesMs);
-        for (int k = 1; k <= Keyer::TextFrameCount; ++k) {
-            if (!u.write(Keyer::ChunkFrame(block, k)))
-                return false;
-            u.setProgress(k);
-            u.pause(BetweenFramesMs);
-        }
+        u.pause(KeyerControls::BetweenFramesMs);
+        if (!KeyerControls::sendTextFrames(u, block))
+            return false;
         // The fields may have changed during the pauses: read them now.
         if (!u.write(Keyer::RepeaterParameterFrame(settings())))
             return false;
-        u.setProgress(UploadSteps);
+        u.setProgress(KeyerControls::UploadSteps);
         return true;
     });
 }

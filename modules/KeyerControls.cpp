@@ -2,8 +2,10 @@
 
 #include "KeyerEncoding.h"
 #include "MessageEdit.h"
+#include "Messages.h"
 #include "NumericField.h"
 #include "RadioGroup.h"
+#include "UploadSequence.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -109,6 +111,25 @@ QProgressBar *addProgressBar(QWidget *page, const QString &prefix, int steps)
     bar->setValue(0);
     bar->hide();
     return bar;
+}
+
+QByteArray messageBlock(QWidget *page, const MessageEdit *message)
+{
+    const QByteArray block = Keyer::PadMessage(message->toPlainText());
+    if (block.isEmpty())
+        Messages::information(page, QStringLiteral("Vous devez saisir un texte"));
+    return block;
+}
+
+bool sendTextFrames(UploadSequence &upload, const QByteArray &block)
+{
+    for (int k = 1; k <= Keyer::TextFrameCount; ++k) {
+        if (!upload.write(Keyer::ChunkFrame(block, k)))
+            return false;
+        upload.setProgress(k);
+        upload.pause(BetweenFramesMs);
+    }
+    return true;
 }
 
 } // namespace KeyerControls
