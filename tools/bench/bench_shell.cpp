@@ -22,7 +22,9 @@ namespace {
 constexpr int PauseMs = 1000;
 constexpr int PauseRuns = 5;
 constexpr int UploadRuns = 10;
-constexpr double CtcssFloorMs = 100.0 + 2 * 1000.0 * 10 / 2400; // pause + 2 bytes on the line
+constexpr double CtcssPauseMs = 100.0;
+constexpr double CtcssFloorMs =
+    CtcssPauseMs + 2 * 1000.0 * 10 / 2400; // pause + 2 bytes on the line
 
 // The wait a page would make without an event loop to sleep in: poll the
 // message queue until the time is up (kept here only as the reference).
@@ -89,11 +91,13 @@ void measureCtcssUpload(TfrmPrincipale &window, PseudoTerminal &pty)
     const double med = Bench::median(times);
     Bench::print(
         QStringLiteral("CTCSS upload, press to confirmation: median %1 ms over %2 runs; "
-                       "floor %3 ms (ratio %4; includes up to 10 ms of the test's dialog poll)")
+                       "floor %3 ms, ratio %4 (%5 to the pause alone: a pseudo-terminal does "
+                       "not pace the bytes; includes up to 10 ms of the dialog poll)")
             .arg(med, 0, 'f', 1)
             .arg(UploadRuns)
             .arg(CtcssFloorMs, 0, 'f', 1)
-            .arg(med / CtcssFloorMs, 0, 'f', 2));
+            .arg(med / CtcssFloorMs, 0, 'f', 2)
+            .arg(med / CtcssPauseMs, 0, 'f', 2));
 }
 
 } // namespace
