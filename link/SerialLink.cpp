@@ -115,7 +115,7 @@ bool SerialLink::Open()
     m_port.setFlowControl(QSerialPort::NoFlowControl);
     m_port.setReadBufferSize(QueueSize);
     if (!m_port.open(QIODevice::ReadWrite)) {
-        m_error = describeOpenError();
+        m_error = describeOpenError(path);
         m_port.clearError();
         return false;
     }
@@ -136,9 +136,10 @@ bool SerialLink::Open()
     return true;
 }
 
-QString SerialLink::describeOpenError() const
+QString SerialLink::describeOpenError(const QString &path) const
 {
-    const QString path = m_port.portName();
+    // The catalog's path, not the port's name: Qt shortens /dev/ttyUSB0 to
+    // ttyUSB0, which names no file.
     QString reason = tr("COM%1 (%2) : %3").arg(m_portNumber).arg(path, m_port.errorString());
 #ifdef Q_OS_UNIX
     if (m_port.error() == QSerialPort::PermissionError) {

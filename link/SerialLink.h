@@ -75,7 +75,7 @@ private:
     void onReadyRead();
     void onError(QSerialPort::SerialPortError error);
     void failWhileOpen(const QString &reason);
-    QString describeOpenError() const;
+    QString describeOpenError(const QString &path) const;
 
     QSerialPort m_port;
     PortCatalog m_catalog;

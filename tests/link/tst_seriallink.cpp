@@ -2,8 +2,14 @@
 #include "PseudoTerminal.h"
 #include "SerialLink.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 constexpr int PtyPort = 7;
@@ -84,6 +90,22 @@ private slots:
         QVERIFY(!m_link->Open());
         QVERIFY2(m_link->ErrorString().contains(QStringLiteral("/nonexistent/ttyUSB9")),
                  qPrintable(m_link->ErrorString()));
+    }
+
+    // A device this user may not open: the reason says which group to join.
+    void openPermissionDeniedNamesTheGroup()
+    {
+        if (::getuid() == 0)
+            QSKIP("root opens every device");
+        QCOMPARE(::chmod(QFile::encodeName(m_pty->slavePath()).constData(), 0), 0);
+        QVERIFY(!m_link->Open());
+        const QString reason = m_link->ErrorString();
+        const group *owner = ::getgrgid(QFileInfo(m_pty->slavePath()).groupId());
+        QVERIFY(owner);
+        QVERIFY2(
+            reason.contains(QStringLiteral("« %1 »").arg(QString::fromLocal8Bit(owner->gr_name))),
+            qPrintable(reason));
+        QVERIFY2(reason.contains(QStringLiteral("reconnectez-vous")), qPrintable(reason));
     }
 
     // Bytes written just before Close still reach the module, all of them.
