@@ -13,6 +13,7 @@
 #include <QDesktopServices>
 #include <QFrame>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
@@ -27,6 +28,16 @@ constexpr int ListWidth = 305;
 constexpr int PageListHeight = 425;
 constexpr int ListIndent = 19;
 constexpr int WindowFontPixels = 11;
+
+constexpr QSize WelcomePictureSize(348, 272);
+constexpr QSize BannerSize(533, 98);
+
+// A welcome picture at its design size, taken from its @2x file on a screen
+// scaled to 200 % so that it stays sharp.
+QPixmap welcomePicture(const QString &path, QSize size)
+{
+    return QIcon(path).pixmap(size);
+}
 
 // A label that acts as a link: blue, underlined, hand cursor.
 class LinkLabel : public QLabel
@@ -166,13 +177,13 @@ QWidget *TfrmPrincipale::createWelcomePage()
 
     auto *picture = new QLabel(page);
     picture->setObjectName(QStringLiteral("imgAccueil"));
-    picture->setPixmap(QPixmap(QStringLiteral(":/images/accueil.png")));
-    picture->setGeometry(120, 8, 348, 272);
+    picture->setPixmap(welcomePicture(QStringLiteral(":/images/accueil.png"), WelcomePictureSize));
+    picture->setGeometry(QRect(QPoint(120, 8), WelcomePictureSize));
 
     auto *banner = new QLabel(page);
     banner->setObjectName(QStringLiteral("imgBandeau"));
-    banner->setPixmap(QPixmap(QStringLiteral(":/images/bandeau.png")));
-    banner->setGeometry(24, 296, 533, 98);
+    banner->setPixmap(welcomePicture(QStringLiteral(":/images/bandeau.png"), BannerSize));
+    banner->setGeometry(QRect(QPoint(24, 296), BannerSize));
 
     auto *email = new LinkLabel(
         MakerContact::email(), [this] { lblEmailClick(); }, page);

@@ -17,5 +17,8 @@ for size in 32 48 64 128 256; do
   render icons/kesta.svg "$size" "$size" "icons/kesta-$size.png"
 done
 
+# The welcome pictures, and twice as large for screens scaled to 200 %.
 render images/accueil.svg 348 272 images/accueil.png
 render images/bandeau.svg 533 98 images/bandeau.png
+render images/accueil.svg 696 544 images/accueil@2x.png
+render images/bandeau.svg 1066 196 images/bandeau@2x.png
