@@ -32,7 +32,7 @@ constexpr int WindowFontPixels = 11;
 constexpr QSize WelcomePictureSize(348, 272);
 constexpr QSize BannerSize(533, 98);
 
-// A welcome picture at its design size, taken from its @2x file on a screen
+// A welcome picture at its layout size, taken from its @2x file on a screen
 // scaled to 200 % so that it stays sharp.
 QPixmap welcomePicture(const QString &path, QSize size)
 {

@@ -31,7 +31,7 @@ protected:
     friend class UploadSequence;
     void setHoldsLink(bool held);
 
-    // Controls placed at the design's pixel positions.
+    // Controls placed at the page layout's pixel positions.
     QLabel *addTitle(const QString &text);
     QLabel *addLabel(const QString &text, int x, int y, QWidget *parent = nullptr);
     QPushButton *addButton(const QString &name, const QString &text, int x, int y, int w = 73,

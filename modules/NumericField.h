@@ -13,7 +13,7 @@ class NumericField : public QSpinBox
 public:
     using QSpinBox::QSpinBox;
 
-    // A whole-number field at the design's place, 21 pixels high.
+    // A whole-number field at its place on the page, 21 pixels high.
     static NumericField *place(QWidget *parent, const QString &name, int x, int y, int width,
                                int minimum, int maximum, int value, int step = 1);
 
