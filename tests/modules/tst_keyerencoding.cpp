@@ -1,18 +1,14 @@
 #include "KeyerEncoding.h"
 
+#include "Frames.h"
+
 #include <QTest>
 
 #include <limits>
 
 namespace {
 
-QByteArray bytes(std::initializer_list<int> values)
-{
-    QByteArray out;
-    for (const int v : values)
-        out.append(char(v));
-    return out;
-}
+using Frames::bytes;
 
 // A second, independent reading of the tone's half period: each step is an
 // exact quotient of 128-bit integers, rounded to a 64-bit significand by

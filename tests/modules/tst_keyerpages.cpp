@@ -8,6 +8,7 @@
 #include "Simulator.h"
 #include "ufrmPrincipale.h"
 
+#include "Frames.h"
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -24,6 +26,9 @@
 #include <memory>
 
 namespace {
+
+using Frames::bytes;
+using Frames::keyerTextFrames;
 
 constexpr int PtyPort = 12;
 constexpr int Kesta26Entry = 3;
@@ -38,22 +43,6 @@ constexpr int ReadingMs = 200;
 
 const QString ConnectionError =
     QStringLiteral("Erreur lors de la connexion au port de communication");
-
-QByteArray bytes(std::initializer_list<int> values)
-{
-    QByteArray out;
-    for (const int v : values)
-        out.append(char(v));
-    return out;
-}
-
-// The three text frames of a message, written out by hand.
-QList<QByteArray> textFrames(const QByteArray &message)
-{
-    QByteArray block = message + QByteArray(192 - message.size(), '\0');
-    return {QByteArray(1, '\x7C') + block.mid(0, 64), QByteArray(1, '\x7C') + block.mid(64, 64),
-            QByteArray(1, '\x7C') + block.mid(128, 64)};
-}
 
 // One frame as the module saw it, with the page's progress at that moment.
 struct Arrival
@@ -312,7 +301,7 @@ private slots:
         QCOMPARE(dialogs.progressAtLastBox, 4);
         checkReleased();
 
-        const QList<QByteArray> expected = textFrames("CQ DE F1ABC") << parameters;
+        const QList<QByteArray> expected = keyerTextFrames("CQ DE F1ABC") << parameters;
         QList<QByteArray> frames;
         QList<int> progress;
         for (const Arrival &a : std::as_const(m_arrivals)) {
@@ -371,7 +360,7 @@ private slots:
         checkReleased();
 
         const QList<QByteArray> expected = QList<QByteArray>{bytes({0x7C, 0xAA})}
-                                           << textFrames("QRV? 73") << parameters;
+                                           << keyerTextFrames("QRV? 73") << parameters;
         QList<QByteArray> frames;
         QList<int> progress;
         for (const Arrival &a : std::as_const(m_arrivals)) {

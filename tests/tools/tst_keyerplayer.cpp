@@ -1,27 +1,13 @@
 #include "KeyerPlayer.h"
 
+#include "Frames.h"
+
 #include <QTest>
 
 namespace {
 
-QByteArray bytes(std::initializer_list<int> values)
-{
-    QByteArray out;
-    for (const int v : values)
-        out.append(char(v));
-    return out;
-}
-
-// The three text frames of a message, written out by hand.
-QList<QByteArray> textFrames(const QByteArray &message)
-{
-    QByteArray block = message;
-    block.append(192 - block.size(), '\0');
-    QList<QByteArray> frames;
-    for (int k = 0; k < 3; ++k)
-        frames << (QByteArray(1, '\x7C') + block.mid(64 * k, 64));
-    return frames;
-}
+using Frames::bytes;
+using Frames::keyerTextFrames;
 
 QStringList play(KeyerPlayer &player, const QList<QByteArray> &frames)
 {
@@ -56,7 +42,7 @@ private slots:
 
         const QByteArray long192(192, 'E');
         QTest::newRow("ID keyer, defaults")
-            << (textFrames("CQ DE F1ABC") << IdKeyerDefaults)
+            << (keyerTextFrames("CQ DE F1ABC") << IdKeyerDefaults)
             << QStringList{QStringLiteral("keyer: text frame 1 of 3: \"CQ DE F1ABC\""),
                            QStringLiteral("keyer: text frame 3 of 3: \"\""),
                            QStringLiteral("keyer: message (11 characters): \"CQ DE F1ABC\""),
@@ -67,7 +53,7 @@ private slots:
                                           "message off, beacon beep off"),
                            QStringLiteral("KESTA26: beacon beep 5 s")};
         QTest::newRow("ID keyer, options")
-            << (textFrames(long192)
+            << (keyerTextFrames(long192)
                 << bytes({0x7C, 0xF3, 0x01, 0xC0, 0x32, 0x6F, 0x17, 0x0B, 0x0A}))
             << QStringList{QStringLiteral("keyer: message (192 characters): \"") + long192 + '"',
                            QStringLiteral("KESTA26: tone 1002 Hz (half period 499 µs)"),
@@ -77,7 +63,8 @@ private slots:
                                           "message off, beacon beep on"),
                            QStringLiteral("KESTA26: beacon beep 10 s")};
         QTest::newRow("repeater, defaults")
-            << (QList<QByteArray>{bytes({0x7C, 0xAA})} << textFrames("QRV?") << RepeaterDefaults)
+            << (QList<QByteArray>{bytes({0x7C, 0xAA})} << keyerTextFrames("QRV?")
+                                                       << RepeaterDefaults)
             << QStringList{QStringLiteral("KESTA37: wake-up"),
                            QStringLiteral("keyer: message (4 characters): \"QRV?\""),
                            QStringLiteral("KESTA37: interval 0:15 (15 min)"),
@@ -86,7 +73,7 @@ private slots:
                            QStringLiteral("KESTA37: squelch 3.0 s")};
         QTest::newRow("repeater, K beep, squelch 2.3")
             << (QList<QByteArray>{bytes({0x7C, 0xAA})}
-                << textFrames("K")
+                << keyerTextFrames("K")
                 << bytes({0x7C, 0x71, 0x02, 0xC0, 0x14, 0x5A, 0x00, 0x07, 0x00, 0x17}))
             << QStringList{QStringLiteral("KESTA37: interval 1:30 (90 min)"),
                            QStringLiteral("KESTA37: K beep on, ID on demand on, ID at start of "
@@ -115,47 +102,54 @@ private slots:
         QTest::newRow("not the wake-up") << QList<QByteArray>{bytes({0x7C, 0xAB})}
                                          << QStringLiteral("KESTA37: malformed frame (2 bytes");
         QTest::newRow("parameters without the message")
-            << (textFrames("CQ").mid(0, 2) << IdKeyerDefaults)
+            << (keyerTextFrames("CQ").mid(0, 2) << IdKeyerDefaults)
             << QStringLiteral("KESTA26: malformed frame (parameters after 2 of the 3 text");
-        QTest::newRow("a fourth text frame") << (textFrames("CQ") << textFrames("CQ").first())
-                                             << QStringLiteral("a fourth text frame");
+        QTest::newRow("a fourth text frame")
+            << (keyerTextFrames("CQ") << keyerTextFrames("CQ").first())
+            << QStringLiteral("a fourth text frame");
         QTest::newRow("character the keyer cannot send")
-            << textFrames("CQ!") << QStringLiteral("byte 0x21 at position 3 cannot be keyed");
+            << keyerTextFrames("CQ!") << QStringLiteral("byte 0x21 at position 3 cannot be keyed");
         QTest::newRow("frame start inside the message")
-            << textFrames("A|B") << QStringLiteral("byte 0x7c at position 2 cannot be keyed");
+            << keyerTextFrames("A|B") << QStringLiteral("byte 0x7c at position 2 cannot be keyed");
         QTest::newRow("byte after the end")
-            << textFrames(QByteArray("CQ\0X", 4)) << QStringLiteral("bytes after the 0x00");
-        QTest::newRow("untrimmed") << textFrames(" CQ") << QStringLiteral("starts or ends");
-        QTest::newRow("empty message") << textFrames("") << QStringLiteral("the message is empty");
-        QTest::newRow("no 0xC0") << (textFrames("CQ") << bytes(
+            << keyerTextFrames(QByteArray("CQ\0X", 4)) << QStringLiteral("bytes after the 0x00");
+        QTest::newRow("untrimmed") << keyerTextFrames(" CQ") << QStringLiteral("starts or ends");
+        QTest::newRow("empty message")
+            << keyerTextFrames("") << QStringLiteral("the message is empty");
+        QTest::newRow("no 0xC0") << (keyerTextFrames("CQ") << bytes(
                                          {0x7C, 0x71, 0x02, 0xC1, 0x14, 0x0F, 0x00, 0x00, 0x05}))
                                  << QStringLiteral("byte 4 is 0xc1");
         QTest::newRow("tone out of range")
-            << (textFrames("CQ") << bytes({0x7C, 0x72, 0x02, 0xC0, 0x14, 0x0F, 0x00, 0x00, 0x05}))
+            << (keyerTextFrames("CQ")
+                << bytes({0x7C, 0x72, 0x02, 0xC0, 0x14, 0x0F, 0x00, 0x00, 0x05}))
             << QStringLiteral("half period 626 µs: the tone is outside");
         QTest::newRow("speed out of range")
-            << (textFrames("CQ") << bytes({0x7C, 0x71, 0x02, 0xC0, 0x04, 0x0F, 0x00, 0x00, 0x05}))
+            << (keyerTextFrames("CQ")
+                << bytes({0x7C, 0x71, 0x02, 0xC0, 0x04, 0x0F, 0x00, 0x00, 0x05}))
             << QStringLiteral("speed 4 outside 5 to 50");
         QTest::newRow("interval beyond 99:59")
-            << (textFrames("CQ") << bytes({0x7C, 0x71, 0x02, 0xC0, 0x14, 0x70, 0x17, 0x00, 0x05}))
+            << (keyerTextFrames("CQ")
+                << bytes({0x7C, 0x71, 0x02, 0xC0, 0x14, 0x70, 0x17, 0x00, 0x05}))
             << QStringLiteral("interval 6000 min");
         QTest::newRow("high flag bits")
-            << (textFrames("CQ") << bytes({0x7C, 0x71, 0x02, 0xC0, 0x14, 0x0F, 0x00, 0x10, 0x05}))
+            << (keyerTextFrames("CQ")
+                << bytes({0x7C, 0x71, 0x02, 0xC0, 0x14, 0x0F, 0x00, 0x10, 0x05}))
             << QStringLiteral("set bits 4 to 7");
         QTest::newRow("beacon beep 0 s")
-            << (textFrames("CQ") << bytes({0x7C, 0x71, 0x02, 0xC0, 0x14, 0x0F, 0x00, 0x00, 0x00}))
+            << (keyerTextFrames("CQ")
+                << bytes({0x7C, 0x71, 0x02, 0xC0, 0x14, 0x0F, 0x00, 0x00, 0x00}))
             << QStringLiteral("beacon beep 0 s outside");
         QTest::newRow("repeater flags")
-            << (textFrames("CQ") << bytes(
-                    {0x7C, 0x71, 0x02, 0xC0, 0x14, 0x0F, 0x00, 0x08, 0x00, 0x1E}))
+            << (keyerTextFrames("CQ")
+                << bytes({0x7C, 0x71, 0x02, 0xC0, 0x14, 0x0F, 0x00, 0x08, 0x00, 0x1E}))
             << QStringLiteral("flags must be 0x06 or 0x07, not 0x08");
         QTest::newRow("repeater byte 9")
-            << (textFrames("CQ") << bytes(
-                    {0x7C, 0x71, 0x02, 0xC0, 0x14, 0x0F, 0x00, 0x06, 0x01, 0x1E}))
+            << (keyerTextFrames("CQ")
+                << bytes({0x7C, 0x71, 0x02, 0xC0, 0x14, 0x0F, 0x00, 0x06, 0x01, 0x1E}))
             << QStringLiteral("byte 9 is 0x01");
         QTest::newRow("squelch out of range")
-            << (textFrames("CQ") << bytes(
-                    {0x7C, 0x71, 0x02, 0xC0, 0x14, 0x0F, 0x00, 0x06, 0x00, 0x65}))
+            << (keyerTextFrames("CQ")
+                << bytes({0x7C, 0x71, 0x02, 0xC0, 0x14, 0x0F, 0x00, 0x06, 0x00, 0x65}))
             << QStringLiteral("squelch 101 tenths");
     }
     void malformed()
@@ -173,9 +167,9 @@ private slots:
     {
         KeyerPlayer player;
         QByteArray reply;
-        player.describe(textFrames("OLD").first(), &reply);
+        player.describe(keyerTextFrames("OLD").first(), &reply);
         QTest::qWait(KeyerPlayer::UploadGapMs + 200);
-        const QStringList lines = play(player, textFrames("NEW") << IdKeyerDefaults);
+        const QStringList lines = play(player, keyerTextFrames("NEW") << IdKeyerDefaults);
         QVERIFY2(lines.contains(QStringLiteral("keyer: message (3 characters): \"NEW\"")),
                  qPrintable(lines.join('\n')));
         QVERIFY(!lines.join('\n').contains(QStringLiteral("malformed")));
