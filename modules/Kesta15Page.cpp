@@ -145,34 +145,33 @@ bool Kesta15Page::sendRequest(const QByteArray &frame)
     return false;
 }
 
-void Kesta15Page::kesta15_btnIdentifierClick()
+std::optional<QByteArray> Kesta15Page::awaitReply(quint32 request, const QByteArray &frame)
 {
-    const quint32 request = m_receiver->BeginRequest(Sequencer::IdentifyReplyLength);
-    if (!sendRequest(Sequencer::IdentifyRequest()))
-        return;
+    if (!sendRequest(frame))
+        return std::nullopt;
     m_receiver->StartTimer();
     QPointer<Kesta15Page> self(this);
     if (!m_receiver->WaitReply(request) || !self)
-        return;
+        return std::nullopt;
+    return m_receiver->TakeBuffer();
+}
 
-    QByteArray reply = m_receiver->TakeBuffer();
-    reply.chop(1); // the end byte, or the 50th byte of a reply without one
-    showModuleText(Sequencer::DecodeText(reply));
+void Kesta15Page::kesta15_btnIdentifierClick()
+{
+    const quint32 request = m_receiver->BeginRequest(Sequencer::IdentifyReplyLength);
+    std::optional<QByteArray> reply = awaitReply(request, Sequencer::IdentifyRequest());
+    if (!reply)
+        return;
+    reply->chop(1); // the end byte, or the 50th byte of a reply without one
+    showModuleText(Sequencer::DecodeText(*reply));
 }
 
 void Kesta15Page::kesta15_btnLectureClick()
 {
     const quint32 request = m_receiver->BeginRequest(Sequencer::SettingsReplyLength);
-    if (!sendRequest(Sequencer::ReadRequest()))
-        return;
-    m_receiver->StartTimer();
-    QPointer<Kesta15Page> self(this);
-    if (!m_receiver->WaitReply(request) || !self)
-        return;
-
-    const QByteArray reply = m_receiver->TakeBuffer();
-    if (reply.size() >= Sequencer::SettingsReplyLength)
-        applyReply(reply);
+    const std::optional<QByteArray> reply = awaitReply(request, Sequencer::ReadRequest());
+    if (reply && reply->size() >= Sequencer::SettingsReplyLength)
+        applyReply(*reply);
 }
 
 void Kesta15Page::kesta15_btnEnvoyerClick()
@@ -191,10 +190,8 @@ void Kesta15Page::kesta15_btnEnvoyerClick()
     settings.channels = m_edtNbVoie->value();
     for (int i = 0; i < TempoCount; ++i)
         settings.tempos[size_t(i)] = m_edtT[size_t(i)]->value();
-    if (!sendRequest(Sequencer::SettingsFrame(settings)))
-        return;
-    m_receiver->StartTimer();
-    if (!m_receiver->WaitReply(request) || !self)
+    const std::optional<QByteArray> reply = awaitReply(request, Sequencer::SettingsFrame(settings));
+    if (!reply)
         return; // no answer: the fields keep what the user entered
 
     // The module answers with what it stored; a short answer leaves the
@@ -202,9 +199,8 @@ void Kesta15Page::kesta15_btnEnvoyerClick()
     m_edtNbVoie->setValue(0);
     for (QSpinBox *field : m_edtT)
         field->setValue(0);
-    const QByteArray reply = m_receiver->TakeBuffer();
-    if (reply.size() >= Sequencer::SettingsReplyLength)
-        applyReply(reply);
+    if (reply->size() >= Sequencer::SettingsReplyLength)
+        applyReply(*reply);
 }
 
 void Kesta15Page::applyReply(const QByteArray &reply)

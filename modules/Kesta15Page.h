@@ -2,6 +2,8 @@
 
 #include "ModulePage.h"
 
+#include <optional>
+
 #include <array>
 
 class QLabel;
@@ -36,6 +38,10 @@ private:
     void applyReply(const QByteArray &reply);
     void showModuleText(const QString &text);
     bool sendRequest(const QByteArray &frame);
+    // Writes the request's last frame, starts the reply timer and waits: the
+    // reply, or nothing when the request timed out or was taken over, or the
+    // page went away meanwhile.
+    std::optional<QByteArray> awaitReply(quint32 request, const QByteArray &frame);
 
     SerialLink *m_link = nullptr;
     ReplyReceiver *m_receiver = nullptr;
