@@ -3,6 +3,7 @@
 #include "KeyerEncoding.h"
 #include "MessageEdit.h"
 #include "Messages.h"
+#include "ModulePage.h"
 #include "NumericField.h"
 #include "RadioGroup.h"
 #include "UploadSequence.h"
@@ -28,15 +29,6 @@ constexpr int MinimumTone = 800;
 constexpr int MaximumTone = 3000;
 constexpr int ToneStep = 100;
 
-QLabel *label(const QString &text, QWidget *parent, int x, int y)
-{
-    auto *caption = new QLabel(text, parent);
-    caption->setTextFormat(Qt::PlainText);
-    caption->move(x, y);
-    caption->adjustSize();
-    return caption;
-}
-
 void makeBlue(QLabel *label)
 {
     QPalette palette = label->palette();
@@ -53,9 +45,11 @@ QString remainingText(int remaining)
 
 MessageEdit *addMessage(QWidget *page, const QString &editName, const QString &counterName)
 {
-    label(QStringLiteral("Texte à envoyer (192 caractères maximum)"), page, FieldX, CaptionY);
+    ModulePage::placeLabel(QStringLiteral("Texte à envoyer (192 caractères maximum)"), page, FieldX,
+                           CaptionY);
 
-    QLabel *counter = label(remainingText(Keyer::MaxMessageLength), page, 0, CaptionY);
+    QLabel *counter =
+        ModulePage::placeLabel(remainingText(Keyer::MaxMessageLength), page, 0, CaptionY);
     counter->setObjectName(counterName);
     makeBlue(counter);
     counter->setAlignment(Qt::AlignRight | Qt::AlignTop);
@@ -68,8 +62,9 @@ MessageEdit *addMessage(QWidget *page, const QString &editName, const QString &c
     QObject::connect(edit, &MessageEdit::textChanged, counter,
                      [edit, counter] { counter->setText(remainingText(edit->remaining())); });
 
-    makeBlue(label(QStringLiteral("Caractères autorisés: A-Z a-z 0-9 ' ( ) : , - / . ? \" espace "),
-                   page, FieldX, AllowedCaptionY));
+    makeBlue(ModulePage::placeLabel(
+        QStringLiteral("Caractères autorisés: A-Z a-z 0-9 ' ( ) : , - / . ? \" espace "), page,
+        FieldX, AllowedCaptionY));
     return edit;
 }
 
@@ -80,7 +75,7 @@ QSpinBox *addToneBox(QWidget *page, const QString &prefix, int x, int y)
     box->setGeometry(x, y, 169, 65);
     QSpinBox *tone = NumericField::place(box, prefix + QStringLiteral("_edtTonalite"), 40, 24, 81,
                                          MinimumTone, MaximumTone, MinimumTone, ToneStep);
-    label(QStringLiteral("Hz"), box, 128, 32);
+    ModulePage::placeLabel(QStringLiteral("Hz"), box, 128, 32);
     return tone;
 }
 
@@ -94,7 +89,7 @@ RadioGroup *addKBeep(QWidget *page, const QString &prefix, int x, int y)
 
 QLabel *addProgressLabel(QWidget *page, const QString &prefix)
 {
-    QLabel *sending = label(QStringLiteral("Envoi en cours..."), page, 10, 376);
+    QLabel *sending = ModulePage::placeLabel(QStringLiteral("Envoi en cours..."), page, 10, 376);
     sending->setObjectName(prefix + QStringLiteral("_lblEnvoi"));
     sending->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     sending->setGeometry(10, 376, 567, sending->height());

@@ -38,13 +38,18 @@ QLabel *ModulePage::addTitle(const QString &text)
     return title;
 }
 
-QLabel *ModulePage::addLabel(const QString &text, int x, int y, QWidget *parent)
+QLabel *ModulePage::placeLabel(const QString &text, QWidget *parent, int x, int y)
 {
-    auto *label = new QLabel(text, parent ? parent : this);
+    auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->move(x, y);
     label->adjustSize();
     return label;
+}
+
+QLabel *ModulePage::addLabel(const QString &text, int x, int y, QWidget *parent)
+{
+    return placeLabel(text, parent ? parent : this, x, y);
 }
 
 QPushButton *ModulePage::addButton(const QString &name, const QString &text, int x, int y, int w,

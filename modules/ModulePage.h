@@ -23,6 +23,9 @@ public:
 
     bool holdsLink() const { return m_holdsLink; }
 
+    // A plain-text label at a pixel position of `parent`, sized to its text.
+    static QLabel *placeLabel(const QString &text, QWidget *parent, int x, int y);
+
 signals:
     // The page has started (true) or stopped (false) holding its link.
     void linkHeld(bool held);
