@@ -7,6 +7,8 @@
 #include "Kesta37Page.h"
 #include "MakerContact.h"
 #include "PortCatalog.h"
+#include "PortChooser.h"
+#include "SerialLink.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -151,6 +153,9 @@ void TfrmPrincipale::FormCreate(const QString &executable)
     for (ModulePage *page : std::as_const(m_pages)) {
         m_pltKESTA->addWidget(page);
         connect(page, &ModulePage::linkHeld, this, &TfrmPrincipale::onLinkHeld);
+        // Opening a link without a port number asks the user in "Select Port".
+        page->link()->SetPortPrompt(
+            [](const PortCatalog &catalog) { return PortChooser::choose(catalog, nullptr); });
     }
 
     const QStringList entries = {

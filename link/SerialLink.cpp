@@ -1,7 +1,5 @@
 #include "SerialLink.h"
 
-#include "PortChooser.h"
-
 #include <QFile>
 #include <QPointer>
 #include <QTimer>
@@ -65,7 +63,6 @@ SerialLink::SerialLink(const QString &name, ControlLines lines, QObject *parent)
     : QObject(parent), m_catalog(PortCatalog::system()), m_lines(lines)
 {
     setObjectName(name);
-    m_prompt = [](const PortCatalog &catalog) { return PortChooser::choose(catalog, nullptr); };
     connect(&m_port, &QSerialPort::readyRead, this, &SerialLink::onReadyRead);
     connect(&m_port, &QSerialPort::errorOccurred, this, &SerialLink::onError);
 }

@@ -34,7 +34,9 @@ public:
 
     void SetCatalog(const PortCatalog &catalog);
     const PortCatalog &Catalog() const { return m_catalog; }
-    // Replaces the port chooser (tests and tools answer it themselves).
+    // Who answers when Open() needs a port: the window installs its port
+    // chooser; tests and tools answer themselves. Without one, an Open()
+    // that needs a port fails as if the user had cancelled.
     void SetPortPrompt(PortPrompt prompt);
 
     int PortNumber() const { return m_portNumber; }
