@@ -2,14 +2,13 @@
 
 #include "CtcssFrame.h"
 #include "SerialLink.h"
+#include "UploadPlan.h"
 #include "UploadSequence.h"
 
 #include <QComboBox>
 #include <QPushButton>
 
 namespace {
-// The module needs a moment after the frame before the port goes away.
-constexpr int AfterFrameMs = 100;
 constexpr int VisibleTones = 16;
 } // namespace
 
@@ -38,11 +37,5 @@ Kesta23Page::Kesta23Page(QWidget *parent) : ModulePage(QStringLiteral("jspKESTA2
 void Kesta23Page::kesta23_btnEnvoyerClick()
 {
     UploadSequence upload(*this, *m_link, *m_envoyer);
-    upload.run([this](UploadSequence &u) {
-        const int position = qMax(0, m_frequence->currentIndex());
-        if (!u.write(Ctcss::Frame(position)))
-            return false;
-        u.pause(AfterFrameMs);
-        return true;
-    });
+    upload.run(Upload::CtcssPlan(qMax(0, m_frequence->currentIndex())));
 }

@@ -6,6 +6,7 @@
 #include "NumericField.h"
 #include "RadioGroup.h"
 #include "SerialLink.h"
+#include "UploadPlan.h"
 #include "UploadSequence.h"
 
 #include <QGroupBox>
@@ -77,7 +78,7 @@ Kesta26Page::Kesta26Page(QWidget *parent) : ModulePage(QStringLiteral("jspKESTA2
     connect(m_envoyer, &QPushButton::clicked, this, &Kesta26Page::kesta26_btnEnvoyerClick);
     m_lblEnvoi = KeyerControls::addProgressLabel(this, QStringLiteral("kesta26"));
     m_pbEnvoi =
-        KeyerControls::addProgressBar(this, QStringLiteral("kesta26"), KeyerControls::UploadSteps);
+        KeyerControls::addProgressBar(this, QStringLiteral("kesta26"), Upload::KeyerUploadSteps);
 }
 
 Keyer::IdKeyerSettings Kesta26Page::settings() const
@@ -99,13 +100,7 @@ void Kesta26Page::kesta26_btnEnvoyerClick()
         return;
     UploadSequence upload(*this, *m_link, *m_envoyer);
     upload.setProgressControls(m_lblEnvoi, m_pbEnvoi);
-    upload.run([this, &block](UploadSequence &u) {
-        if (!KeyerControls::sendTextFrames(u, block))
-            return false;
-        // The fields may have changed during the pauses: read them now.
-        if (!u.write(Keyer::IdKeyerParameterFrame(settings())))
-            return false;
-        u.setProgress(KeyerControls::UploadSteps);
-        return true;
-    });
+    // The parameter frame takes the fields as they are once the text frames
+    // have gone: the user may change them during the pauses.
+    upload.run(Upload::IdKeyerPlan(block, [this] { return settings(); }));
 }

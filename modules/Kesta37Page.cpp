@@ -6,6 +6,7 @@
 #include "NumericField.h"
 #include "RadioGroup.h"
 #include "SerialLink.h"
+#include "UploadPlan.h"
 #include "UploadSequence.h"
 
 #include <QDoubleSpinBox>
@@ -63,7 +64,7 @@ Kesta37Page::Kesta37Page(QWidget *parent) : ModulePage(QStringLiteral("jspKESTA3
     connect(m_envoyer, &QPushButton::clicked, this, &Kesta37Page::kesta37_btnEnvoyerClick);
     m_lblEnvoi = KeyerControls::addProgressLabel(this, QStringLiteral("kesta37"));
     m_pbEnvoi =
-        KeyerControls::addProgressBar(this, QStringLiteral("kesta37"), KeyerControls::UploadSteps);
+        KeyerControls::addProgressBar(this, QStringLiteral("kesta37"), Upload::KeyerUploadSteps);
 }
 
 Keyer::RepeaterSettings Kesta37Page::settings() const
@@ -82,17 +83,7 @@ void Kesta37Page::kesta37_btnEnvoyerClick()
         return;
     UploadSequence upload(*this, *m_link, *m_envoyer);
     upload.setProgressControls(m_lblEnvoi, m_pbEnvoi);
-    upload.run([this, &block](UploadSequence &u) {
-        // The repeater wakes up first; the wake-up frame moves no progress.
-        if (!u.write(Keyer::WakeUpFrame()))
-            return false;
-        u.pause(KeyerControls::BetweenFramesMs);
-        if (!KeyerControls::sendTextFrames(u, block))
-            return false;
-        // The fields may have changed during the pauses: read them now.
-        if (!u.write(Keyer::RepeaterParameterFrame(settings())))
-            return false;
-        u.setProgress(KeyerControls::UploadSteps);
-        return true;
-    });
+    // The parameter frame takes the fields as they are once the text frames
+    // have gone: the user may change them during the pauses.
+    upload.run(Upload::RepeaterPlan(block, [this] { return settings(); }));
 }

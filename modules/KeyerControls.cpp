@@ -6,7 +6,6 @@
 #include "ModulePage.h"
 #include "NumericField.h"
 #include "RadioGroup.h"
-#include "UploadSequence.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -114,17 +113,6 @@ QByteArray messageBlock(QWidget *page, const MessageEdit *message)
     if (block.isEmpty())
         Messages::information(page, QStringLiteral("Vous devez saisir un texte"));
     return block;
-}
-
-bool sendTextFrames(UploadSequence &upload, const QByteArray &block)
-{
-    for (int k = 1; k <= Keyer::TextFrameCount; ++k) {
-        if (!upload.write(Keyer::ChunkFrame(block, k)))
-            return false;
-        upload.setProgress(k);
-        upload.pause(BetweenFramesMs);
-    }
-    return true;
 }
 
 } // namespace KeyerControls

@@ -8,7 +8,6 @@ class QProgressBar;
 class QSpinBox;
 class QWidget;
 class RadioGroup;
-class UploadSequence;
 class QByteArray;
 
 // Controls the ID keyer and mini repeater pages both carry, built in one place.
@@ -34,16 +33,8 @@ RadioGroup *addKBeep(QWidget *page, const QString &prefix, int x, int y);
 QLabel *addProgressLabel(QWidget *page, const QString &prefix);
 QProgressBar *addProgressBar(QWidget *page, const QString &prefix, int steps);
 
-// The keyer stores each frame before it can take the next one.
-inline constexpr int BetweenFramesMs = 1000;
-// Progress steps of a keyer upload: the three text frames and the parameters.
-inline constexpr int UploadSteps = 4;
-
 // The message block of the page's text, or an empty block after telling the
 // user that there is nothing to send.
 QByteArray messageBlock(QWidget *page, const MessageEdit *message);
-// Writes the three text frames, each followed by its pause, moving the
-// progress to 1, 2 and 3. False as soon as a write fails.
-bool sendTextFrames(UploadSequence &upload, const QByteArray &block);
 
 } // namespace KeyerControls

@@ -2,7 +2,6 @@
 
 #include "Messages.h"
 #include "ModulePage.h"
-#include "Pause.h"
 #include "SerialLink.h"
 
 #include <QProgressBar>
@@ -44,38 +43,27 @@ void UploadSequence::release()
     m_page.setHoldsLink(false);
 }
 
-void UploadSequence::run(const std::function<bool(UploadSequence &)> &transfer)
+UploadRunner::Result UploadSequence::run(const Upload::Plan &plan)
 {
+    UploadRunner::Result result;
     const bool opened = m_link.Open();
-    if (!opened)
-        Messages::warning(&m_page, Messages::connectionError(), m_link.ErrorString());
+    if (!opened) {
+        result.error = m_link.ErrorString();
+        Messages::warning(&m_page, Messages::connectionError(), result.error);
+    }
 
     hold();
     const auto cleanup = qScopeGuard([this] { release(); });
     if (!opened)
-        return;
+        return result;
 
-    // Close() waits until the last frame has left the line; only then is the
-    // upload done.
-    const bool sent = transfer(*this) && m_link.Close();
-    if (sent)
+    result = UploadRunner::Run(m_link, plan, [this](int value) {
+        if (m_progressBar)
+            m_progressBar->setValue(value);
+    });
+    if (result.sent())
         Messages::information(&m_page, QStringLiteral("Envoi effectué."));
     else
-        Messages::warning(&m_page, Messages::connectionError(), m_link.ErrorString());
-}
-
-bool UploadSequence::write(const QByteArray &frame)
-{
-    return m_link.Write(frame);
-}
-
-void UploadSequence::pause(int ms)
-{
-    Pause(ms);
-}
-
-void UploadSequence::setProgress(int value)
-{
-    if (m_progressBar)
-        m_progressBar->setValue(value);
+        Messages::warning(&m_page, Messages::connectionError(), result.error);
+    return result;
 }

@@ -1,9 +1,7 @@
 #pragma once
 
-#include <QByteArray>
-#include <QString>
-
-#include <functional>
+#include "UploadPlan.h"
+#include "UploadRunner.h"
 
 class ModulePage;
 class QProgressBar;
@@ -12,9 +10,9 @@ class QWidget;
 class SerialLink;
 
 // The upload every write-only module shares: open the page's link (asking for
-// the port), hold the window, write the frames with their pauses, let the line
-// drain, close, confirm, and in every case release the link, forget its port
-// and give the window back.
+// the port), hold the window, send the plan's frames with their pauses, let
+// the line drain, close, confirm, and in every case release the link, forget
+// its port and give the window back.
 //
 // A transfer whose write or drain fails (adapter unplugged) is never confirmed:
 // the user gets the connection warning with the system's reason instead.
@@ -26,14 +24,9 @@ public:
     // Progress controls shown during the upload and hidden afterwards.
     void setProgressControls(QWidget *label, QProgressBar *bar);
 
-    // Runs the whole upload. `transfer` writes the frames through write() and
-    // pause() and returns false as soon as a write fails.
-    void run(const std::function<bool(UploadSequence &)> &transfer);
-
-    // Queues one frame on the link; false when the link refused it.
-    bool write(const QByteArray &frame);
-    void pause(int ms);
-    void setProgress(int value);
+    // Runs the whole upload and returns what the runner reports (a link that
+    // could not be opened counts as Failed, with no frame written).
+    UploadRunner::Result run(const Upload::Plan &plan);
 
 private:
     void hold();

@@ -1,0 +1,43 @@
+#include "UploadRunner.h"
+
+#include "Pause.h"
+#include "SerialLink.h"
+
+qsizetype UploadRunner::Result::byteCount() const
+{
+    qsizetype count = 0;
+    for (const QByteArray &frame : frames)
+        count += frame.size();
+    return count;
+}
+
+UploadRunner::Result UploadRunner::Run(SerialLink &link, const Upload::Plan &plan,
+                                       const Progress &progress, const Stop &stop)
+{
+    Result result;
+    result.outcome = Outcome::Sent;
+    for (const Upload::Step &step : plan) {
+        if (stop && stop()) {
+            result.outcome = Outcome::Stopped;
+            break;
+        }
+        const QByteArray frame = step.frame();
+        if (!link.Write(frame)) {
+            result.outcome = Outcome::Failed;
+            result.error = link.ErrorString();
+            break;
+        }
+        result.frames.append(frame);
+        if (step.progress >= 0 && progress)
+            progress(step.progress);
+        Pause(step.pauseAfterMs);
+    }
+    // Close() waits until the last frame has left the line: only then is the
+    // upload done. Frames already written are delivered even when stopping.
+    const bool delivered = link.Close();
+    if (!delivered && result.outcome != Outcome::Failed) {
+        result.outcome = Outcome::Failed;
+        result.error = link.ErrorString();
+    }
+    return result;
+}

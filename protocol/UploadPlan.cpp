@@ -1,0 +1,53 @@
+#include "UploadPlan.h"
+
+#include "CtcssFrame.h"
+
+namespace Upload {
+
+namespace {
+
+Step fixed(const QByteArray &frame, int pauseAfterMs, int progress)
+{
+    return {[frame] { return frame; }, pauseAfterMs, progress};
+}
+
+void appendTextFrames(Plan &plan, const QByteArray &block)
+{
+    for (int k = 1; k <= Keyer::TextFrameCount; ++k)
+        plan.append(fixed(Keyer::ChunkFrame(block, k), KeyerBetweenFramesMs, k));
+}
+
+} // namespace
+
+int ProgressSteps(const Plan &plan)
+{
+    int steps = 0;
+    for (const Step &step : plan)
+        steps = qMax(steps, step.progress);
+    return steps;
+}
+
+Plan CtcssPlan(int position)
+{
+    return {fixed(Ctcss::Frame(position), CtcssAfterFrameMs, -1)};
+}
+
+Plan IdKeyerPlan(const QByteArray &block, std::function<Keyer::IdKeyerSettings()> settings)
+{
+    Plan plan;
+    appendTextFrames(plan, block);
+    plan.append(
+        {[settings] { return Keyer::IdKeyerParameterFrame(settings()); }, 0, KeyerUploadSteps});
+    return plan;
+}
+
+Plan RepeaterPlan(const QByteArray &block, std::function<Keyer::RepeaterSettings()> settings)
+{
+    Plan plan{fixed(Keyer::WakeUpFrame(), KeyerBetweenFramesMs, -1)};
+    appendTextFrames(plan, block);
+    plan.append(
+        {[settings] { return Keyer::RepeaterParameterFrame(settings()); }, 0, KeyerUploadSteps});
+    return plan;
+}
+
+} // namespace Upload
