@@ -18,10 +18,6 @@ constexpr int StatusPixelSize = 16;
 constexpr int FieldWidth = 49;
 constexpr int FieldSpacing = 64;
 constexpr int FieldsLeft = 72;
-constexpr int ChannelsMin = 2;
-constexpr int ChannelsMax = 8;
-constexpr int TempoMin = 0;
-constexpr int TempoMax = 250;
 // lblModule grows to the left from this edge.
 constexpr int ModuleRightEdge = 441;
 constexpr int StatusTop = 208;
@@ -45,12 +41,12 @@ Kesta15Page::Kesta15Page(QWidget *parent) : ModulePage(QStringLiteral("jspKESTA1
     addTitle(QStringLiteral("KESTA15 - Séquenceur programmables 8 voies"));
     addLabel(QStringLiteral("Nombre de voies"), FieldsLeft, 48);
     m_edtNbVoie = NumericField::place(this, QStringLiteral("edtNbVoie"), FieldsLeft, 64, FieldWidth,
-                                      ChannelsMin, ChannelsMax, ChannelsMin);
+                                      Limits::Channels);
     for (int i = 0; i < TempoCount; ++i) {
         const int x = FieldsLeft + FieldSpacing * i;
         addLabel(QStringLiteral("Tempo %1").arg(i + 1), x, 88);
         m_edtT[size_t(i)] = NumericField::place(this, QStringLiteral("edtT%1").arg(i + 1), x, 104,
-                                                FieldWidth, TempoMin, TempoMax, TempoMin);
+                                                FieldWidth, Limits::Tempo);
     }
 
     m_connecter =

@@ -56,18 +56,20 @@ Kesta26Page::Kesta26Page(QWidget *parent) : ModulePage(QStringLiteral("jspKESTA2
     QLabel *duree = addLabel(QStringLiteral("Durée en seconde"), 40, 72, balise);
     duree->setObjectName(QStringLiteral("kesta26_lblDuree"));
     duree->setEnabled(false);
-    m_duree = NumericField::place(balise, QStringLiteral("kesta26_edtduree"), 40, 88, 81, 1, 10, 5);
+    m_duree = NumericField::place(balise, QStringLiteral("kesta26_edtduree"), 40, 88, 81,
+                                  Limits::BeaconBeepSeconds);
     m_duree->setEnabled(false);
 
     centredCaption(QStringLiteral("Intervalle de transmission du message"), this, 368, 569, 152);
     addLabel(QStringLiteral("Heure"), 416, 168);
     addLabel(QStringLiteral("Minutes"), 464, 168);
-    m_heure = NumericField::place(this, QStringLiteral("kesta26_edtHeure"), 416, 184, 41, 0, 99, 0);
-    m_minute =
-        NumericField::place(this, QStringLiteral("kesta26_edtMinute"), 464, 184, 41, 0, 59, 15);
+    m_heure = NumericField::place(this, QStringLiteral("kesta26_edtHeure"), 416, 184, 41,
+                                  Limits::IntervalHours);
+    m_minute = NumericField::place(this, QStringLiteral("kesta26_edtMinute"), 464, 184, 41,
+                                   Limits::IntervalMinutes);
     centredCaption(QStringLiteral("Vitesse de transmission du message"), this, 368, 569, 216);
-    m_vitesse =
-        NumericField::place(this, QStringLiteral("kesta26_edtVitesse"), 416, 232, 89, 5, 50, 20);
+    m_vitesse = NumericField::place(this, QStringLiteral("kesta26_edtVitesse"), 416, 232, 89,
+                                    Limits::WordsPerMinute);
     addLabel(QStringLiteral("WPM"), 512, 240);
 
     m_tonalite = KeyerControls::addToneBox(this, QStringLiteral("kesta26"), 8, 288);

@@ -17,10 +17,7 @@
 #include <QSpinBox>
 
 namespace {
-constexpr double MinimumSquelch = 0.5;
-constexpr double MaximumSquelch = 10.0;
-constexpr double SquelchStep = 0.5;
-constexpr double DefaultSquelch = 3.0;
+constexpr double TenthsPerSecond = 10.0;
 } // namespace
 
 Kesta37Page::Kesta37Page(QWidget *parent) : ModulePage(QStringLiteral("jspKESTA37"), parent)
@@ -37,9 +34,10 @@ Kesta37Page::Kesta37Page(QWidget *parent) : ModulePage(QStringLiteral("jspKESTA3
     addLabel(QStringLiteral("Intervalle de transmission du message"), 376, 152);
     addLabel(QStringLiteral("Heure"), 376, 168);
     addLabel(QStringLiteral("Minutes"), 424, 168);
-    m_heure = NumericField::place(this, QStringLiteral("kesta37_edtHeure"), 376, 184, 41, 0, 99, 0);
-    m_minute =
-        NumericField::place(this, QStringLiteral("kesta37_edtMinute"), 424, 184, 41, 0, 59, 15);
+    m_heure = NumericField::place(this, QStringLiteral("kesta37_edtHeure"), 376, 184, 41,
+                                  Limits::IntervalHours);
+    m_minute = NumericField::place(this, QStringLiteral("kesta37_edtMinute"), 424, 184, 41,
+                                   Limits::IntervalMinutes);
 
     addLabel(QStringLiteral("Tempo Squelch"), 376, 208)
         ->setObjectName(QStringLiteral("kesta37_lblSquelch"));
@@ -48,13 +46,14 @@ Kesta37Page::Kesta37Page(QWidget *parent) : ModulePage(QStringLiteral("jspKESTA3
     m_squelch->setGeometry(376, 224, 49, 21);
     m_squelch->setLocale(QLocale::system()); // the user's decimal separator
     m_squelch->setDecimals(1);
-    m_squelch->setRange(MinimumSquelch, MaximumSquelch);
-    m_squelch->setSingleStep(SquelchStep);
-    m_squelch->setValue(DefaultSquelch);
+    m_squelch->setRange(Limits::SquelchTenths.minimum / TenthsPerSecond,
+                        Limits::SquelchTenths.maximum / TenthsPerSecond);
+    m_squelch->setSingleStep(Limits::SquelchTenths.step / TenthsPerSecond);
+    m_squelch->setValue(Limits::SquelchTenths.initial / TenthsPerSecond);
 
     addLabel(QStringLiteral("Vitesse de transmission du message"), 376, 248);
-    m_vitesse =
-        NumericField::place(this, QStringLiteral("kesta37_edtVitesse"), 376, 264, 89, 5, 50, 20);
+    m_vitesse = NumericField::place(this, QStringLiteral("kesta37_edtVitesse"), 376, 264, 89,
+                                    Limits::WordsPerMinute);
     // Beside its field, as on the ID keyer page; under "Envoyer" it could not
     // be seen.
     addLabel(QStringLiteral("WPM"), 472, 272);

@@ -24,9 +24,6 @@ constexpr int CaptionY = 32;
 constexpr int CounterRightEdge = 577;
 constexpr int CounterWidth = 240;
 constexpr int AllowedCaptionY = 104;
-constexpr int MinimumTone = 800;
-constexpr int MaximumTone = 3000;
-constexpr int ToneStep = 100;
 
 void makeBlue(QLabel *label)
 {
@@ -73,7 +70,7 @@ QSpinBox *addToneBox(QWidget *page, const QString &prefix, int x, int y)
     box->setObjectName(prefix + QStringLiteral("_gboTonalite"));
     box->setGeometry(x, y, 169, 65);
     QSpinBox *tone = NumericField::place(box, prefix + QStringLiteral("_edtTonalite"), 40, 24, 81,
-                                         MinimumTone, MaximumTone, MinimumTone, ToneStep);
+                                         Limits::ToneHz);
     ModulePage::placeLabel(QStringLiteral("Hz"), box, 128, 32);
     return tone;
 }

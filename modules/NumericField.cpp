@@ -15,14 +15,14 @@ bool isBlank(const QString &text, const QString &prefix, const QString &suffix)
 } // namespace
 
 NumericField *NumericField::place(QWidget *parent, const QString &name, int x, int y, int width,
-                                  int minimum, int maximum, int value, int step)
+                                  const Limits::Range &range)
 {
     auto *field = new NumericField(parent);
     field->setObjectName(name);
     field->setGeometry(x, y, width, FieldHeight);
-    field->setRange(minimum, maximum);
-    field->setSingleStep(step);
-    field->setValue(value);
+    field->setRange(range.minimum, range.maximum);
+    field->setSingleStep(range.step);
+    field->setValue(range.initial);
     return field;
 }
 

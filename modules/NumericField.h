@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Limits.h"
+
 #include <QDoubleSpinBox>
 #include <QSpinBox>
 
@@ -13,9 +15,10 @@ class NumericField : public QSpinBox
 public:
     using QSpinBox::QSpinBox;
 
-    // A whole-number field at its place on the page, 21 pixels high.
+    // A whole-number field at its place on the page, 21 pixels high, holding
+    // `range` and showing its start-up value.
     static NumericField *place(QWidget *parent, const QString &name, int x, int y, int width,
-                               int minimum, int maximum, int value, int step = 1);
+                               const Limits::Range &range);
 
 protected:
     QValidator::State validate(QString &input, int &pos) const override;

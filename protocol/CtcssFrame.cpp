@@ -41,6 +41,25 @@ const QStringList &CtcssTable()
     return table;
 }
 
+int FindTone(const QString &name)
+{
+    const auto bare = [](QString text) {
+        text = text.trimmed();
+        if (text.endsWith(QLatin1Char('*')))
+            text.chop(1);
+        return text;
+    };
+    const QString wanted = bare(name);
+    if (wanted.isEmpty())
+        return -1;
+    const QStringList &table = CtcssTable();
+    for (int i = 0; i < table.size(); ++i) {
+        if (bare(table.at(i)).compare(wanted, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
 QByteArray Frame(int position)
 {
     Q_ASSERT(position >= 0 && position < ToneCount);

@@ -13,6 +13,11 @@ inline constexpr int ToneCount = 64;
 // The 64 tone texts, in the order the module numbers them. Shown as they stand.
 const QStringList &CtcssTable();
 
+// The position of the tone a user names: its text as in the table, where the
+// trailing '*' and the letter case may be left out ("69.4" finds "69.4*",
+// "1750 eu tone" finds "1750 Eu Tone"). -1 when no tone has that name.
+int FindTone(const QString &name);
+
 // The frame selecting the tone at `position` (0 to 63).
 QByteArray Frame(int position);
 

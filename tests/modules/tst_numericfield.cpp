@@ -31,8 +31,8 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(int, value);
         QWidget page;
-        NumericField *field =
-            NumericField::place(&page, QStringLiteral("edtT1"), 0, 0, 49, minimum, maximum, start);
+        NumericField *field = NumericField::place(&page, QStringLiteral("edtT1"), 0, 0, 49,
+                                                  {minimum, maximum, 1, start});
         page.show();
         field->setFocus();
         field->findChild<QLineEdit *>()->selectAll();

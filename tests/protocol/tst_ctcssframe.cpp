@@ -29,6 +29,29 @@ private slots:
         QCOMPARE(Ctcss::Frame(position), frame);
     }
 
+    void findTone_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("position");
+        QTest::newRow("as listed") << "88.5" << 9;
+        QTest::newRow("star left out") << "69.4" << 2;
+        QTest::newRow("star given") << "69.4*" << 2;
+        QTest::newRow("another case") << "1750 eu tone" << 52;
+        QTest::newRow("1khz") << "1KHZ" << 0;
+        QTest::newRow("spaces around") << " 3500 " << 63;
+        QTest::newRow("star on a tone without one") << "88.5*" << 9;
+        QTest::newRow("unknown") << "88.6" << -1;
+        QTest::newRow("a prefix only") << "1750" << -1;
+        QTest::newRow("empty") << "" << -1;
+        QTest::newRow("a star alone") << "*" << -1;
+    }
+    void findTone()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, position);
+        QCOMPARE(Ctcss::FindTone(name), position);
+    }
+
     void tableHoldsEveryToneOnce()
     {
         const QStringList &table = Ctcss::CtcssTable();

@@ -1,4 +1,5 @@
 #include "KeyerEncoding.h"
+#include "Limits.h"
 
 #include "Frames.h"
 
@@ -320,6 +321,39 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, kept);
         QCOMPARE(Keyer::FilterMessage(text), kept);
+    }
+
+    // Profiles and the command line name the first character a keyer cannot
+    // send, counting from 1.
+    void firstRefusedCharacter_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("character");
+        QTest::addColumn<int>("position");
+        QTest::newRow("all allowed") << "DE N0CALL QRV ?/.,:-'()\""
+                                     << "" << 0;
+        QTest::newRow("empty") << ""
+                               << "" << 0;
+        QTest::newRow("accent") << "CQ DÉ"
+                                << "É" << 5;
+        QTest::newRow("first") << "!CQ"
+                               << "!" << 1;
+        QTest::newRow("tab") << "CQ\tDE"
+                             << "\t" << 3;
+        QTest::newRow("two, the first named") << "A@B#"
+                                              << "@" << 2;
+    }
+    void firstRefusedCharacter()
+    {
+        QFETCH(QString, message);
+        QFETCH(QString, character);
+        QFETCH(int, position);
+        const auto refused = Limits::firstRefusedCharacter(message);
+        QCOMPARE(refused.has_value(), !character.isEmpty());
+        if (refused) {
+            QCOMPARE(QString(refused->character), character);
+            QCOMPARE(refused->position, position);
+        }
     }
 };
 
