@@ -1,0 +1,78 @@
+#include "Sending.h"
+
+#include "Context.h"
+#include "ExitCode.h"
+#include "PortTarget.h"
+#include "SerialLink.h"
+#include "UploadRunner.h"
+
+#include <QElapsedTimer>
+#include <QLocale>
+
+namespace {
+
+constexpr double MsPerSecond = 1000.0;
+
+// The plan with a progress line on `err` as each frame goes; the frames, their
+// order and the pauses stay the plan's own.
+Upload::Plan withProgress(Context &context, const Upload::Plan &plan)
+{
+    Upload::Plan shown = plan;
+    const qsizetype count = plan.size();
+    for (qsizetype k = 0; k < count; ++k) {
+        Upload::Step &step = shown[k];
+        step.frame = [&context, frame = plan[k].frame, k, count] {
+            const QByteArray bytes = frame();
+            context.err << QStringLiteral("\rkesta-cli : trame %1 sur %2 (%3 octets)")
+                               .arg(k + 1)
+                               .arg(count)
+                               .arg(bytes.size());
+            context.err.flush();
+            return bytes;
+        };
+    }
+    return shown;
+}
+
+} // namespace
+
+int sendPlan(Context &context, const PortTarget &port, const QString &linkName,
+             const Upload::Plan &plan)
+{
+    SerialLink link(linkName, SerialLink::ControlLines::Asserted);
+    QElapsedTimer clock;
+    clock.start();
+    if (!port.open(link, context.catalog)) {
+        context.error(link.ErrorString());
+        return ExitCode::PortUnavailable;
+    }
+
+    const UploadRunner::Result result = UploadRunner::Run(
+        link, context.progress ? withProgress(context, plan) : plan, {}, context.interrupted);
+    const double seconds = double(clock.elapsed()) / MsPerSecond;
+    if (context.progress) {
+        context.err << '\n';
+        context.err.flush();
+    }
+
+    if (context.interrupted()) {
+        context.error(QStringLiteral("interrompu : envoi arrêté après %1 trame(s) sur %2, port "
+                                     "fermé ; le module n'a pas reçu toute la configuration.")
+                          .arg(result.frames.size())
+                          .arg(plan.size()));
+        return ExitCode::Interrupted;
+    }
+    if (!result.sent()) {
+        context.error(QStringLiteral("échec de l'envoi : %1").arg(result.error));
+        return ExitCode::TransferFailed;
+    }
+    const qsizetype frames = result.frames.size();
+    context.out << QStringLiteral("envoyé : %1 %2, %3 octets vers %4 en %5 s")
+                       .arg(frames)
+                       .arg(frames == 1 ? QStringLiteral("trame") : QStringLiteral("trames"))
+                       .arg(result.byteCount())
+                       .arg(port.describe(), QLocale(QLocale::French).toString(seconds, 'f', 2))
+                << '\n';
+    context.out.flush();
+    return ExitCode::Done;
+}
