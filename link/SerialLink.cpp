@@ -286,6 +286,18 @@ bool SerialLink::Write(const QByteArray &bytes)
     return true;
 }
 
+void SerialLink::Flush()
+{
+    if (m_port.isOpen())
+        m_port.flush();
+}
+
+void SerialLink::DiscardInput()
+{
+    if (m_port.isOpen())
+        m_port.clear(QSerialPort::Input);
+}
+
 std::optional<quint8> SerialLink::ReadByte()
 {
     char byte;

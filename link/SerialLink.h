@@ -60,6 +60,12 @@ public:
     // Queues the bytes for sending and returns at once. Fails, queuing nothing,
     // when the link is closed or the bytes do not fit the transmit queue.
     bool Write(const QByteArray &bytes);
+    // Hands the queued bytes to the system now rather than from the event
+    // loop (they still take their time on the line). Does not wait.
+    void Flush();
+    // Discards every received byte not yet read, in the link and in the
+    // system's queue.
+    void DiscardInput();
     // The oldest received byte, or nothing when no byte is waiting.
     std::optional<quint8> ReadByte();
 

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "ModulePage.h"
-
-#include <optional>
+#include "SequencerProtocol.h"
 
 #include <array>
 
@@ -10,11 +9,13 @@ class QLabel;
 class QPushButton;
 class QSpinBox;
 class ReplyReceiver;
+class SequencerSession;
 
 // KESTA15 programmable 8-channel sequencer: keeps its link open between
 // "Connecter" and "Déconnecter", and while connected asks the module for its
 // identification text, reads its channel count and seven delays, or writes
-// them and shows what the module stored.
+// them and shows what the module stored. The exchanges themselves are the
+// SequencerSession's; the page holds the controls.
 class Kesta15Page : public ModulePage
 {
     Q_OBJECT
@@ -25,7 +26,7 @@ public:
     ~Kesta15Page() override;
 
     SerialLink *link() const override { return m_link; }
-    ReplyReceiver *receiver() const { return m_receiver; }
+    ReplyReceiver *receiver() const;
 
     void kesta15_ConnecterClick();
     void kesta15_btnIdentifierClick();
@@ -35,16 +36,12 @@ public:
 private:
     void setConnected(bool connected);
     void onLinkFailed(const QString &reason);
-    void applyReply(const QByteArray &reply);
+    void applySettings(const Sequencer::Settings &settings);
+    Sequencer::Settings fieldSettings() const;
     void showModuleText(const QString &text);
-    bool sendRequest(const QByteArray &frame);
-    // Writes the request's last frame, starts the reply timer and waits: the
-    // reply, or nothing when the request timed out or was taken over, or the
-    // page went away meanwhile.
-    std::optional<QByteArray> awaitReply(quint32 request, const QByteArray &frame);
 
     SerialLink *m_link = nullptr;
-    ReplyReceiver *m_receiver = nullptr;
+    SequencerSession *m_session = nullptr;
     QSpinBox *m_edtNbVoie = nullptr;
     std::array<QSpinBox *, TempoCount> m_edtT{};
     QPushButton *m_connecter = nullptr;

@@ -19,6 +19,9 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <cerrno>
+#include <poll.h>
+
 Q_DECLARE_METATYPE(SequencerPlayer::Behaviour)
 
 namespace {
@@ -36,6 +39,17 @@ using Values = QList<int>; // channel count, then Tempo 1 to Tempo 7
 QByteArray hex(const char *text)
 {
     return QByteArray::fromHex(text);
+}
+
+// Whether the descriptor has bytes to read within `ms`, without the event loop.
+bool readableWithin(int fd, int ms)
+{
+    pollfd p{fd, POLLIN, 0};
+    int rc;
+    do {
+        rc = ::poll(&p, 1, ms);
+    } while (rc < 0 && errno == EINTR);
+    return rc > 0 && (p.revents & POLLIN);
 }
 
 // The module's side of the pseudo-terminal, answering each request with bytes
@@ -61,6 +75,8 @@ public:
     // identify, 0xFD read, 0x50 the settings frame. No answer by default.
     void setAnswer(quint8 command, const QByteArray &reply) { m_answers[command] = reply; }
     const QList<Request> &requests() const { return m_requests; }
+    // The module's clock, which dates the requests.
+    qint64 elapsedMs() const { return m_clock.elapsed(); }
     QList<QByteArray> requestBytes() const
     {
         QList<QByteArray> out;
@@ -367,12 +383,48 @@ private slots:
         connectPage();
         setValues({8, 10, 20, 30, 40, 50, 60, 70});
 
-        timedClick(envoyer());
+        // The pause is counted from the announce handed to the system: when
+        // the pause dispatches its first event, the module can read the
+        // announce without the page's thread doing anything more.
+        bool announceBeforePause = false;
+        QTimer::singleShot(
+            0, this, [&] { announceBeforePause = readableWithin(m_pty->masterFd(), HangMs); });
+        const qint64 pressedAt = module.elapsedMs();
+        QTest::mouseClick(envoyer(), Qt::LeftButton);
+        QVERIFY(announceBeforePause);
         QCOMPARE(module.requestBytes(),
                  (QList<QByteArray>{hex("fdfb"), hex("50080a141e28323c46")}));
-        const qint64 gap = module.requests()[1].atMs - module.requests()[0].atMs;
-        QVERIFY2(gap >= 790 && gap < HangMs, qPrintable(QString::number(gap)));
+        // The settings frame arrives at least 800 ms after the press (load only
+        // ever makes that later).
+        const qint64 settingsAfter = module.requests()[1].atMs - pressedAt;
+        QVERIFY2(settingsAfter >= 800, qPrintable(QString::number(settingsAfter)));
         QCOMPARE(values(), shown);
+    }
+
+    // The module answers a read that gave up while the write waits after its
+    // announce: that late answer is no part of the write's echo, and the
+    // fields show what the module stored.
+    void lateAnswerDuringWritePause_data()
+    {
+        QTest::addColumn<QByteArray>("late");
+        QTest::newRow("whole late answer") << hex("ff0401010101010101");
+        QTest::newRow("late answer cut short") << hex("ff04010101");
+        QTest::newRow("noise and a stray start byte") << hex("1234ff");
+    }
+    void lateAnswerDuringWritePause()
+    {
+        QFETCH(QByteArray, late);
+        ScriptedModule module(*m_pty);
+        connectPage();
+        timedClick(lecture()); // no answer in time: the read gives up
+        module.setAnswer(0x50, hex("ff07463c32281e140a"));
+        QTimer::singleShot(300, this, [&] { m_pty->write(late); });
+        setValues({7, 70, 60, 50, 40, 30, 20, 10});
+
+        timedClick(envoyer());
+        QCOMPARE(module.requestBytes(),
+                 (QList<QByteArray>{hex("fdfd"), hex("fdfb"), hex("5007463c32281e140a")}));
+        QCOMPARE(values(), (Values{7, 70, 60, 50, 40, 30, 20, 10}));
     }
 
     // No complete reply: the request ends after the time-out and changes

@@ -1,0 +1,243 @@
+#include "Journal.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <algorithm>
+
+namespace {
+
+constexpr const char *Context = "Journal";
+// Enough for every entry one program could write in the same second.
+constexpr int MaxSuffix = 1000;
+
+const QLatin1String KeySent("sent");
+const QLatin1String KeyRead("read");
+const QLatin1String KeyTime("time");
+const QLatin1String KeyPort("port");
+const QLatin1String KeyDevice("device");
+const QLatin1String KeyVersion("kestaVersion");
+const QLatin1String KeyWritten("written");
+const QLatin1String KeyReceived("received");
+const QLatin1String NameTimeFormat("yyyyMMdd-HHmmss");
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate(Context, text);
+}
+
+QStringList hexFrames(const QByteArrayList &frames)
+{
+    QStringList hex;
+    for (const QByteArray &frame : frames)
+        hex << QString::fromLatin1(frame.toHex(' ').toUpper());
+    return hex;
+}
+
+std::optional<QByteArrayList> framesFrom(const QJsonValue &value)
+{
+    if (value.isUndefined())
+        return QByteArrayList{};
+    if (!value.isArray())
+        return std::nullopt;
+    static const QRegularExpression hexBytes(QStringLiteral("^[0-9A-Fa-f]{2}( [0-9A-Fa-f]{2})*$"));
+    QByteArrayList frames;
+    for (const QJsonValue item : value.toArray()) {
+        const QString text = item.toString();
+        if (!text.isEmpty() && !hexBytes.match(text).hasMatch())
+            return std::nullopt;
+        frames << QByteArray::fromHex(text.toLatin1());
+    }
+    return frames;
+}
+
+// The time with its offset written out: "2026-12-14T09:12:03+01:00".
+QString isoTime(const QDateTime &time)
+{
+    return time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODate);
+}
+
+// The suffix of a later entry in the same second (1 for the first).
+int suffixOf(const QString &path)
+{
+    static const QRegularExpression suffix(QStringLiteral("-KESTA\\d+-(\\d+)\\.[^.]+$"));
+    const QRegularExpressionMatch match = suffix.match(path);
+    return match.hasMatch() ? match.captured(1).toInt() : 1;
+}
+
+bool newerFirst(const JournalEntry &a, const JournalEntry &b)
+{
+    if (a.record.time != b.record.time)
+        return a.record.time > b.record.time;
+    const int suffixA = suffixOf(a.path);
+    const int suffixB = suffixOf(b.path);
+    if (suffixA != suffixB)
+        return suffixA > suffixB;
+    return a.path > b.path;
+}
+
+} // namespace
+
+QString JournalEntry::summary() const
+{
+    const QString text = profile.summary();
+    if (record.kind == JournalRecord::Kind::Read)
+        return tr("Lecture · %1").arg(text);
+    return text;
+}
+
+Journal::Journal(const QString &folder) : m_folder(folder) {}
+
+QString Journal::standardFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) +
+           QStringLiteral("/journal");
+}
+
+QString Journal::entryName(const QDateTime &time, Module module, int suffix)
+{
+    QString name = time.toString(NameTimeFormat) + QLatin1Char('-') + moduleName(module);
+    if (suffix > 1)
+        name += QStringLiteral("-%1").arg(suffix);
+    return name + QLatin1Char('.') + QLatin1String(ProfileFile::Suffix);
+}
+
+bool Journal::add(const Profile &profile, const JournalRecord &record, QString *error,
+                  QString *path) const
+{
+    const auto failed = [&](const QString &reason) {
+        if (error)
+            *error = tr("Le journal n'a pas pu être tenu dans %1 : %2").arg(m_folder, reason);
+        return false;
+    };
+    if (!QDir().mkpath(m_folder))
+        return failed(tr("le dossier ne peut pas être créé"));
+
+    const QDateTime time = record.time.isValid() ? record.time : QDateTime::currentDateTime();
+    JsonText::Value block = JsonText::Value::object({});
+    block.append(KeyTime, JsonText::Value::string(isoTime(time)));
+    block.append(KeyPort, JsonText::Value::string(QStringLiteral("COM%1").arg(record.port)));
+    block.append(KeyDevice, JsonText::Value::string(record.device));
+    block.append(KeyVersion, JsonText::Value::string(record.version.isEmpty()
+                                                         ? QCoreApplication::applicationVersion()
+                                                         : record.version));
+    block.append(KeyWritten, JsonText::Value::strings(hexFrames(record.written)));
+    if (!record.received.isEmpty())
+        block.append(KeyReceived, JsonText::Value::strings(hexFrames(record.received)));
+    JsonText::Value document = ProfileFile::document(profile);
+    document.append(record.kind == JournalRecord::Kind::Read ? KeyRead : KeySent, block);
+    const QByteArray bytes = document.text() + '\n';
+
+    // Claim a name no other entry has (created exclusively, so that two
+    // writers in the same second never share one), then fill it atomically.
+    QDir dir(m_folder);
+    for (int suffix = 1; suffix <= MaxSuffix; ++suffix) {
+        const QString target = dir.filePath(entryName(time, profile.module, suffix));
+        QFile claim(target);
+        if (!claim.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            if (claim.exists())
+                continue;
+            return failed(claim.errorString());
+        }
+        claim.close();
+        QSaveFile file(target);
+        if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit()) {
+            if (path)
+                *path = target;
+            return true;
+        }
+        const QString reason = file.errorString();
+        QFile::remove(target);
+        return failed(reason);
+    }
+    return failed(tr("trop d'entrées dans la même seconde"));
+}
+
+std::optional<JournalEntry> Journal::readEntry(const QString &path)
+{
+    const ProfileFile::Read read = ProfileFile::load(path);
+    if (!read.ok())
+        return std::nullopt;
+    JournalEntry entry;
+    entry.path = path;
+    entry.profile = *read.profile;
+    QJsonValue block = read.document.value(KeySent);
+    if (block.isObject()) {
+        entry.record.kind = JournalRecord::Kind::Sent;
+    } else {
+        block = read.document.value(KeyRead);
+        if (!block.isObject())
+            return std::nullopt;
+        entry.record.kind = JournalRecord::Kind::Read;
+    }
+    const QJsonObject object = block.toObject();
+    entry.record.time = QDateTime::fromString(object.value(KeyTime).toString(), Qt::ISODate);
+    if (!entry.record.time.isValid())
+        return std::nullopt;
+    static const QRegularExpression comPort(QStringLiteral("^COM(\\d{1,2})$"));
+    const QRegularExpressionMatch port = comPort.match(object.value(KeyPort).toString());
+    entry.record.port = port.hasMatch() ? port.captured(1).toInt() : 0;
+    entry.record.device = object.value(KeyDevice).toString();
+    entry.record.version = object.value(KeyVersion).toString();
+    const auto written = framesFrom(object.value(KeyWritten));
+    const auto received = framesFrom(object.value(KeyReceived));
+    if (!written || !received)
+        return std::nullopt;
+    entry.record.written = *written;
+    entry.record.received = *received;
+    return entry;
+}
+
+QList<JournalEntry> Journal::read(const QString &nameFilter) const
+{
+    QList<JournalEntry> entries;
+    const QDir dir(m_folder);
+    const QStringList names = dir.entryList({nameFilter}, QDir::Files);
+    entries.reserve(names.size());
+    for (const QString &name : names) {
+        if (std::optional<JournalEntry> entry = readEntry(dir.filePath(name)))
+            entries.append(std::move(*entry));
+    }
+    std::sort(entries.begin(), entries.end(), newerFirst);
+    return entries;
+}
+
+QList<JournalEntry> Journal::entries() const
+{
+    return read(QStringLiteral("*.") + QLatin1String(ProfileFile::Suffix));
+}
+
+std::optional<JournalEntry> Journal::newest(Module module) const
+{
+    // The name says the module; the entry itself has the last word.
+    const QList<JournalEntry> candidates =
+        read(QStringLiteral("*-%1*.%2").arg(moduleName(module), ProfileFile::Suffix));
+    for (const JournalEntry &entry : candidates) {
+        if (entry.profile.module == module)
+            return entry;
+    }
+    return std::nullopt;
+}
+
+QStringList Journal::prune(const QDateTime &now) const
+{
+    const QDateTime limit = now.addDays(-KeepDays);
+    QStringList removed;
+    QList<Module> kept;
+    for (const JournalEntry &entry : entries()) {
+        if (!kept.contains(entry.profile.module)) {
+            kept.append(entry.profile.module);
+            continue;
+        }
+        if (entry.record.time < limit && QFile::remove(entry.path))
+            removed << entry.path;
+    }
+    return removed;
+}
