@@ -57,6 +57,37 @@ const QList<Command> &commands()
          {QStringLiteral("port"), QStringLiteral("message")},
          {},
          &Commands::repeater},
+        {{QStringLiteral("sequencer"), QStringLiteral("identify")},
+         QStringLiteral("kesta-cli sequencer --port P identify"),
+         {QStringLiteral("port")},
+         {QStringLiteral("port")},
+         {},
+         &Commands::sequencerIdentify},
+        {{QStringLiteral("sequencer"), QStringLiteral("read")},
+         QStringLiteral("kesta-cli sequencer --port P read"),
+         {QStringLiteral("port")},
+         {QStringLiteral("port")},
+         {},
+         &Commands::sequencerRead},
+        {{QStringLiteral("sequencer"), QStringLiteral("write")},
+         QStringLiteral("kesta-cli sequencer --port P write --channels N --tempo a,b,c,d,e,f,g"),
+         {QStringLiteral("port"), QStringLiteral("channels"), QStringLiteral("tempo")},
+         {QStringLiteral("port"), QStringLiteral("channels"), QStringLiteral("tempo")},
+         {},
+         &Commands::sequencerWrite},
+        {{QStringLiteral("send")},
+         QStringLiteral("kesta-cli send --port P FICHIER.kesta"),
+         {QStringLiteral("port")},
+         {QStringLiteral("port")},
+         QStringLiteral("FICHIER.kesta"),
+         &Commands::send},
+        {{QStringLiteral("wav")},
+         QStringLiteral("kesta-cli wav --message M [--tone 800] [--wpm 20] -o SORTIE.wav"),
+         {QStringLiteral("message"), QStringLiteral("tone"), QStringLiteral("wpm"),
+          QStringLiteral("output")},
+         {QStringLiteral("message"), QStringLiteral("output")},
+         {},
+         &Commands::wav},
     };
     return table;
 }
@@ -241,6 +272,16 @@ Commandes :
   repeater --port P --message M [--tone 800] [--wpm 20] [--interval 0:15]
            [--k-beep] [--squelch 3.0]
       KESTA37 : envoie le message d'identification et les paramètres.
+  sequencer --port P identify
+  sequencer --port P read
+  sequencer --port P write --channels N --tempo a,b,c,d,e,f,g
+      KESTA15 : affiche le texte d'identification du module, ou ses réglages
+      lus ou écrits tels qu'il les renvoie : channels=8 tempo=250,0,1,2,3,4,5.
+  send --port P FICHIER.kesta
+      Envoie un profil enregistré par kesta, au module qu'il désigne, avec les
+      mêmes vérifications que la fenêtre.
+  wav --message M [--tone 800] [--wpm 20] -o SORTIE.wav
+      Écrit l'aperçu Morse du message dans un fichier WAV (16 bits, mono).
 
 Options :
   --port P         COM1 à COM50 (la table de kesta ; COM50 est le simulateur
@@ -256,6 +297,9 @@ Options :
   --on-demand      identification à la demande (idkeyer).
   --beacon-beep    bip de synchro balise de 5 s (idkeyer).
   --squelch S      tempo squelch, de 0,5 à 10 s par dixièmes (3,0).
+  --channels N     nombre de voies, de 2 à 8 (sequencer write).
+  --tempo LISTE    Tempo 1 à Tempo 7, chacun de 0 à 250 (sequencer write).
+  -o, --output F   le fichier WAV écrit (wav).
   -h, --help       affiche cette aide.
   --version        affiche la version.
 
@@ -266,7 +310,8 @@ ouvert ni envoyé. Une option qui ne concerne pas la commande est refusée.
 Sortie : une ligne de résultat, par exemple
   envoyé : 4 trames, 204 octets vers COM9 (/dev/ttyUSB0) en 3,04 s
 La progression (trame k sur n) s'affiche sur la sortie d'erreur quand
-c'est un terminal.
+c'est un terminal. Chaque envoi, chaque écriture et chaque lecture du KESTA15
+sont notés dans le journal de kesta (~/.local/share/kesta/journal).
 
 Codes de sortie :
   0    fait
@@ -274,7 +319,8 @@ Codes de sortie :
   2    le port n'a pas pu être ouvert (raison du système ; pour un accès
        refusé, le groupe à rejoindre)
   3    le module n'a pas répondu dans les 3000 ms (sequencer)
-  4    le transfert a échoué (erreur d'entrée-sortie, périphérique disparu)
+  4    le transfert a échoué (erreur d'entrée-sortie, périphérique disparu,
+       réponse incomplète ; wav : le fichier n'a pas pu être écrit)
   130  interrompu par Ctrl+C ou SIGTERM : port fermé proprement, rien n'est
        compté comme envoyé
 )");

@@ -24,5 +24,10 @@ int ports(Context &context, const Invocation &invocation);
 int ctcss(Context &context, const Invocation &invocation);
 int idKeyer(Context &context, const Invocation &invocation);
 int repeater(Context &context, const Invocation &invocation);
+int sequencerIdentify(Context &context, const Invocation &invocation);
+int sequencerRead(Context &context, const Invocation &invocation);
+int sequencerWrite(Context &context, const Invocation &invocation);
+int send(Context &context, const Invocation &invocation);
+int wav(Context &context, const Invocation &invocation);
 
 } // namespace Commands

@@ -20,6 +20,8 @@ struct Context
     bool progress = false;
     // Whether Ctrl+C or SIGTERM came. Every wait also ends at once then.
     std::function<bool()> interrupted = [] { return false; };
+    // Where every upload and read is kept, as the window keeps them.
+    QString journalFolder;
 
     // "kesta-cli : <text>" on `err`.
     void error(const QString &text) const;

@@ -3,6 +3,7 @@
 #include "Context.h"
 #include "ExitCode.h"
 #include "PortTarget.h"
+#include "Profile.h"
 #include "Sending.h"
 
 // kesta-cli ctcss --port P --tone T: the KESTA23's tone, named as the page
@@ -17,5 +18,7 @@ int Commands::ctcss(Context &context, const Invocation &invocation)
     const std::optional<PortTarget> port = PortTarget::fromOption(context, invocation);
     if (!port)
         return ExitCode::Usage;
-    return sendPlan(context, *port, QStringLiteral("kesta23_com"), Upload::CtcssPlan(*tone));
+    Profile profile = Profile::defaults(Module::Kesta23);
+    profile.tonePosition = *tone;
+    return sendProfile(context, *port, profile);
 }

@@ -2,7 +2,6 @@
 
 #include "Commands.h"
 #include "Context.h"
-#include "Limits.h"
 
 namespace KeyerOptions {
 
@@ -18,18 +17,16 @@ std::optional<int> number(const Context &context, const Invocation &invocation,
 
 } // namespace
 
-std::optional<QByteArray> messageBlock(const Context &context, const Invocation &invocation)
+std::optional<Profile> read(const Context &context, const Invocation &invocation, Module module)
 {
-    const QString option = QStringLiteral("message");
+    Profile profile = Profile::defaults(module);
+    const QString message = QStringLiteral("message");
     const std::optional<QString> text =
-        context.take(CliValues::message(option, invocation.value(option)));
+        context.take(CliValues::message(message, invocation.value(message)));
     if (!text)
         return std::nullopt;
-    return Keyer::PadMessage(*text);
-}
+    profile.message = *text;
 
-std::optional<Keyer::Timing> timing(const Context &context, const Invocation &invocation)
-{
     const std::optional<int> tone =
         number(context, invocation, QStringLiteral("tone"), Limits::ToneHz);
     if (!tone)
@@ -38,15 +35,19 @@ std::optional<Keyer::Timing> timing(const Context &context, const Invocation &in
         number(context, invocation, QStringLiteral("wpm"), Limits::WordsPerMinute);
     if (!wpm)
         return std::nullopt;
-    CliValues::Interval interval{Limits::IntervalHours.initial, Limits::IntervalMinutes.initial};
-    const QString option = QStringLiteral("interval");
-    if (invocation.isSet(option)) {
-        const auto given = context.take(CliValues::interval(option, invocation.value(option)));
+    profile.timing.toneHz = *tone;
+    profile.timing.wordsPerMinute = *wpm;
+
+    const QString interval = QStringLiteral("interval");
+    if (invocation.isSet(interval)) {
+        const auto given = context.take(CliValues::interval(interval, invocation.value(interval)));
         if (!given)
             return std::nullopt;
-        interval = *given;
+        profile.timing.hours = given->hours;
+        profile.timing.minutes = given->minutes;
     }
-    return Keyer::Timing{*tone, *wpm, interval.hours, interval.minutes};
+    profile.kBeep = invocation.isSet(QStringLiteral("k-beep"));
+    return profile;
 }
 
 } // namespace KeyerOptions

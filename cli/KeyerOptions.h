@@ -1,22 +1,19 @@
 #pragma once
 
-#include "KeyerEncoding.h"
-
-#include <QByteArray>
+#include "Profile.h"
 
 #include <optional>
 
 struct Context;
 struct Invocation;
 
-// The options the keyer commands share, read and checked; each returns nothing
-// once the refusal is on the context's `err`. An option left out takes the
-// value the pages start with.
+// The options the keyer commands share, read and checked into a profile of
+// `module`; nothing once the refusal is on the context's `err`. An option left
+// out keeps the value the page starts with.
 namespace KeyerOptions {
 
-// --message as the 192-byte block the text frames carry.
-std::optional<QByteArray> messageBlock(const Context &context, const Invocation &invocation);
-// --tone, --wpm and --interval.
-std::optional<Keyer::Timing> timing(const Context &context, const Invocation &invocation);
+// --message (trimmed as the page trims it), --tone, --wpm, and --interval
+// and --k-beep for the modules that take them.
+std::optional<Profile> read(const Context &context, const Invocation &invocation, Module module);
 
 } // namespace KeyerOptions

@@ -18,6 +18,21 @@ QString PortTarget::describe() const
     return QStringLiteral("%1 (%2)").arg(given, canonical);
 }
 
+int PortTarget::comNumber(const PortCatalog &catalog) const
+{
+    if (number > 0)
+        return number;
+    const QString device = QFileInfo(devicePath).canonicalFilePath();
+    if (device.isEmpty())
+        return 0;
+    for (int n = PortCatalog::FirstPort; n <= PortCatalog::LastPort; ++n) {
+        const QString path = catalog.devicePath(n);
+        if (!path.isEmpty() && QFileInfo(path).canonicalFilePath() == device)
+            return n;
+    }
+    return 0;
+}
+
 CliValues::Checked<PortTarget> PortTarget::parse(const QString &option, const QString &text,
                                                  const PortCatalog &catalog)
 {

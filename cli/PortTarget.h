@@ -18,6 +18,10 @@ struct PortTarget
     int number = 0;     // the n of COMn; 0 for a device path
     QString devicePath; // what is opened
 
+    // The n of COMn, also for a device named by its path when the catalog
+    // leads to the same device (/dev/ttyUSB0 is COM9); 0 when none does.
+    int comNumber(const PortCatalog &catalog) const;
+
     // "COM9 (/dev/ttyUSB0)", "/dev/ttyUSB0", or for a symlink
     // "/dev/serial/by-id/usb-... (/dev/ttyUSB0)".
     QString describe() const;

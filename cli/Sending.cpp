@@ -2,6 +2,7 @@
 
 #include "Context.h"
 #include "ExitCode.h"
+#include "Journaling.h"
 #include "PortTarget.h"
 #include "SerialLink.h"
 #include "UploadRunner.h"
@@ -13,6 +14,22 @@ namespace {
 
 constexpr double MsPerSecond = 1000.0;
 
+// The page's link name for each write-only module.
+QString linkName(Module module)
+{
+    switch (module) {
+    case Module::Kesta23:
+        return QStringLiteral("kesta23_com");
+    case Module::Kesta26:
+        return QStringLiteral("kesta26_com");
+    case Module::Kesta37:
+        return QStringLiteral("kesta37_com");
+    case Module::Kesta15:
+        break;
+    }
+    return QStringLiteral("aCom");
+}
+
 // The plan with a progress line on `err` as each frame goes; the frames, their
 // order and the pauses stay the plan's own.
 Upload::Plan withProgress(Context &context, const Upload::Plan &plan)
@@ -20,8 +37,7 @@ Upload::Plan withProgress(Context &context, const Upload::Plan &plan)
     Upload::Plan shown = plan;
     const qsizetype count = plan.size();
     for (qsizetype k = 0; k < count; ++k) {
-        Upload::Step &step = shown[k];
-        step.frame = [&context, frame = plan[k].frame, k, count] {
+        shown[k].frame = [&context, frame = plan[k].frame, k, count] {
             const QByteArray bytes = frame();
             context.err << QStringLiteral("\rkesta-cli : trame %1 sur %2 (%3 octets)")
                                .arg(k + 1)
@@ -36,10 +52,10 @@ Upload::Plan withProgress(Context &context, const Upload::Plan &plan)
 
 } // namespace
 
-int sendPlan(Context &context, const PortTarget &port, const QString &linkName,
-             const Upload::Plan &plan)
+int sendProfile(Context &context, const PortTarget &port, const Profile &profile)
 {
-    SerialLink link(linkName, SerialLink::ControlLines::Asserted);
+    const Upload::Plan plan = profile.uploadPlan();
+    SerialLink link(linkName(profile.module), SerialLink::ControlLines::Asserted);
     QElapsedTimer clock;
     clock.start();
     if (!port.open(link, context.catalog)) {
@@ -74,5 +90,6 @@ int sendPlan(Context &context, const PortTarget &port, const QString &linkName,
                        .arg(port.describe(), QLocale(QLocale::French).toString(seconds, 'f', 2))
                 << '\n';
     context.out.flush();
+    keepInJournal(context, port, profile, JournalRecord::Kind::Sent, result.frames);
     return ExitCode::Done;
 }

@@ -4,6 +4,7 @@
 #include "Cli.h"
 #include "Context.h"
 #include "ExitCode.h"
+#include "Journal.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -29,7 +30,8 @@ void onSignal(int)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("kesta-cli"));
+    // The window's name: the journal is kesta's, whichever program keeps it.
+    QCoreApplication::setApplicationName(QStringLiteral("kesta"));
     QCoreApplication::setApplicationVersion(QStringLiteral(KESTA_VERSION));
 
     // Ctrl+C and SIGTERM stop an upload between two frames: the pauses and
@@ -56,7 +58,11 @@ int main(int argc, char *argv[])
 
     QTextStream out(stdout);
     QTextStream err(stderr);
-    Context context{PortCatalog::system(), out, err, ::isatty(STDERR_FILENO) == 1,
-                    [&interrupted] { return interrupted; }};
+    Context context{PortCatalog::system(),
+                    out,
+                    err,
+                    ::isatty(STDERR_FILENO) == 1,
+                    [&interrupted] { return interrupted; },
+                    Journal::standardFolder()};
     return Cli::run(QCoreApplication::arguments(), context);
 }

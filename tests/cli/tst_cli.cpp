@@ -2,15 +2,21 @@
 #include "Context.h"
 #include "ExitCode.h"
 #include "Frames.h"
+#include "Journal.h"
 #include "KeyerEncoding.h"
+#include "MorseSynthesiser.h"
 #include "PortCatalog.h"
 #include "PseudoTerminal.h"
+#include "SequencerPlayer.h"
+#include "Simulator.h"
 #include "UploadPlan.h"
+#include "WavFile.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -35,6 +41,7 @@ struct Run
     QString err;
     QByteArray wire; // what reached the module's side
     qint64 elapsedMs = 0;
+    QList<JournalEntry> journal; // the entries the run kept
 };
 
 // What the test does while the program runs: called with the process, the
@@ -55,6 +62,15 @@ int pausesMs(const Upload::Plan &plan)
     for (const Upload::Step &step : plan)
         total += step.pauseAfterMs;
     return total;
+}
+
+// The frames of a plan, one by one.
+QByteArrayList framesOf(const Upload::Plan &plan)
+{
+    QByteArrayList frames;
+    for (const Upload::Step &step : plan)
+        frames << step.frame();
+    return frames;
 }
 
 Keyer::IdKeyerSettings idKeyer(Keyer::Timing timing, bool kBeep, bool onDemand, bool beacon)
@@ -79,6 +95,7 @@ Keyer::RepeaterSettings repeater(Keyer::Timing timing, bool kBeep, double squelc
 } // namespace
 
 Q_DECLARE_METATYPE(Upload::Plan)
+Q_DECLARE_METATYPE(SequencerPlayer::Behaviour)
 
 // kesta-cli sends exactly what the pages send, refuses what they could not
 // hold before opening anything, and says how it went in its exit status.
@@ -88,18 +105,32 @@ class tst_Cli : public QObject
 
 private:
     QTemporaryDir m_runtime; // the program's XDG_RUNTIME_DIR, never the machine's
+    QTemporaryDir m_files;   // profiles and WAV files
+
+    QString profileFile(const char *name, const char *text)
+    {
+        const QString path = m_files.filePath(QLatin1String(name));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(text) < 0)
+            qWarning("cannot write %s", qPrintable(path));
+        return path;
+    }
 
     // Runs kesta-cli with `arguments`, where {pty} stands for the module's
-    // port, while the test plays the module on `pty`.
+    // port. The test reads what reaches `pty` unless a simulator plays the
+    // module there (`readWire` false).
     Run runCli(QStringList arguments, PseudoTerminal *pty, const During &during = {},
-               const QString &runtimeDir = {})
+               const QString &runtimeDir = {}, bool readWire = true)
     {
         if (pty)
             arguments.replaceInStrings(PortMark, pty->slavePath());
+        PseudoTerminal *wire = readWire ? pty : nullptr;
+        QTemporaryDir data; // the run's own journal
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"),
                    runtimeDir.isEmpty() ? m_runtime.path() : runtimeDir);
+        env.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
         process.setProcessEnvironment(env);
         Run run;
         QElapsedTimer clock;
@@ -112,8 +143,8 @@ private:
         while (clock.elapsed() < RunTimeoutMs) {
             const bool finished = process.waitForFinished(5);
             QCoreApplication::processEvents();
-            if (pty)
-                run.wire += pty->readAvailable();
+            if (wire)
+                run.wire += wire->readAvailable();
             if (finished || process.state() == QProcess::NotRunning)
                 break;
             if (during)
@@ -124,17 +155,18 @@ private:
             process.waitForFinished();
         }
         run.elapsedMs = clock.elapsed();
-        if (pty)
-            run.wire += pty->readAvailable();
+        if (wire)
+            run.wire += wire->readAvailable();
         run.exitCode = process.exitCode();
         run.status = process.exitStatus();
         run.out = QString::fromUtf8(process.readAllStandardOutput());
         run.err = QString::fromUtf8(process.readAllStandardError());
+        run.journal = Journal(data.filePath(QStringLiteral("kesta/journal"))).entries();
         return run;
     }
 
 private slots:
-    void initTestCase() { QVERIFY(m_runtime.isValid()); }
+    void initTestCase() { QVERIFY(m_runtime.isValid() && m_files.isValid()); }
 
     // Each upload command sends the bytes of the page's plan for the same
     // values, in order, with at least the plan's pauses, and reports them.
@@ -184,6 +216,25 @@ private slots:
             << QStringList{"repeater", "--port", PortMark, "--message", "CQ", "--squelch", "0.5"}
             << Upload::RepeaterPlan(Keyer::PadMessage(QStringLiteral("CQ")),
                                     [=] { return repeater(defaults, false, 0.5); });
+
+        // Profiles as the window saves them, written out by hand.
+        QTest::newRow("send, a KESTA37 profile")
+            << QStringList{"send", "--port", PortMark,
+                           profileFile("repeater.kesta",
+                                       R"({"kesta": "profile", "version": 1, "module": "KESTA37",
+                                           "settings": {"message": "CQ DE F1ABC", "tone": 1200,
+                                                        "squelch": 2.5, "kBeep": true}})")}
+            << Upload::RepeaterPlan(block, [=] {
+                   return repeater({1200, 20, 0, 15}, true, 2.5);
+               });
+        QTest::newRow("send, a KESTA23 profile")
+            << QStringList{"send",
+                           profileFile("ctcss.kesta",
+                                       R"({"kesta": "profile", "version": 1,
+                                                   "module": "KESTA23",
+                                                   "settings": {"tone": "69.4"}})"),
+                           "--port", PortMark}
+            << Upload::CtcssPlan(2);
     }
     void uploads()
     {
@@ -205,6 +256,15 @@ private slots:
                 .arg(run.wire.size())
                 .arg(QRegularExpression::escape(pty.slavePath())));
         QVERIFY2(line.match(run.out).hasMatch(), qPrintable(run.out));
+
+        // Kept in the journal as the window keeps it: the frames as written.
+        QCOMPARE(run.journal.size(), 1);
+        const JournalEntry &entry = run.journal.first();
+        QCOMPARE(entry.record.kind, JournalRecord::Kind::Sent);
+        QCOMPARE(entry.record.written, framesOf(plan));
+        QCOMPARE(entry.record.device, pty.slavePath());
+        QCOMPARE(entry.profile.uploadPlan().size(), plan.size());
+        QCOMPARE(framesOf(entry.profile.uploadPlan()), framesOf(plan));
     }
 
     // Whatever is wrong on the command line is refused before anything is
@@ -298,6 +358,56 @@ private slots:
             << QStringList{"ctcss", "--port", "ttyUSB0", "--tone", "88.5"} << usage
             << "--port « ttyUSB0 » : port attendu";
 
+        QTest::newRow("sequencer without its action")
+            << QStringList{"sequencer", "--port", PortMark} << usage
+            << "sequencer : action attendue : identify, read, write";
+        QTest::newRow("channels for a read")
+            << QStringList{"sequencer", "--port", PortMark, "read", "--channels", "4"} << usage
+            << "l'option --channels ne s'applique pas à « kesta-cli sequencer read »";
+        QTest::newRow("write without its tempos")
+            << QStringList{"sequencer", "--port", PortMark, "write", "--channels", "4"} << usage
+            << "option --tempo manquante";
+        QTest::newRow("channels above")
+            << QStringList{"sequencer",  "--port", PortMark,  "write",
+                           "--channels", "9",      "--tempo", "0,0,0,0,0,0,0"}
+            << usage << "--channels « 9 » : hors limites ; valeurs permises : de 2 à 8";
+        QTest::newRow("six tempos") << QStringList{"sequencer",  "--port", PortMark,  "write",
+                                                   "--channels", "8",      "--tempo", "1,2,3,4,5,6"}
+                                    << usage << "--tempo « 1,2,3,4,5,6 » : 6 valeurs données";
+        QTest::newRow("a tempo above")
+            << QStringList{"sequencer",  "--port", PortMark,  "write",
+                           "--channels", "8",      "--tempo", "1,2,251,4,5,6,7"}
+            << usage << "Tempo 3 « 251 » refusé";
+
+        QTest::newRow("send without its file")
+            << QStringList{"send", "--port", PortMark} << usage << "FICHIER.kesta manquant";
+        QTest::newRow("send, no such file")
+            << QStringList{"send", "--port", PortMark, m_files.filePath("absent.kesta")} << usage
+            << "absent.kesta";
+        QTest::newRow("send, not a profile")
+            << QStringList{"send", "--port", PortMark, profileFile("notes.kesta", "CQ CQ")} << usage
+            << "Profil « ";
+        QTest::newRow("send, a value out of range")
+            << QStringList{"send", "--port", PortMark,
+                           profileFile("fast.kesta", R"({"kesta": "profile", "version": 1,
+                                       "module": "KESTA26",
+                                       "settings": {"message": "CQ", "wpm": 60}})")}
+            << usage << "« wpm » vaut 60";
+        QTest::newRow("send, no message")
+            << QStringList{"send", "--port", PortMark,
+                           profileFile("blank.kesta", R"({"kesta": "profile", "version": 1,
+                                       "module": "KESTA26", "settings": {"message": "  "}})")}
+            << usage << "le message est vide ; rien n'a été envoyé";
+        QTest::newRow("send, an option for no profile")
+            << QStringList{"send", "--port", PortMark, "--tone", "900", "x.kesta"} << usage
+            << "l'option --tone ne s'applique pas à « kesta-cli send »";
+
+        QTest::newRow("wav without its file")
+            << QStringList{"wav", "--message", "CQ"} << usage << "option --output manquante";
+        QTest::newRow("wav needs no port")
+            << QStringList{"wav", "--message", "CQ", "-o", "x.wav", "--port", PortMark} << usage
+            << "l'option --port ne s'applique pas à « kesta-cli wav »";
+
         const int unavailable = ExitCode::PortUnavailable;
         QTest::newRow("not a terminal")
             << QStringList{"ctcss", "--port", "/dev/null", "--tone", "88.5"} << unavailable
@@ -322,6 +432,7 @@ private slots:
         QCOMPARE(run.err.count(QLatin1Char('\n')), 1); // one line
         QCOMPARE(run.out, QString());
         QCOMPARE(run.wire, QByteArray());
+        QVERIFY(run.journal.isEmpty());
     }
 
     // --port names the port by COM number (the simulator's COM50, linked in
@@ -386,6 +497,7 @@ private slots:
         QCOMPARE(run.exitCode, ExitCode::Interrupted);
         QCOMPARE(run.out, QString());
         QVERIFY2(run.err.contains(QStringLiteral("interrompu")), qPrintable(run.err));
+        QVERIFY(run.journal.isEmpty());
         // Only whole frames of the plan, in order, went out.
         const Upload::Plan plan =
             Upload::RepeaterPlan(Keyer::PadMessage(QStringLiteral("CQ DE F1ABC")),
@@ -421,6 +533,163 @@ private slots:
         QCOMPARE(run.out, QString());
         QVERIFY2(run.err.startsWith(QStringLiteral("kesta-cli : échec de l'envoi : ")),
                  qPrintable(run.err));
+        QVERIFY(run.journal.isEmpty());
+    }
+
+    // The KESTA15 through the window's session, against the simulator's
+    // sequencer: the answer printed, reads and echoed writes journaled.
+    void sequencer_data()
+    {
+        QTest::addColumn<SequencerPlayer::Behaviour>("behaviour");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("output"); // stdout, or a part of stderr
+        QTest::addColumn<QByteArrayList>("frames");
+        QTest::addColumn<int>("journaled"); // JournalRecord::Kind, or -1 for none
+
+        const auto hex = [](const char *text) { return QByteArray::fromHex(text); };
+        const int none = -1;
+        const int sent = int(JournalRecord::Kind::Sent);
+        const int read = int(JournalRecord::Kind::Read);
+        SequencerPlayer::Behaviour plain;
+        plain.identification = QByteArray("KESTA15 \\ \x01\xE9\x80 v2");
+        plain.settings = hex("040a141e28323c46");
+        QTest::newRow("identify") << plain
+                                  << QStringList{"sequencer", "--port", PortMark, "identify"}
+                                  << ExitCode::Done << QStringLiteral("KESTA15 \\\\ \\x01é€ v2\n")
+                                  << QByteArrayList{hex("fdfc")} << none;
+        QTest::newRow("read") << plain << QStringList{"sequencer", "--port", PortMark, "read"}
+                              << ExitCode::Done
+                              << QStringLiteral("channels=4 tempo=10,20,30,40,50,60,70\n")
+                              << QByteArrayList{hex("fdfd")} << read;
+        SequencerPlayer::Behaviour odd = plain;
+        odd.settings = hex("09fb000102030405");
+        QTest::newRow("read, values as they came")
+            << odd << QStringList{"sequencer", "--port", PortMark, "read"} << ExitCode::Done
+            << QStringLiteral("channels=9 tempo=251,0,1,2,3,4,5\n") << QByteArrayList{hex("fdfd")}
+            << read;
+        QTest::newRow("write") << plain
+                               << QStringList{"sequencer",  "--port", PortMark,  "write",
+                                              "--channels", "8",      "--tempo", "250,0,1,2,3,4,5"}
+                               << ExitCode::Done
+                               << QStringLiteral("channels=8 tempo=250,0,1,2,3,4,5\n")
+                               << QByteArrayList{hex("fdfb"), hex("5008fa000102030405")} << sent;
+        QTest::newRow("send, a KESTA15 profile")
+            << plain
+            << QStringList{"send", "--port", PortMark,
+                           profileFile("sequencer.kesta",
+                                       R"({"kesta": "profile", "version": 1, "module": "KESTA15",
+                                           "settings": {"channels": 3,
+                                                        "tempo": [1, 2, 3, 4, 5, 6, 7]}})")}
+            << ExitCode::Done << QStringLiteral("channels=3 tempo=1,2,3,4,5,6,7\n")
+            << QByteArrayList{hex("fdfb"), hex("500301020304050607")} << sent;
+
+        SequencerPlayer::Behaviour silent = plain;
+        silent.silent = true;
+        QTest::newRow("silent read")
+            << silent << QStringList{"sequencer", "--port", PortMark, "read"} << ExitCode::NoAnswer
+            << QStringLiteral("le module n'a pas répondu dans les 3000 ms")
+            << QByteArrayList{hex("fdfd")} << none;
+        SequencerPlayer::Behaviour shortReply = plain;
+        shortReply.settings = hex("04ff");
+        QTest::newRow("read cut short by an end byte")
+            << shortReply << QStringList{"sequencer", "--port", PortMark, "read"}
+            << ExitCode::TransferFailed << QStringLiteral("réponse incomplète du module")
+            << QByteArrayList{hex("fdfd")} << none;
+        SequencerPlayer::Behaviour cut = plain;
+        cut.cutTo = 5;
+        QTest::newRow("echo cut short")
+            << cut << QStringList{"sequencer",  "--port", PortMark,  "write",
+                                  "--channels", "2",      "--tempo", "0,0,0,0,0,0,0"}
+            << ExitCode::NoAnswer << QStringLiteral("le module n'a pas répondu dans les 3000 ms")
+            << QByteArrayList{hex("fdfb"), hex("500200000000000000")} << none;
+    }
+    void sequencer()
+    {
+        QFETCH(SequencerPlayer::Behaviour, behaviour);
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QString, output);
+        QFETCH(QByteArrayList, frames);
+        QFETCH(int, journaled);
+        PseudoTerminal pty;
+        QVERIFY(pty.isValid());
+        Simulator module(pty.masterFd());
+        module.addPlayer(std::make_unique<SequencerPlayer>(behaviour));
+        QByteArrayList received;
+        connect(&module, &Simulator::frameReceived, this,
+                [&received](const QByteArray &frame) { received << frame; });
+
+        const Run run = runCli(arguments, &pty, {}, {}, false);
+        QCOMPARE(run.exitCode, exitCode);
+        if (exitCode == ExitCode::Done) {
+            QCOMPARE(run.err, QString());
+            QCOMPARE(run.out, output);
+        } else {
+            QCOMPARE(run.out, QString());
+            QVERIFY2(run.err.contains(output), qPrintable(run.err));
+        }
+        // The simulator cuts frames at pauses: let it end the last one.
+        QTRY_COMPARE_WITH_TIMEOUT(received, frames, RunTimeoutMs);
+        QCOMPARE(run.journal.size(), journaled < 0 ? 0 : 1);
+        if (journaled >= 0) {
+            const JournalRecord &record = run.journal.first().record;
+            QCOMPARE(int(record.kind), journaled);
+            QCOMPARE(record.written, frames);
+            QCOMPARE(record.received.size(), 1);
+            QCOMPARE(record.received.first().at(0), char(0xFF));
+        }
+    }
+
+    // The adapter pulled out during the pause after the write's announce.
+    void sequencerUnplugged()
+    {
+        PseudoTerminal pty;
+        QVERIFY(pty.isValid());
+        qint64 unpluggedAt = -1;
+        const Run run = runCli({"sequencer", "--port", PortMark, "write", "--channels", "8",
+                                "--tempo", "1,2,3,4,5,6,7"},
+                               &pty, [&](QProcess &, const QByteArray &wire, qint64 elapsedMs) {
+                                   if (unpluggedAt < 0 && wire.size() >= 2) {
+                                       pty.closeMaster();
+                                       unpluggedAt = elapsedMs;
+                                   }
+                               });
+        QVERIFY(unpluggedAt >= 0);
+        // Only a wait of more than the pause and the 3000 ms could end in
+        // anything but the failure.
+        if (unpluggedAt > 3000 && run.exitCode == ExitCode::NoAnswer)
+            QSKIP("The machine was too slow to pull the adapter out during the exchange.");
+        QCOMPARE(run.exitCode, ExitCode::TransferFailed);
+        QCOMPARE(run.out, QString());
+        QVERIFY2(run.err.startsWith(QStringLiteral("kesta-cli : échec de l'échange : ")),
+                 qPrintable(run.err));
+        QVERIFY(run.journal.isEmpty());
+    }
+
+    // The Morse preview in a WAV file, whole; a file that cannot be written
+    // is a failed transfer.
+    void wav()
+    {
+        const QString path = m_files.filePath(QStringLiteral("cq.wav"));
+        const Run run = runCli(
+            {"wav", "--message", " CQ ", "--wpm", "25", "--tone", "1000", "-o", path}, nullptr);
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.exitCode, ExitCode::Done);
+        const Morse::Keying keying(QStringLiteral("CQ"));
+        Morse::Synthesiser sound(keying, 1000, 25);
+        QCOMPARE(QFileInfo(path).size(), WavFile::HeaderLength + 2 * sound.sampleCount());
+        QCOMPARE(run.out, QStringLiteral("écrit : %1 (%2 s de Morse à 25 WPM, 1000 Hz)\n")
+                              .arg(path, QLocale(QLocale::French)
+                                             .toString(Morse::durationMs(keying.units(), 25) / 1000,
+                                                       'f', 1)));
+
+        const QString nowhere = m_files.filePath(QStringLiteral("absent/cq.wav"));
+        const Run failed = runCli({"wav", "--message", "CQ", "--output", nowhere}, nullptr);
+        QCOMPARE(failed.exitCode, ExitCode::TransferFailed);
+        QCOMPARE(failed.out, QString());
+        QVERIFY2(failed.err.contains(QStringLiteral("absent/cq.wav")), qPrintable(failed.err));
+        QVERIFY(!QFileInfo::exists(nowhere));
     }
 
     // Progress goes to stderr only when it is a terminal.
@@ -466,9 +735,14 @@ private slots:
         QString errText;
         QTextStream out(&outText);
         QTextStream err(&errText);
+        QTemporaryDir journal;
         Context context{
-            PortCatalog({{9, pty.slavePath()}, {12, QStringLiteral("/dev/kesta-absent")}}), out,
-            err};
+            PortCatalog({{9, pty.slavePath()}, {12, QStringLiteral("/dev/kesta-absent")}}),
+            out,
+            err,
+            false,
+            [] { return false; },
+            journal.path()};
 
         QCOMPARE(Cli::run({"kesta-cli", "ports"}, context), ExitCode::Done);
         QCOMPARE(outText, QStringLiteral("COM9\t%1\t\n").arg(pty.slavePath()));
