@@ -267,9 +267,10 @@ private slots:
         QCOMPARE(m_page->link()->PortNumber(), 0);
     }
 
-    // A port that cannot be opened: the warning, the page stays disconnected,
-    // and the next "Connecter" tries the same port without asking again.
-    void failedOpenRetriesSamePort()
+    // A port that cannot be opened (adapter unplugged): the warning, the page
+    // stays disconnected and forgets the port, so the next "Connecter" asks
+    // for one again instead of failing on the same device for ever.
+    void failedOpenForgetsThePort()
     {
         int asked = 0;
         m_page->link()->SetPortPrompt([&asked](const PortCatalog &) { return ++asked, PtyPort; });
@@ -285,12 +286,50 @@ private slots:
         QVERIFY2(warning.startsWith(ConnectionError), qPrintable(warning));
         QVERIFY(isDisconnected());
         QCOMPARE(asked, 1);
-        QCOMPARE(m_page->link()->PortNumber(), PtyPort);
+        QCOMPARE(m_page->link()->PortNumber(), 0);
 
         m_page->setPortCatalog(PortCatalog({{PtyPort, m_pty->slavePath()}}));
         QTest::mouseClick(connecter(), Qt::LeftButton);
-        QCOMPARE(asked, 1);
+        QCOMPARE(asked, 2);
         QCOMPARE(lblConnexion()->text(), QStringLiteral("Connecté au COM3"));
+    }
+
+    // The identification belongs to one connection's module: every
+    // "Connecter" and every end of a connection empties it.
+    void identificationEmptied_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("Déconnecter") << QStringLiteral("disconnect");
+        QTest::newRow("adapter unplugged") << QStringLiteral("unplug");
+        QTest::newRow("Connecter") << QStringLiteral("connect");
+        QTest::newRow("failed Connecter") << QStringLiteral("failed connect");
+    }
+    void identificationEmptied()
+    {
+        QFETCH(QString, action);
+        ScriptedModule module(*m_pty);
+        module.setAnswer(0xFC, hex("ff414243ff"));
+        usePortWithoutChooser();
+        if (action == QStringLiteral("disconnect") || action == QStringLiteral("unplug")) {
+            connectPage();
+            timedClick(identifier());
+            QCOMPARE(lblModule()->text(), QStringLiteral("ABC"));
+        } else {
+            lblModule()->setText(QStringLiteral("ABC")); // left from a connection before
+        }
+        if (action == QStringLiteral("unplug") || action == QStringLiteral("failed connect"))
+            ModalHelper::answerNext(
+                [](QWidget *box) { ModalHelper::clickButton(box, QStringLiteral("OK")); });
+
+        if (action == QStringLiteral("unplug")) {
+            module.unplug();
+            QTRY_VERIFY_WITH_TIMEOUT(isDisconnected(), 5000);
+        } else {
+            if (action == QStringLiteral("failed connect"))
+                m_page->setPortCatalog(PortCatalog({{PtyPort, QStringLiteral("/nonexistent")}}));
+            QTest::mouseClick(connecter(), Qt::LeftButton);
+        }
+        QCOMPARE(lblModule()->text(), QString());
     }
 
     void identify_data()
