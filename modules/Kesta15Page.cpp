@@ -7,7 +7,6 @@
 
 #include <QLabel>
 #include <QPushButton>
-#include <QSpinBox>
 
 namespace {
 
@@ -155,7 +154,7 @@ void Kesta15Page::kesta15_btnEnvoyerClick()
     // The module answers with what it stored; a short answer leaves the
     // fields at their lowest values.
     m_edtNbVoie->setValue(0);
-    for (QSpinBox *field : m_edtT)
+    for (NumericField *field : m_edtT)
         field->setValue(0);
     if (echo->size() >= Sequencer::SettingsReplyLength)
         applySettings(Sequencer::ParseSettings(*echo));

@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QSocketNotifier>
@@ -438,6 +439,46 @@ private slots:
         const qint64 settingsAfter = module.requests()[1].atMs - pressedAt;
         QVERIFY2(settingsAfter >= 800, qPrintable(QString::number(settingsAfter)));
         QCOMPARE(values(), shown);
+    }
+
+    // A number still being typed when "Envoyer" is pressed (the buttons never
+    // take the focus): the settings frame carries what the field shows once
+    // held within its bounds.
+    void typedValueIsSentAsShown_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QByteArray>("frame");
+        QTest::newRow("channel count below the minimum")
+            << QStringLiteral("edtNbVoie") << QStringLiteral("1") << hex("50020a141e28323c46");
+        QTest::newRow("tempo above the maximum")
+            << QStringLiteral("edtT1") << QStringLiteral("300") << hex("5008fa141e28323c46");
+        QTest::newRow("tempo emptied")
+            << QStringLiteral("edtT7") << QString() << hex("50080a141e28323c00");
+    }
+    void typedValueIsSentAsShown()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QByteArray, frame);
+        ScriptedModule module(*m_pty);
+        module.setAnswer(0x50, hex("ff") + frame.mid(1)); // stores what it gets
+        connectPage();
+        setValues({8, 10, 20, 30, 40, 50, 60, 70});
+        auto *edit = m_window->findChild<QSpinBox *>(field);
+        QVERIFY(edit);
+        edit->setFocus();
+        edit->findChild<QLineEdit *>()->selectAll();
+        if (typed.isEmpty())
+            QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClicks(edit, typed); // over the selection
+        timedClick(envoyer());
+        QCOMPARE(module.requestBytes(), (QList<QByteArray>{hex("fdfb"), frame}));
+        Values sent;
+        for (const char byte : frame.mid(1))
+            sent.append(quint8(byte));
+        QCOMPARE(values(), sent);
+        QCOMPARE(edit->text(), QString::number(edit->value()));
     }
 
     // The module answers a read that gave up while the write waits after its
