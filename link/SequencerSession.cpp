@@ -14,8 +14,12 @@ SequencerSession::~SequencerSession() = default;
 
 bool SequencerSession::Connect()
 {
-    if (!m_link.Open())
+    if (!m_link.Open()) {
+        // The port may be gone for good (adapter unplugged): the next attempt
+        // asks for one again instead of failing on the same device.
+        m_link.SetPortNumber(0);
         return false;
+    }
     m_receiver->Reset();
     return true;
 }

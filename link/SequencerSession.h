@@ -45,8 +45,8 @@ public:
     ReplyReceiver *receiver() const { return m_receiver; }
 
     // Opens the link (asking for the port when none is set) with no request
-    // pending. On failure the link stays closed and its ErrorString() says
-    // why; the port number is kept.
+    // pending. On failure the link stays closed, its ErrorString() says why,
+    // and its port is forgotten, so that the next Connect() asks again.
     bool Connect();
     // Closes the link, forgets its port and abandons any request. Returns
     // false when the bytes written could not all be delivered (ErrorString()

@@ -7,7 +7,6 @@
 
 #include <QLabel>
 #include <QPushButton>
-#include <QSpinBox>
 
 namespace {
 
@@ -100,6 +99,9 @@ void Kesta15Page::setConnected(bool connected)
 
 void Kesta15Page::kesta15_ConnecterClick()
 {
+    // The identification shown was that of the module of the connection
+    // ending now, or of an earlier one.
+    showModuleText(QString());
     if (m_link->IsOpen()) {
         // The page is disconnected even when the last bytes could not be
         // delivered: the port has been released either way.
@@ -110,8 +112,8 @@ void Kesta15Page::kesta15_ConnecterClick()
         return;
     }
 
-    // A failed open leaves the page as it was; a port the user chose is kept,
-    // so the next "Connecter" tries it again without asking.
+    // A failed open leaves the page disconnected and the port forgotten: the
+    // next "Connecter" shows the port chooser again.
     if (!m_session->Connect()) {
         Messages::warning(this, Messages::connectionError(), m_link->ErrorString());
         return;
@@ -124,6 +126,7 @@ void Kesta15Page::onLinkFailed(const QString &reason)
     // The device went away (adapter unplugged): the link has closed itself.
     m_session->Disconnect();
     setConnected(false);
+    showModuleText(QString());
     Messages::warning(this, Messages::connectionError(), reason);
 }
 
@@ -151,7 +154,7 @@ void Kesta15Page::kesta15_btnEnvoyerClick()
     // The module answers with what it stored; a short answer leaves the
     // fields at their lowest values.
     m_edtNbVoie->setValue(0);
-    for (QSpinBox *field : m_edtT)
+    for (NumericField *field : m_edtT)
         field->setValue(0);
     if (echo->size() >= Sequencer::SettingsReplyLength)
         applySettings(Sequencer::ParseSettings(*echo));

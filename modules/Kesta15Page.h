@@ -7,7 +7,7 @@
 
 class QLabel;
 class QPushButton;
-class QSpinBox;
+class NumericField;
 class ReplyReceiver;
 class SequencerSession;
 
@@ -42,8 +42,8 @@ private:
 
     SerialLink *m_link = nullptr;
     SequencerSession *m_session = nullptr;
-    QSpinBox *m_edtNbVoie = nullptr;
-    std::array<QSpinBox *, TempoCount> m_edtT{};
+    NumericField *m_edtNbVoie = nullptr;
+    std::array<NumericField *, TempoCount> m_edtT{};
     QPushButton *m_connecter = nullptr;
     QPushButton *m_identifier = nullptr;
     QPushButton *m_envoyer = nullptr;
