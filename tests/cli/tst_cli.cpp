@@ -509,33 +509,6 @@ private slots:
         QVERIFY2(prefixes.contains(run.wire), run.wire.toHex(' ').constData());
     }
 
-    // The adapter pulled out during an upload: a failed transfer, never a
-    // success, and nothing on stdout.
-    void unplugged()
-    {
-        PseudoTerminal pty;
-        QVERIFY(pty.isValid());
-        qint64 unpluggedAt = -1;
-        const Run run = runCli({"idkeyer", "--port", PortMark, "--message", "CQ"}, &pty,
-                               [&](QProcess &, const QByteArray &wire, qint64 elapsedMs) {
-                                   if (unpluggedAt < 0 && wire.size() >= FirstFrameBytes) {
-                                       pty.closeMaster();
-                                       unpluggedAt = elapsedMs;
-                                   }
-                               });
-        QVERIFY(unpluggedAt >= 0);
-        // The upload needs 3 s of pauses after its first frame: pulled out
-        // within 2 s of the start, it cannot have finished. A machine too
-        // loaded to do that proves nothing either way.
-        if (unpluggedAt > 2000 && run.exitCode == ExitCode::Done)
-            QSKIP("The machine was too slow to pull the adapter out during the upload.");
-        QCOMPARE(run.exitCode, ExitCode::TransferFailed);
-        QCOMPARE(run.out, QString());
-        QVERIFY2(run.err.startsWith(QStringLiteral("kesta-cli : échec de l'envoi : ")),
-                 qPrintable(run.err));
-        QVERIFY(run.journal.isEmpty());
-    }
-
     // The KESTA15 through the window's session, against the simulator's
     // sequencer: the answer printed, reads and echoed writes journaled.
     void sequencer_data()
@@ -641,29 +614,52 @@ private slots:
         }
     }
 
-    // The adapter pulled out during the pause after the write's announce.
-    void sequencerUnplugged()
+    // The adapter pulled out during an upload, or during the pause after the
+    // sequencer's write announce: a failed transfer, never a success, nothing
+    // on stdout and nothing journaled.
+    void unplugged_data()
     {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("bytesBefore"); // what reaches the module before the unplug
+        // Pulled out later than this after the start, a correct program may
+        // have ended otherwise (all sent, or no answer): that proves nothing.
+        QTest::addColumn<int>("latestMs");
+        QTest::addColumn<int>("otherwise");
+        QTest::addColumn<QString>("message");
+        // 3 s of pauses follow the first text frame.
+        QTest::newRow("ID keyer upload")
+            << QStringList{"idkeyer", "--port", PortMark, "--message", "CQ"} << FirstFrameBytes
+            << 2000 << ExitCode::Done << QStringLiteral("kesta-cli : échec de l'envoi : ");
+        // 800 ms of pause and 3000 ms of waiting follow the announce.
+        QTest::newRow("sequencer write")
+            << QStringList{"sequencer",  "--port", PortMark,  "write",
+                           "--channels", "8",      "--tempo", "1,2,3,4,5,6,7"}
+            << 2 << 3000 << ExitCode::NoAnswer
+            << QStringLiteral("kesta-cli : échec de l'échange : ");
+    }
+    void unplugged()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, bytesBefore);
+        QFETCH(int, latestMs);
+        QFETCH(int, otherwise);
+        QFETCH(QString, message);
         PseudoTerminal pty;
         QVERIFY(pty.isValid());
         qint64 unpluggedAt = -1;
-        const Run run = runCli({"sequencer", "--port", PortMark, "write", "--channels", "8",
-                                "--tempo", "1,2,3,4,5,6,7"},
-                               &pty, [&](QProcess &, const QByteArray &wire, qint64 elapsedMs) {
-                                   if (unpluggedAt < 0 && wire.size() >= 2) {
-                                       pty.closeMaster();
-                                       unpluggedAt = elapsedMs;
-                                   }
-                               });
+        const Run run =
+            runCli(arguments, &pty, [&](QProcess &, const QByteArray &wire, qint64 elapsedMs) {
+                if (unpluggedAt < 0 && wire.size() >= bytesBefore) {
+                    pty.closeMaster();
+                    unpluggedAt = elapsedMs;
+                }
+            });
         QVERIFY(unpluggedAt >= 0);
-        // Only a wait of more than the pause and the 3000 ms could end in
-        // anything but the failure.
-        if (unpluggedAt > 3000 && run.exitCode == ExitCode::NoAnswer)
-            QSKIP("The machine was too slow to pull the adapter out during the exchange.");
+        if (unpluggedAt > latestMs && run.exitCode == otherwise)
+            QSKIP("The machine was too slow to pull the adapter out in time.");
         QCOMPARE(run.exitCode, ExitCode::TransferFailed);
         QCOMPARE(run.out, QString());
-        QVERIFY2(run.err.startsWith(QStringLiteral("kesta-cli : échec de l'échange : ")),
-                 qPrintable(run.err));
+        QVERIFY2(run.err.startsWith(message), qPrintable(run.err));
         QVERIFY(run.journal.isEmpty());
     }
 
