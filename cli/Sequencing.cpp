@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <functional>
 
 namespace Sequencing {
 
@@ -73,8 +74,11 @@ public:
             m_context.error(QStringLiteral("échec de l'échange : %1").arg(m_link.ErrorString()));
             status = ExitCode::TransferFailed;
         }
-        if (status == ExitCode::Done)
+        if (status == ExitCode::Done) {
             m_context.out.flush();
+            if (m_keep)
+                m_keep();
+        }
         return status;
     }
 
@@ -94,8 +98,10 @@ private:
             if (!read)
                 return whyNoAnswer();
             m_context.out << settingsLine(*read) << '\n';
-            keepInJournal(m_context, m_port, shownInPage(*read), JournalRecord::Kind::Read,
-                          {Sequencer::ReadRequest()}, {replyBytes(*read)});
+            m_keep = [this, read] {
+                keepInJournal(m_context, m_port, shownInPage(*read), JournalRecord::Kind::Read,
+                              {Sequencer::ReadRequest()}, {replyBytes(*read)});
+            };
             return ExitCode::Done;
         }
         case Action::Write: {
@@ -111,11 +117,13 @@ private:
                 return ExitCode::TransferFailed;
             }
             m_context.out << settingsLine(Sequencer::ParseSettings(*echo)) << '\n';
-            Profile written = Profile::defaults(Module::Kesta15);
-            written.sequencer = settings;
-            keepInJournal(m_context, m_port, written, JournalRecord::Kind::Sent,
-                          {Sequencer::WriteAnnounce(), Sequencer::SettingsFrame(settings)},
-                          {StartByte + *echo});
+            m_keep = [this, settings, echo] {
+                Profile written = Profile::defaults(Module::Kesta15);
+                written.sequencer = settings;
+                keepInJournal(m_context, m_port, written, JournalRecord::Kind::Sent,
+                              {Sequencer::WriteAnnounce(), Sequencer::SettingsFrame(settings)},
+                              {StartByte + *echo});
+            };
             return ExitCode::Done;
         }
         }
@@ -149,6 +157,9 @@ private:
     SerialLink m_link;
     SequencerSession m_session;
     QString m_failure;
+    // The journal entry of an exchange that succeeded, kept once the port is
+    // closed and the line drained.
+    std::function<void()> m_keep;
 };
 
 } // namespace
