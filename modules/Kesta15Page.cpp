@@ -1,5 +1,6 @@
 #include "Kesta15Page.h"
 
+#include "Journal.h"
 #include "Messages.h"
 #include "NumericField.h"
 #include "Pause.h"
@@ -160,14 +161,17 @@ void Kesta15Page::kesta15_btnIdentifierClick()
         return;
     reply->chop(1); // the end byte, or the 50th byte of a reply without one
     showModuleText(Sequencer::DecodeText(*reply));
+    portWorked();
 }
 
 void Kesta15Page::kesta15_btnLectureClick()
 {
     const quint32 request = m_receiver->BeginRequest(Sequencer::SettingsReplyLength);
     const std::optional<QByteArray> reply = awaitReply(request, Sequencer::ReadRequest());
-    if (reply && reply->size() >= Sequencer::SettingsReplyLength)
+    if (reply && reply->size() >= Sequencer::SettingsReplyLength) {
         applyReply(*reply);
+        keepSettingsExchange(true, {Sequencer::ReadRequest()}, *reply);
+    }
 }
 
 void Kesta15Page::kesta15_btnEnvoyerClick()
@@ -186,7 +190,8 @@ void Kesta15Page::kesta15_btnEnvoyerClick()
     settings.channels = m_edtNbVoie->value();
     for (int i = 0; i < TempoCount; ++i)
         settings.tempos[size_t(i)] = m_edtT[size_t(i)]->value();
-    const std::optional<QByteArray> reply = awaitReply(request, Sequencer::SettingsFrame(settings));
+    const QByteArray frame = Sequencer::SettingsFrame(settings);
+    const std::optional<QByteArray> reply = awaitReply(request, frame);
     if (!reply)
         return; // no answer: the fields keep what the user entered
 
@@ -195,8 +200,39 @@ void Kesta15Page::kesta15_btnEnvoyerClick()
     m_edtNbVoie->setValue(0);
     for (QSpinBox *field : m_edtT)
         field->setValue(0);
-    if (reply->size() >= Sequencer::SettingsReplyLength)
+    if (reply->size() >= Sequencer::SettingsReplyLength) {
         applyReply(*reply);
+        keepSettingsExchange(false, {Sequencer::WriteAnnounce(), frame}, *reply);
+    }
+}
+
+void Kesta15Page::keepSettingsExchange(bool read, const QByteArrayList &written,
+                                       const QByteArray &reply)
+{
+    JournalRecord record;
+    record.kind = read ? JournalRecord::Kind::Read : JournalRecord::Kind::Sent;
+    record.time = QDateTime::currentDateTime();
+    record.port = m_link->PortNumber();
+    record.device = m_link->DevicePath();
+    record.written = written;
+    record.received = {QByteArray(1, char(ReplyState::StartByte)) + reply};
+    keepExchange(profile(), record);
+}
+
+Profile Kesta15Page::profile() const
+{
+    Profile p = Profile::defaults(Module::Kesta15);
+    p.sequencer.channels = m_edtNbVoie->value();
+    for (int i = 0; i < TempoCount; ++i)
+        p.sequencer.tempos[size_t(i)] = m_edtT[size_t(i)]->value();
+    return p;
+}
+
+void Kesta15Page::applyProfile(const Profile &profile)
+{
+    m_edtNbVoie->setValue(profile.sequencer.channels);
+    for (int i = 0; i < TempoCount; ++i)
+        m_edtT[size_t(i)]->setValue(profile.sequencer.tempos[size_t(i)]);
 }
 
 void Kesta15Page::applyReply(const QByteArray &reply)

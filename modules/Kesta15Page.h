@@ -25,6 +25,9 @@ public:
     ~Kesta15Page() override;
 
     SerialLink *link() const override { return m_link; }
+    Module module() const override { return Module::Kesta15; }
+    Profile profile() const override;
+    void applyProfile(const Profile &profile) override;
     ReplyReceiver *receiver() const { return m_receiver; }
 
     void kesta15_ConnecterClick();
@@ -36,6 +39,9 @@ private:
     void setConnected(bool connected);
     void onLinkFailed(const QString &reason);
     void applyReply(const QByteArray &reply);
+    // A complete settings reply: keeps the exchange with what the fields now
+    // show, the request's frames and the reply from its start byte.
+    void keepSettingsExchange(bool read, const QByteArrayList &written, const QByteArray &reply);
     void showModuleText(const QString &text);
     bool sendRequest(const QByteArray &frame);
     // Writes the request's last frame, starts the reply timer and waits: the
