@@ -24,11 +24,15 @@ ReplyReceiver::~ReplyReceiver()
     wakeWaits();
 }
 
-quint32 ReplyReceiver::BeginRequest(int expected)
+quint32 ReplyReceiver::BeginRequest(int expected, Earlier earlier)
 {
     // The request being taken over no longer owns the timer; this one starts
     // it once its frame is written.
     m_timTimeOut.stop();
+    if (earlier == Earlier::Drop) {
+        m_link.DiscardInput();
+        m_state.DropCollected();
+    }
     return m_state.BeginRequest(expected);
 }
 

@@ -29,12 +29,20 @@ class ReplyReceiver : public QObject
 public:
     static constexpr int TimeOutMs = 3000;
 
+    // What becomes of the bytes that came before a request begins.
+    enum class Earlier {
+        Keep, // bytes collected after a stray start byte count toward the reply
+        Drop, // the reply is only what comes from now on
+    };
+
     ReplyReceiver(SerialLink &link, QObject *parent = nullptr);
     ~ReplyReceiver() override;
 
     // A new request expecting `expected` bytes after the start byte; it takes
-    // the state over from any request still waiting. Returns its number.
-    quint32 BeginRequest(int expected);
+    // the state over from any request still waiting. Returns its number. With
+    // Earlier::Drop, every byte received so far, collected or still unread on
+    // the link, is discarded first.
+    quint32 BeginRequest(int expected, Earlier earlier = Earlier::Keep);
     // Starts (or restarts) timTimeOut for the current request.
     void StartTimer();
     // Waits until the reply of `request` is complete (true), or until it timed

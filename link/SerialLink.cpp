@@ -1,6 +1,7 @@
 #include "SerialLink.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QTimer>
 
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <grp.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 #endif
@@ -45,6 +47,44 @@ bool drainOutput(QSerialPort &port, QString *reason)
 }
 
 #ifdef Q_OS_UNIX
+#ifdef Q_OS_LINUX
+// Whether the kernel lists character-device major `major` under `name`.
+bool majorIsNamed(unsigned major, const QByteArray &name)
+{
+    QFile devices(QStringLiteral("/proc/devices"));
+    if (!devices.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray wanted = QByteArray::number(major) + ' ' + name;
+    for (QByteArray line = devices.readLine(); !line.isEmpty(); line = devices.readLine()) {
+        line = line.trimmed();
+        if (line.startsWith("Block"))
+            break;
+        if (line == wanted)
+            return true;
+    }
+    return false;
+}
+#endif
+
+// Whether `st` describes a terminal device, found without opening it: opening
+// another kind of device can act on it (a watchdog starts counting).
+bool isTerminalDevice(const struct stat &st)
+{
+    if (!S_ISCHR(st.st_mode))
+        return false;
+#ifdef Q_OS_LINUX
+    // Serial adapters, UARTs and consoles belong to the tty class; the slaves
+    // of pseudo-terminals have no entry there, only their major's name.
+    const unsigned maj = major(st.st_rdev);
+    const QString subsystem =
+        QFileInfo(QStringLiteral("/sys/dev/char/%1:%2/subsystem").arg(maj).arg(minor(st.st_rdev)))
+            .canonicalFilePath();
+    return subsystem == QLatin1String("/sys/class/tty") || majorIsNamed(maj, "pts");
+#else
+    return true;
+#endif
+}
+
 // The group that owns a device, as the user has to join it.
 QString owningGroup(const QString &path)
 {
@@ -103,7 +143,49 @@ bool SerialLink::Open()
         m_error = tr("Le port COM%1 n'existe pas sur ce système.").arg(m_portNumber);
         return false;
     }
+    return openPath(path, tr("COM%1 (%2)").arg(m_portNumber).arg(path));
+}
 
+bool SerialLink::OpenDevice(const QString &path)
+{
+    if (IsOpen())
+        return true;
+    m_error.clear();
+    m_failure.clear();
+#ifdef Q_OS_UNIX
+    struct stat before;
+    if (::stat(QFile::encodeName(path).constData(), &before) != 0) {
+        const int error = errno;
+        const QString reason = QString::fromLocal8Bit(std::strerror(error));
+        m_error = error == ENOENT ? tr("%1 : ce port n'existe pas ou plus (%2).").arg(path, reason)
+                                  : tr("%1 : %2").arg(path, reason);
+        return false;
+    }
+    if (!isTerminalDevice(before)) {
+        m_error = tr("%1 : ce n'est pas un terminal série ; rien n'a été ouvert.").arg(path);
+        return false;
+    }
+    if (!openPath(path, path))
+        return false;
+    // The path may have been pointed elsewhere between the check and the
+    // opening: what was opened must be the terminal that was checked.
+    struct stat opened;
+    if (::fstat(m_port.handle(), &opened) != 0 || opened.st_rdev != before.st_rdev ||
+        !::isatty(m_port.handle())) {
+        m_port.close();
+        m_port.clearError();
+        m_error = tr("%1 : le périphérique a changé pendant l'ouverture ; port refermé.").arg(path);
+        return false;
+    }
+    return true;
+#else
+    return openPath(path, path);
+#endif
+}
+
+bool SerialLink::openPath(const QString &path, const QString &label)
+{
+    m_label = label;
     m_port.setPortName(path);
     m_port.setBaudRate(BaudRate);
     m_port.setDataBits(QSerialPort::Data8);
@@ -123,7 +205,7 @@ bool SerialLink::Open()
     const bool level = m_lines == ControlLines::Asserted;
     for (const bool ok : {m_port.setDataTerminalReady(level), m_port.setRequestToSend(level)}) {
         if (!ok && m_port.error() != QSerialPort::UnsupportedOperationError) {
-            m_error = tr("COM%1 (%2) : %3").arg(m_portNumber).arg(path, m_port.errorString());
+            m_error = tr("%1 : %2").arg(m_label, m_port.errorString());
             m_port.close();
             m_port.clearError();
             return false;
@@ -137,7 +219,7 @@ QString SerialLink::describeOpenError(const QString &path) const
 {
     // The catalog's path, not the port's name: Qt shortens /dev/ttyUSB0 to
     // ttyUSB0, which names no file.
-    QString reason = tr("COM%1 (%2) : %3").arg(m_portNumber).arg(path, m_port.errorString());
+    QString reason = tr("%1 : %2").arg(m_label, m_port.errorString());
 #ifdef Q_OS_UNIX
     if (m_port.error() == QSerialPort::PermissionError) {
         // Qt gives the same error for a device we may not open and for a
@@ -180,16 +262,15 @@ bool SerialLink::Close()
     m_port.close();
     m_port.clearError();
     if (!delivered)
-        m_error = tr("COM%1 (%2) : %3").arg(m_portNumber).arg(m_devicePath, m_failure);
+        m_error = tr("%1 : %2").arg(m_label, m_failure);
     return delivered;
 }
 
 bool SerialLink::Write(const QByteArray &bytes)
 {
     if (!m_port.isOpen() || !m_failure.isEmpty()) {
-        m_error = m_failure.isEmpty()
-                      ? tr("Le port n'est pas ouvert.")
-                      : tr("COM%1 (%2) : %3").arg(m_portNumber).arg(m_devicePath, m_failure);
+        m_error = m_failure.isEmpty() ? tr("Le port n'est pas ouvert.")
+                                      : tr("%1 : %2").arg(m_label, m_failure);
         return false;
     }
     if (bytes.isEmpty())
@@ -203,6 +284,18 @@ bool SerialLink::Write(const QByteArray &bytes)
         return false;
     }
     return true;
+}
+
+void SerialLink::Flush()
+{
+    if (m_port.isOpen())
+        m_port.flush();
+}
+
+void SerialLink::DiscardInput()
+{
+    if (m_port.isOpen())
+        m_port.clear(QSerialPort::Input);
 }
 
 std::optional<quint8> SerialLink::ReadByte()
@@ -259,7 +352,7 @@ void SerialLink::failWhileOpen(const QString &reason)
             return;
         m_port.close();
         m_port.clearError();
-        m_error = tr("COM%1 (%2) : %3").arg(m_portNumber).arg(m_devicePath, m_failure);
+        m_error = tr("%1 : %2").arg(m_label, m_failure);
         emit failed(m_error);
     });
 }

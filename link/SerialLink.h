@@ -49,6 +49,9 @@ public:
     // is 0. On failure returns false, leaves the link closed and ErrorString()
     // says why (PortNumber keeps a port the user chose).
     bool Open();
+    // Opens the device at `path` itself, with no port number and no prompt:
+    // a terminal a user named on a command line. Fails as Open() does.
+    bool OpenDevice(const QString &path);
     // Sends every queued byte, waits for the line to drain, then releases the
     // device; unread received bytes are discarded. Returns false when the bytes
     // written since Open could not all be delivered (device gone, I/O error);
@@ -57,6 +60,12 @@ public:
     // Queues the bytes for sending and returns at once. Fails, queuing nothing,
     // when the link is closed or the bytes do not fit the transmit queue.
     bool Write(const QByteArray &bytes);
+    // Hands the queued bytes to the system now rather than from the event
+    // loop (they still take their time on the line). Does not wait.
+    void Flush();
+    // Discards every received byte not yet read, in the link and in the
+    // system's queue.
+    void DiscardInput();
     // The oldest received byte, or nothing when no byte is waiting.
     std::optional<quint8> ReadByte();
 
@@ -77,6 +86,7 @@ private:
     void onReadyRead();
     void onError(QSerialPort::SerialPortError error);
     void failWhileOpen(const QString &reason);
+    bool openPath(const QString &path, const QString &label);
     QString describeOpenError(const QString &path) const;
 
     QSerialPort m_port;
@@ -85,6 +95,7 @@ private:
     ControlLines m_lines;
     int m_portNumber = 0;
     QString m_devicePath;
+    QString m_label; // how messages name the port: "COM9 (/dev/ttyUSB0)" or a path
     QString m_error;
     QString m_failure; // set when the device failed since the last Open
     bool m_inHandler = false;

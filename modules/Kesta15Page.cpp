@@ -1,17 +1,12 @@
 #include "Kesta15Page.h"
 
-#include "Journal.h"
 #include "Messages.h"
 #include "NumericField.h"
-#include "Pause.h"
-#include "ReplyReceiver.h"
-#include "SequencerProtocol.h"
+#include "SequencerSession.h"
 #include "SerialLink.h"
 
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
-#include <QSpinBox>
 
 namespace {
 
@@ -36,7 +31,7 @@ void makeStatusFont(QLabel *label)
 Kesta15Page::Kesta15Page(QWidget *parent) : ModulePage(QStringLiteral("jspKESTA15"), parent)
 {
     m_link = new SerialLink(QStringLiteral("aCom"), SerialLink::ControlLines::Deasserted, this);
-    m_receiver = new ReplyReceiver(*m_link, this);
+    m_session = new SequencerSession(*m_link, this);
     connect(m_link, &SerialLink::failed, this, &Kesta15Page::onLinkFailed);
 
     addTitle(QStringLiteral("KESTA15 - Séquenceur programmables 8 voies"));
@@ -80,6 +75,11 @@ Kesta15Page::Kesta15Page(QWidget *parent) : ModulePage(QStringLiteral("jspKESTA1
 
 Kesta15Page::~Kesta15Page() = default;
 
+ReplyReceiver *Kesta15Page::receiver() const
+{
+    return m_session->receiver();
+}
+
 void Kesta15Page::setConnected(bool connected)
 {
     if (connected) {
@@ -99,146 +99,109 @@ void Kesta15Page::setConnected(bool connected)
 
 void Kesta15Page::kesta15_ConnecterClick()
 {
+    // The identification shown was that of the module of the connection
+    // ending now, or of an earlier one.
+    showModuleText(QString());
     if (m_link->IsOpen()) {
-        // Close() has released the port even when it reports that the last
-        // bytes could not be delivered: the page is disconnected either way.
-        const bool closed = m_link->Close();
-        const QString reason = m_link->ErrorString();
-        m_link->SetPortNumber(0);
+        // The page is disconnected even when the last bytes could not be
+        // delivered: the port has been released either way.
+        const bool closed = m_session->Disconnect();
         setConnected(false);
-        m_receiver->Reset();
         if (!closed)
-            Messages::warning(this, Messages::connectionError(), reason);
+            Messages::warning(this, Messages::connectionError(), m_link->ErrorString());
         return;
     }
 
-    // A failed open leaves the page as it was; a port the user chose is kept,
-    // so the next "Connecter" tries it again without asking.
-    if (!m_link->Open()) {
+    // A failed open leaves the page disconnected and the port forgotten: the
+    // next "Connecter" shows the port chooser again.
+    if (!m_session->Connect()) {
         Messages::warning(this, Messages::connectionError(), m_link->ErrorString());
         return;
     }
     setConnected(true);
-    m_receiver->Reset();
 }
 
 void Kesta15Page::onLinkFailed(const QString &reason)
 {
     // The device went away (adapter unplugged): the link has closed itself.
-    m_link->Close();
-    m_link->SetPortNumber(0);
+    m_session->Disconnect();
     setConnected(false);
-    m_receiver->Reset();
+    showModuleText(QString());
     Messages::warning(this, Messages::connectionError(), reason);
-}
-
-bool Kesta15Page::sendRequest(const QByteArray &frame)
-{
-    if (m_link->Write(frame))
-        return true;
-    // Only a link that is closed or failing refuses a request; its failure is
-    // reported on its own. Nothing will answer: end the request now.
-    m_receiver->Reset();
-    return false;
-}
-
-std::optional<QByteArray> Kesta15Page::awaitReply(quint32 request, const QByteArray &frame)
-{
-    if (!sendRequest(frame))
-        return std::nullopt;
-    m_receiver->StartTimer();
-    QPointer<Kesta15Page> self(this);
-    if (!m_receiver->WaitReply(request) || !self)
-        return std::nullopt;
-    return m_receiver->TakeBuffer();
 }
 
 void Kesta15Page::kesta15_btnIdentifierClick()
 {
-    const quint32 request = m_receiver->BeginRequest(Sequencer::IdentifyReplyLength);
-    std::optional<QByteArray> reply = awaitReply(request, Sequencer::IdentifyRequest());
-    if (!reply)
-        return;
-    reply->chop(1); // the end byte, or the 50th byte of a reply without one
-    showModuleText(Sequencer::DecodeText(*reply));
-    portWorked();
+    // Returns nothing when the page went away during the wait, too.
+    if (const std::optional<QString> text = m_session->Identify()) {
+        showModuleText(*text);
+        portWorked();
+    }
 }
 
 void Kesta15Page::kesta15_btnLectureClick()
 {
-    const quint32 request = m_receiver->BeginRequest(Sequencer::SettingsReplyLength);
-    const std::optional<QByteArray> reply = awaitReply(request, Sequencer::ReadRequest());
-    if (reply && reply->size() >= Sequencer::SettingsReplyLength) {
-        applyReply(*reply);
-        keepSettingsExchange(true, {Sequencer::ReadRequest()}, *reply);
+    if (const std::optional<Sequencer::Settings> settings = m_session->Read()) {
+        applySettings(*settings);
+        keepSettingsExchange(JournalRecord::Kind::Read);
     }
 }
 
 void Kesta15Page::kesta15_btnEnvoyerClick()
 {
-    const quint32 request = m_receiver->BeginRequest(Sequencer::SettingsReplyLength);
-    if (!sendRequest(Sequencer::WriteAnnounce()))
-        return;
-    QPointer<Kesta15Page> self(this);
-    Pause(Sequencer::WriteAnnounceMs);
-    if (!self)
-        return;
-
-    // The fields as they are now: the user may have changed them during the
-    // pause.
-    Sequencer::Settings settings;
-    settings.channels = m_edtNbVoie->value();
-    for (int i = 0; i < TempoCount; ++i)
-        settings.tempos[size_t(i)] = m_edtT[size_t(i)]->value();
-    const QByteArray frame = Sequencer::SettingsFrame(settings);
-    const std::optional<QByteArray> reply = awaitReply(request, frame);
-    if (!reply)
+    // The fields as they are once the pause is over: the user may have
+    // changed them meanwhile.
+    const std::optional<QByteArray> echo = m_session->Write([this] { return fieldSettings(); });
+    if (!echo)
         return; // no answer: the fields keep what the user entered
 
     // The module answers with what it stored; a short answer leaves the
     // fields at their lowest values.
     m_edtNbVoie->setValue(0);
-    for (QSpinBox *field : m_edtT)
+    for (NumericField *field : m_edtT)
         field->setValue(0);
-    if (reply->size() >= Sequencer::SettingsReplyLength) {
-        applyReply(*reply);
-        keepSettingsExchange(false, {Sequencer::WriteAnnounce(), frame}, *reply);
+    if (echo->size() >= Sequencer::SettingsReplyLength) {
+        applySettings(Sequencer::ParseSettings(*echo));
+        keepSettingsExchange(JournalRecord::Kind::Sent);
     }
 }
 
-void Kesta15Page::keepSettingsExchange(bool read, const QByteArrayList &written,
-                                       const QByteArray &reply)
+void Kesta15Page::keepSettingsExchange(JournalRecord::Kind kind)
 {
     JournalRecord record;
-    record.kind = read ? JournalRecord::Kind::Read : JournalRecord::Kind::Sent;
+    record.kind = kind;
     record.time = QDateTime::currentDateTime();
     record.port = m_link->PortNumber();
     record.device = m_link->DevicePath();
-    record.written = written;
-    record.received = {QByteArray(1, char(ReplyState::StartByte)) + reply};
+    record.written = m_session->lastExchange().written;
+    record.received = {m_session->lastExchange().reply};
     keepExchange(profile(), record);
 }
 
 Profile Kesta15Page::profile() const
 {
     Profile p = Profile::defaults(Module::Kesta15);
-    p.sequencer.channels = m_edtNbVoie->value();
-    for (int i = 0; i < TempoCount; ++i)
-        p.sequencer.tempos[size_t(i)] = m_edtT[size_t(i)]->value();
+    p.sequencer = fieldSettings();
     return p;
 }
 
 void Kesta15Page::applyProfile(const Profile &profile)
 {
-    m_edtNbVoie->setValue(profile.sequencer.channels);
-    for (int i = 0; i < TempoCount; ++i)
-        m_edtT[size_t(i)]->setValue(profile.sequencer.tempos[size_t(i)]);
+    applySettings(profile.sequencer);
 }
 
-void Kesta15Page::applyReply(const QByteArray &reply)
+Sequencer::Settings Kesta15Page::fieldSettings() const
+{
+    Sequencer::Settings settings;
+    settings.channels = m_edtNbVoie->value();
+    for (int i = 0; i < TempoCount; ++i)
+        settings.tempos[size_t(i)] = m_edtT[size_t(i)]->value();
+    return settings;
+}
+
+void Kesta15Page::applySettings(const Sequencer::Settings &settings)
 {
     // The fields clamp what they are given to their bounds.
-    const Sequencer::Settings settings = Sequencer::ParseSettings(reply);
     m_edtNbVoie->setValue(settings.channels);
     for (int i = 0; i < TempoCount; ++i)
         m_edtT[size_t(i)]->setValue(settings.tempos[size_t(i)]);

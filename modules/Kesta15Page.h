@@ -1,20 +1,22 @@
 #pragma once
 
+#include "Journal.h"
 #include "ModulePage.h"
-
-#include <optional>
+#include "SequencerProtocol.h"
 
 #include <array>
 
 class QLabel;
 class QPushButton;
-class QSpinBox;
+class NumericField;
 class ReplyReceiver;
+class SequencerSession;
 
 // KESTA15 programmable 8-channel sequencer: keeps its link open between
 // "Connecter" and "Déconnecter", and while connected asks the module for its
 // identification text, reads its channel count and seven delays, or writes
-// them and shows what the module stored.
+// them and shows what the module stored. The exchanges themselves are the
+// SequencerSession's; the page holds the controls.
 class Kesta15Page : public ModulePage
 {
     Q_OBJECT
@@ -25,10 +27,10 @@ public:
     ~Kesta15Page() override;
 
     SerialLink *link() const override { return m_link; }
+    ReplyReceiver *receiver() const;
     Module module() const override { return Module::Kesta15; }
     Profile profile() const override;
     void applyProfile(const Profile &profile) override;
-    ReplyReceiver *receiver() const { return m_receiver; }
 
     void kesta15_ConnecterClick();
     void kesta15_btnIdentifierClick();
@@ -38,21 +40,17 @@ public:
 private:
     void setConnected(bool connected);
     void onLinkFailed(const QString &reason);
-    void applyReply(const QByteArray &reply);
-    // A complete settings reply: keeps the exchange with what the fields now
-    // show, the request's frames and the reply from its start byte.
-    void keepSettingsExchange(bool read, const QByteArrayList &written, const QByteArray &reply);
+    void applySettings(const Sequencer::Settings &settings);
+    Sequencer::Settings fieldSettings() const;
+    // The last request got its settings reply: keeps the exchange with what
+    // the fields now show.
+    void keepSettingsExchange(JournalRecord::Kind kind);
     void showModuleText(const QString &text);
-    bool sendRequest(const QByteArray &frame);
-    // Writes the request's last frame, starts the reply timer and waits: the
-    // reply, or nothing when the request timed out or was taken over, or the
-    // page went away meanwhile.
-    std::optional<QByteArray> awaitReply(quint32 request, const QByteArray &frame);
 
     SerialLink *m_link = nullptr;
-    ReplyReceiver *m_receiver = nullptr;
-    QSpinBox *m_edtNbVoie = nullptr;
-    std::array<QSpinBox *, TempoCount> m_edtT{};
+    SequencerSession *m_session = nullptr;
+    NumericField *m_edtNbVoie = nullptr;
+    std::array<NumericField *, TempoCount> m_edtT{};
     QPushButton *m_connecter = nullptr;
     QPushButton *m_identifier = nullptr;
     QPushButton *m_envoyer = nullptr;

@@ -5,7 +5,7 @@
 
 class MessageEdit;
 class QProgressBar;
-class QSpinBox;
+class NumericField;
 class RadioGroup;
 
 namespace Keyer {
@@ -38,11 +38,11 @@ private:
     RadioGroup *m_demandeActif = nullptr;
     RadioGroup *m_message = nullptr;
     RadioGroup *m_baliseActif = nullptr;
-    QSpinBox *m_duree = nullptr;
-    QSpinBox *m_heure = nullptr;
-    QSpinBox *m_minute = nullptr;
-    QSpinBox *m_vitesse = nullptr;
-    QSpinBox *m_tonalite = nullptr;
+    NumericField *m_duree = nullptr;
+    NumericField *m_heure = nullptr;
+    NumericField *m_minute = nullptr;
+    NumericField *m_vitesse = nullptr;
+    NumericField *m_tonalite = nullptr;
     RadioGroup *m_kBeep = nullptr;
     QPushButton *m_envoyer = nullptr;
     QWidget *m_lblEnvoi = nullptr;

@@ -9,12 +9,10 @@
 #include "UploadPlan.h"
 #include "UploadSequence.h"
 
-#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSpinBox>
 
 namespace {
 constexpr double TenthsPerSecond = 10.0;

@@ -4,9 +4,9 @@
 #include "ModulePage.h"
 
 class MessageEdit;
-class QDoubleSpinBox;
+class DecimalField;
 class QProgressBar;
-class QSpinBox;
+class NumericField;
 class RadioGroup;
 
 namespace Keyer {
@@ -36,12 +36,12 @@ private:
 
     SerialLink *m_link = nullptr;
     MessageEdit *m_texte = nullptr;
-    QSpinBox *m_tonalite = nullptr;
+    NumericField *m_tonalite = nullptr;
     RadioGroup *m_kBeep = nullptr;
-    QSpinBox *m_heure = nullptr;
-    QSpinBox *m_minute = nullptr;
-    QDoubleSpinBox *m_squelch = nullptr;
-    QSpinBox *m_vitesse = nullptr;
+    NumericField *m_heure = nullptr;
+    NumericField *m_minute = nullptr;
+    DecimalField *m_squelch = nullptr;
+    NumericField *m_vitesse = nullptr;
     QPushButton *m_envoyer = nullptr;
     QWidget *m_lblEnvoi = nullptr;
     QProgressBar *m_pbEnvoi = nullptr;

@@ -10,7 +10,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QProgressBar>
-#include <QSpinBox>
 
 namespace KeyerControls {
 
@@ -64,13 +63,13 @@ MessageEdit *addMessage(QWidget *page, const QString &editName, const QString &c
     return edit;
 }
 
-QSpinBox *addToneBox(QWidget *page, const QString &prefix, int x, int y)
+NumericField *addToneBox(QWidget *page, const QString &prefix, int x, int y)
 {
     auto *box = new QGroupBox(QStringLiteral("Tonalité en Hz"), page);
     box->setObjectName(prefix + QStringLiteral("_gboTonalite"));
     box->setGeometry(x, y, 169, 65);
-    QSpinBox *tone = NumericField::place(box, prefix + QStringLiteral("_edtTonalite"), 40, 24, 81,
-                                         Limits::ToneHz);
+    NumericField *tone = NumericField::place(box, prefix + QStringLiteral("_edtTonalite"), 40, 24,
+                                             81, Limits::ToneHz);
     ModulePage::placeLabel(QStringLiteral("Hz"), box, 128, 32);
     return tone;
 }

@@ -7,7 +7,7 @@
 class MessageEdit;
 class QLabel;
 class QProgressBar;
-class QSpinBox;
+class NumericField;
 class QWidget;
 class RadioGroup;
 class QByteArray;
@@ -25,7 +25,7 @@ QString remainingText(int remaining);
 
 // The "Tonalité en Hz" box (<prefix>_gboTonalite) with its field
 // (<prefix>_edtTonalite, 800 to 3000 by 100) and "Hz" caption. Returns the field.
-QSpinBox *addToneBox(QWidget *page, const QString &prefix, int x, int y);
+NumericField *addToneBox(QWidget *page, const QString &prefix, int x, int y);
 
 // The "'K' Beep" group (<prefix>_gboKBeep): "Inactif" (0, chosen), "Actif" (1).
 RadioGroup *addKBeep(QWidget *page, const QString &prefix, int x, int y);
@@ -43,10 +43,10 @@ QByteArray messageBlock(QWidget *page, const MessageEdit *message);
 struct Fields
 {
     MessageEdit *message = nullptr;
-    QSpinBox *tone = nullptr;
-    QSpinBox *wordsPerMinute = nullptr;
-    QSpinBox *hours = nullptr;
-    QSpinBox *minutes = nullptr;
+    NumericField *tone = nullptr;
+    NumericField *wordsPerMinute = nullptr;
+    NumericField *hours = nullptr;
+    NumericField *minutes = nullptr;
     RadioGroup *kBeep = nullptr;
 
     void readInto(Profile &profile) const;

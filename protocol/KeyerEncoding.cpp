@@ -164,7 +164,7 @@ QString FilterMessage(const QString &text)
     return keepAllowed(text, MaxMessageLength);
 }
 
-QByteArray PadMessage(const QString &fieldText)
+QString KeyedText(const QString &fieldText)
 {
     const QString text = keepAllowed(fieldText, fieldText.size());
     qsizetype first = 0;
@@ -173,10 +173,16 @@ QByteArray PadMessage(const QString &fieldText)
         ++first;
     while (last > first && text.at(last - 1).unicode() <= 0x20)
         --last;
-    if (first == last)
+    return text.mid(first, qMin(last - first, qsizetype(MaxMessageLength)));
+}
+
+QByteArray PadMessage(const QString &fieldText)
+{
+    const QString text = KeyedText(fieldText);
+    if (text.isEmpty())
         return {};
     // Only ASCII characters pass the filter: Latin-1 is the byte itself.
-    QByteArray block = text.mid(first, qMin(last - first, qsizetype(MaxMessageLength))).toLatin1();
+    QByteArray block = text.toLatin1();
     block.append(MaxMessageLength - block.size(), '\0');
     return block;
 }

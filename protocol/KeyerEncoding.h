@@ -24,8 +24,12 @@ bool IsAllowedCharacter(QChar c);
 // MaxMessageLength characters. Whatever reaches a frame has passed here.
 QString FilterMessage(const QString &text);
 
-// The 192-byte message block: the text, filtered, without the leading and
-// trailing characters up to 0x20, padded with 0x00. Empty when nothing is left.
+// The message as the modules receive it: the allowed characters of the text,
+// without the leading and trailing characters up to 0x20, at most
+// MaxMessageLength of them. Empty when nothing is left.
+QString KeyedText(const QString &fieldText);
+// The 192-byte message block: KeyedText padded with 0x00. Empty when
+// KeyedText is.
 QByteArray PadMessage(const QString &fieldText);
 // Text frame k (1 to 3): 0x7C followed by bytes 64(k-1)+1 to 64k of the block.
 QByteArray ChunkFrame(const QByteArray &block, int k);

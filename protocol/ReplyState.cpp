@@ -16,6 +16,13 @@ quint32 ReplyState::BeginRequest(int expected)
     return ++m_request;
 }
 
+void ReplyState::DropCollected()
+{
+    m_syncSeen = false;
+    m_buffer.clear();
+    m_replyReady = false;
+}
+
 bool ReplyState::Receive(const QByteArray &chunk)
 {
     if (m_replyReady)
@@ -58,9 +65,7 @@ void ReplyState::TimeOut()
 void ReplyState::Reset()
 {
     m_pending = false;
-    m_syncSeen = false;
-    m_buffer.clear();
-    m_replyReady = false;
+    DropCollected();
     ++m_request;
 }
 

@@ -45,6 +45,10 @@ public:
     // to 0 .. MaxBufferLength). Returns the request's number.
     quint32 BeginRequest(int expected);
 
+    // Forgets the bytes collected so far, and a completed reply nobody took:
+    // the next reply starts at the next start byte.
+    void DropCollected();
+
     // The bytes of one bytes-available event. Returns whether they completed
     // the reply of the waiting request.
     bool Receive(const QByteArray &chunk);

@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QSocketNotifier>
@@ -19,6 +20,9 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+
+#include <cerrno>
+#include <poll.h>
 
 Q_DECLARE_METATYPE(SequencerPlayer::Behaviour)
 
@@ -37,6 +41,17 @@ using Values = QList<int>; // channel count, then Tempo 1 to Tempo 7
 QByteArray hex(const char *text)
 {
     return QByteArray::fromHex(text);
+}
+
+// Whether the descriptor has bytes to read within `ms`, without the event loop.
+bool readableWithin(int fd, int ms)
+{
+    pollfd p{fd, POLLIN, 0};
+    int rc;
+    do {
+        rc = ::poll(&p, 1, ms);
+    } while (rc < 0 && errno == EINTR);
+    return rc > 0 && (p.revents & POLLIN);
 }
 
 // The module's side of the pseudo-terminal, answering each request with bytes
@@ -62,6 +77,8 @@ public:
     // identify, 0xFD read, 0x50 the settings frame. No answer by default.
     void setAnswer(quint8 command, const QByteArray &reply) { m_answers[command] = reply; }
     const QList<Request> &requests() const { return m_requests; }
+    // The module's clock, which dates the requests.
+    qint64 elapsedMs() const { return m_clock.elapsed(); }
     QList<QByteArray> requestBytes() const
     {
         QList<QByteArray> out;
@@ -255,9 +272,10 @@ private slots:
         QCOMPARE(m_page->link()->PortNumber(), 0);
     }
 
-    // A port that cannot be opened: the warning, the page stays disconnected,
-    // and the next "Connecter" tries the same port without asking again.
-    void failedOpenRetriesSamePort()
+    // A port that cannot be opened (adapter unplugged): the warning, the page
+    // stays disconnected and forgets the port, so the next "Connecter" asks
+    // for one again instead of failing on the same device for ever.
+    void failedOpenForgetsThePort()
     {
         int asked = 0;
         m_page->link()->SetPortPrompt([&asked](const PortCatalog &) { return ++asked, PtyPort; });
@@ -273,12 +291,50 @@ private slots:
         QVERIFY2(warning.startsWith(ConnectionError), qPrintable(warning));
         QVERIFY(isDisconnected());
         QCOMPARE(asked, 1);
-        QCOMPARE(m_page->link()->PortNumber(), PtyPort);
+        QCOMPARE(m_page->link()->PortNumber(), 0);
 
         m_page->setPortCatalog(PortCatalog({{PtyPort, m_pty->slavePath()}}));
         QTest::mouseClick(connecter(), Qt::LeftButton);
-        QCOMPARE(asked, 1);
+        QCOMPARE(asked, 2);
         QCOMPARE(lblConnexion()->text(), QStringLiteral("Connecté au COM3"));
+    }
+
+    // The identification belongs to one connection's module: every
+    // "Connecter" and every end of a connection empties it.
+    void identificationEmptied_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("Déconnecter") << QStringLiteral("disconnect");
+        QTest::newRow("adapter unplugged") << QStringLiteral("unplug");
+        QTest::newRow("Connecter") << QStringLiteral("connect");
+        QTest::newRow("failed Connecter") << QStringLiteral("failed connect");
+    }
+    void identificationEmptied()
+    {
+        QFETCH(QString, action);
+        ScriptedModule module(*m_pty);
+        module.setAnswer(0xFC, hex("ff414243ff"));
+        usePortWithoutChooser();
+        if (action == QStringLiteral("disconnect") || action == QStringLiteral("unplug")) {
+            connectPage();
+            timedClick(identifier());
+            QCOMPARE(lblModule()->text(), QStringLiteral("ABC"));
+        } else {
+            lblModule()->setText(QStringLiteral("ABC")); // left from a connection before
+        }
+        if (action == QStringLiteral("unplug") || action == QStringLiteral("failed connect"))
+            ModalHelper::answerNext(
+                [](QWidget *box) { ModalHelper::clickButton(box, QStringLiteral("OK")); });
+
+        if (action == QStringLiteral("unplug")) {
+            module.unplug();
+            QTRY_VERIFY_WITH_TIMEOUT(isDisconnected(), 5000);
+        } else {
+            if (action == QStringLiteral("failed connect"))
+                m_page->setPortCatalog(PortCatalog({{PtyPort, QStringLiteral("/nonexistent")}}));
+            QTest::mouseClick(connecter(), Qt::LeftButton);
+        }
+        QCOMPARE(lblModule()->text(), QString());
     }
 
     void identify_data()
@@ -371,12 +427,88 @@ private slots:
         connectPage();
         setValues({8, 10, 20, 30, 40, 50, 60, 70});
 
-        timedClick(envoyer());
+        // The pause is counted from the announce handed to the system: when
+        // the pause dispatches its first event, the module can read the
+        // announce without the page's thread doing anything more.
+        bool announceBeforePause = false;
+        QTimer::singleShot(
+            0, this, [&] { announceBeforePause = readableWithin(m_pty->masterFd(), HangMs); });
+        const qint64 pressedAt = module.elapsedMs();
+        QTest::mouseClick(envoyer(), Qt::LeftButton);
+        QVERIFY(announceBeforePause);
         QCOMPARE(module.requestBytes(),
                  (QList<QByteArray>{hex("fdfb"), hex("50080a141e28323c46")}));
-        const qint64 gap = module.requests()[1].atMs - module.requests()[0].atMs;
-        QVERIFY2(gap >= 790 && gap < HangMs, qPrintable(QString::number(gap)));
+        // The settings frame arrives at least 800 ms after the press (load only
+        // ever makes that later).
+        const qint64 settingsAfter = module.requests()[1].atMs - pressedAt;
+        QVERIFY2(settingsAfter >= 800, qPrintable(QString::number(settingsAfter)));
         QCOMPARE(values(), shown);
+    }
+
+    // A number still being typed when "Envoyer" is pressed (the buttons never
+    // take the focus): the settings frame carries what the field shows once
+    // held within its bounds.
+    void typedValueIsSentAsShown_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QByteArray>("frame");
+        QTest::newRow("channel count below the minimum")
+            << QStringLiteral("edtNbVoie") << QStringLiteral("1") << hex("50020a141e28323c46");
+        QTest::newRow("tempo above the maximum")
+            << QStringLiteral("edtT1") << QStringLiteral("300") << hex("5008fa141e28323c46");
+        QTest::newRow("tempo emptied")
+            << QStringLiteral("edtT7") << QString() << hex("50080a141e28323c00");
+    }
+    void typedValueIsSentAsShown()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QByteArray, frame);
+        ScriptedModule module(*m_pty);
+        module.setAnswer(0x50, hex("ff") + frame.mid(1)); // stores what it gets
+        connectPage();
+        setValues({8, 10, 20, 30, 40, 50, 60, 70});
+        auto *edit = m_window->findChild<QSpinBox *>(field);
+        QVERIFY(edit);
+        edit->setFocus();
+        edit->findChild<QLineEdit *>()->selectAll();
+        if (typed.isEmpty())
+            QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClicks(edit, typed); // over the selection
+        timedClick(envoyer());
+        QCOMPARE(module.requestBytes(), (QList<QByteArray>{hex("fdfb"), frame}));
+        Values sent;
+        for (const char byte : frame.mid(1))
+            sent.append(quint8(byte));
+        QCOMPARE(values(), sent);
+        QCOMPARE(edit->text(), QString::number(edit->value()));
+    }
+
+    // The module answers a read that gave up while the write waits after its
+    // announce: that late answer is no part of the write's echo, and the
+    // fields show what the module stored.
+    void lateAnswerDuringWritePause_data()
+    {
+        QTest::addColumn<QByteArray>("late");
+        QTest::newRow("whole late answer") << hex("ff0401010101010101");
+        QTest::newRow("late answer cut short") << hex("ff04010101");
+        QTest::newRow("noise and a stray start byte") << hex("1234ff");
+    }
+    void lateAnswerDuringWritePause()
+    {
+        QFETCH(QByteArray, late);
+        ScriptedModule module(*m_pty);
+        connectPage();
+        timedClick(lecture()); // no answer in time: the read gives up
+        module.setAnswer(0x50, hex("ff07463c32281e140a"));
+        QTimer::singleShot(300, this, [&] { m_pty->write(late); });
+        setValues({7, 70, 60, 50, 40, 30, 20, 10});
+
+        timedClick(envoyer());
+        QCOMPARE(module.requestBytes(),
+                 (QList<QByteArray>{hex("fdfd"), hex("fdfb"), hex("5007463c32281e140a")}));
+        QCOMPARE(values(), (Values{7, 70, 60, 50, 40, 30, 20, 10}));
     }
 
     // No complete reply: the request ends after the time-out and changes

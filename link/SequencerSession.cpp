@@ -1,0 +1,106 @@
+#include "SequencerSession.h"
+
+#include "Pause.h"
+#include "ReplyReceiver.h"
+#include "ReplyState.h"
+#include "SerialLink.h"
+
+#include <QPointer>
+
+SequencerSession::SequencerSession(SerialLink &link, QObject *parent)
+    : QObject(parent), m_link(link), m_receiver(new ReplyReceiver(link, this))
+{}
+
+SequencerSession::~SequencerSession() = default;
+
+bool SequencerSession::Connect()
+{
+    if (!m_link.Open()) {
+        // The port may be gone for good (adapter unplugged): the next attempt
+        // asks for one again instead of failing on the same device.
+        m_link.SetPortNumber(0);
+        return false;
+    }
+    m_receiver->Reset();
+    return true;
+}
+
+bool SequencerSession::Disconnect()
+{
+    // Close() has released the port even when it reports that the last bytes
+    // could not be delivered.
+    const bool delivered = m_link.Close();
+    m_link.SetPortNumber(0);
+    m_receiver->Reset();
+    return delivered;
+}
+
+bool SequencerSession::send(const QByteArray &frame)
+{
+    if (m_link.Write(frame))
+        return true;
+    // Only a link that is closed or failing refuses a request; its failure is
+    // reported on its own. Nothing will answer: end the request now.
+    m_receiver->Reset();
+    return false;
+}
+
+std::optional<QByteArray> SequencerSession::awaitReply(quint32 request, const QByteArray &frame,
+                                                       QByteArrayList before)
+{
+    if (!send(frame))
+        return std::nullopt;
+    m_receiver->StartTimer();
+    QPointer<SequencerSession> self(this);
+    if (!m_receiver->WaitReply(request) || !self)
+        return std::nullopt;
+    const QByteArray reply = m_receiver->TakeBuffer();
+    before.append(frame);
+    m_last = {before, QByteArray(1, char(ReplyState::StartByte)) + reply};
+    return reply;
+}
+
+std::optional<QString> SequencerSession::Identify()
+{
+    const quint32 request = m_receiver->BeginRequest(Sequencer::IdentifyReplyLength);
+    std::optional<QByteArray> reply = awaitReply(request, Sequencer::IdentifyRequest());
+    if (!reply)
+        return std::nullopt;
+    reply->chop(1); // the end byte, or the 50th byte of a reply without one
+    return Sequencer::DecodeText(*reply);
+}
+
+std::optional<Sequencer::Settings> SequencerSession::Read()
+{
+    const quint32 request = m_receiver->BeginRequest(Sequencer::SettingsReplyLength);
+    const std::optional<QByteArray> reply = awaitReply(request, Sequencer::ReadRequest());
+    if (!reply || reply->size() < Sequencer::SettingsReplyLength)
+        return std::nullopt;
+    return Sequencer::ParseSettings(*reply);
+}
+
+std::optional<QByteArray> SequencerSession::Write(const SettingsSource &settings)
+{
+    // The announce asks for no reply: a request still waiting keeps the reply
+    // state until the settings frame goes out.
+    if (!send(Sequencer::WriteAnnounce()))
+        return std::nullopt;
+    // The module counts its pause from the announce on the line: hand it to
+    // the system before the pause starts.
+    m_link.Flush();
+    QPointer<SequencerSession> self(this);
+    Pause(Sequencer::WriteAnnounceMs);
+    if (!self)
+        return std::nullopt;
+
+    // The echo is what comes after the settings frame; whatever came before
+    // (a late answer to a request that gave up) is no part of it.
+    const quint32 request =
+        m_receiver->BeginRequest(Sequencer::SettingsReplyLength, ReplyReceiver::Earlier::Drop);
+    return awaitReply(request, Sequencer::SettingsFrame(settings()), {Sequencer::WriteAnnounce()});
+}
+
+std::optional<QByteArray> SequencerSession::Write(const Sequencer::Settings &settings)
+{
+    return Write([&settings] { return settings; });
+}

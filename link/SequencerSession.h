@@ -1,0 +1,87 @@
+#pragma once
+
+#include "SequencerProtocol.h"
+
+#include <QByteArray>
+#include <QByteArrayList>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class ReplyReceiver;
+class SerialLink;
+
+// The KESTA15 sequencer's exchanges over its link, without widgets: the window's
+// sequencer page and the command line both talk to the module through here.
+//
+// Each request writes its frame, starts the reply timer and waits in a nested
+// event loop (the window keeps handling its events, so a request may start
+// inside another's wait and take the shared reply state over) until the reply
+// completes or ReplyReceiver::TimeOutMs passes.
+//
+// What a caller may rely on:
+// - A request returns nothing when no complete reply came in time, when another
+//   request took its place, when the link was closed or lost meanwhile, or when
+//   the session itself was destroyed during the wait (the caller must then not
+//   touch whatever owned it).
+// - The write's echo is only what the module sent after the settings frame was
+//   written: a late answer to an earlier request that arrives during the pause
+//   after the announce is discarded, never taken for the echo.
+// - The pause after the write's announce starts only once the announce has been
+//   handed to the system.
+class SequencerSession : public QObject
+{
+    Q_OBJECT
+public:
+    // The settings to write, asked for once the pause after the announce is
+    // over (the window's fields may have changed meanwhile).
+    using SettingsSource = std::function<Sequencer::Settings()>;
+
+    explicit SequencerSession(SerialLink &link, QObject *parent = nullptr);
+    ~SequencerSession() override;
+
+    SerialLink &link() const { return m_link; }
+    ReplyReceiver *receiver() const { return m_receiver; }
+
+    // Opens the link (asking for the port when none is set) with no request
+    // pending. On failure the link stays closed, its ErrorString() says why,
+    // and its port is forgotten, so that the next Connect() asks again.
+    bool Connect();
+    // Closes the link, forgets its port and abandons any request. Returns
+    // false when the bytes written could not all be delivered (ErrorString()
+    // of the link says why); the link is closed either way.
+    bool Disconnect();
+
+    // 0xFD 0xFC: the module's identification text (without its end byte, or
+    // the first 49 bytes of a reply without one).
+    std::optional<QString> Identify();
+    // 0xFD 0xFD: the module's settings; nothing also when the reply was too
+    // short to hold them.
+    std::optional<Sequencer::Settings> Read();
+    // 0xFD 0xFB, the pause, then the settings frame: the bytes the module
+    // echoed after the start byte (possibly fewer than SettingsReplyLength).
+    std::optional<QByteArray> Write(const SettingsSource &settings);
+    std::optional<QByteArray> Write(const Sequencer::Settings &settings);
+
+    // The last request that got its reply: its frames exactly as written, and
+    // the reply as received from its start byte (for the journal).
+    struct Exchange
+    {
+        QByteArrayList written;
+        QByteArray reply;
+    };
+    const Exchange &lastExchange() const { return m_last; }
+
+private:
+    // Writes the request's last frame, starts the reply timer and waits.
+    // `before` holds the request's frames already written.
+    std::optional<QByteArray> awaitReply(quint32 request, const QByteArray &frame,
+                                         QByteArrayList before = {});
+    bool send(const QByteArray &frame);
+
+    SerialLink &m_link;
+    ReplyReceiver *m_receiver = nullptr;
+    Exchange m_last;
+};

@@ -1,0 +1,97 @@
+#include "WavFile.h"
+
+#include "MorseSynthesiser.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QSaveFile>
+#include <QtEndian>
+
+#include <array>
+
+namespace WavFile {
+
+namespace {
+
+constexpr int BytesPerSample = 2;
+constexpr int BitsPerSample = 16;
+constexpr int Channels = 1;
+constexpr quint16 PcmFormat = 1;
+constexpr quint32 FmtChunkLength = 16;
+// RIFF sizes are 32-bit: the whole file less its first 8 bytes must fit.
+constexpr qint64 MaxDataBytes = 0xFFFFFFFFLL - (HeaderLength - 8);
+constexpr qint64 ChunkSamples = 8192;
+
+void appendLittle32(QByteArray &out, quint32 value)
+{
+    char bytes[4];
+    qToLittleEndian(value, bytes);
+    out.append(bytes, sizeof bytes);
+}
+
+void appendLittle16(QByteArray &out, quint16 value)
+{
+    char bytes[2];
+    qToLittleEndian(value, bytes);
+    out.append(bytes, sizeof bytes);
+}
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("WavFile", text);
+}
+
+QString failure(const QString &path, const QString &reason)
+{
+    return tr("Impossible d'enregistrer le fichier %1 : %2")
+        .arg(QDir::toNativeSeparators(path), reason);
+}
+
+} // namespace
+
+QByteArray header(qint64 sampleCount)
+{
+    const auto dataBytes = quint32(sampleCount * BytesPerSample);
+    QByteArray h;
+    h.reserve(HeaderLength);
+    h.append("RIFF");
+    appendLittle32(h, dataBytes + HeaderLength - 8);
+    h.append("WAVE");
+    h.append("fmt ");
+    appendLittle32(h, FmtChunkLength);
+    appendLittle16(h, PcmFormat);
+    appendLittle16(h, Channels);
+    appendLittle32(h, Morse::SampleRate);
+    appendLittle32(h, Morse::SampleRate * Channels * BytesPerSample); // bytes a second
+    appendLittle16(h, Channels * BytesPerSample);                     // bytes a frame
+    appendLittle16(h, BitsPerSample);
+    h.append("data");
+    appendLittle32(h, dataBytes);
+    return h;
+}
+
+QString write(const QString &path, Morse::Synthesiser &sound)
+{
+    const qint64 count = sound.sampleCount() - sound.position();
+    if (count * BytesPerSample > MaxDataBytes)
+        return failure(path, tr("le son est trop long pour un fichier WAV"));
+
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return failure(path, file.errorString());
+    file.write(header(count));
+
+    std::array<qint16, ChunkSamples> samples{};
+    std::array<char, ChunkSamples * BytesPerSample> bytes{};
+    qint64 n = 0;
+    while ((n = sound.read(samples.data(), ChunkSamples)) > 0) {
+        qToLittleEndian<qint16>(samples.data(), n, bytes.data());
+        if (file.write(bytes.data(), n * BytesPerSample) != n * BytesPerSample)
+            break; // the error stays on the file; commit() reports it
+    }
+    if (!file.commit())
+        return failure(path, file.errorString());
+    return {};
+}
+
+} // namespace WavFile

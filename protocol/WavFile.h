@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace Morse {
+class Synthesiser;
+}
+
+// WAV files of the Morse preview: 16-bit PCM, mono, Morse::SampleRate.
+namespace WavFile {
+
+inline constexpr int HeaderLength = 44;
+
+// The 44-byte header (RIFF, "fmt " and "data" chunk heads, little-endian) of a
+// file holding `sampleCount` samples.
+QByteArray header(qint64 sampleCount);
+
+// Writes what `sound` has left to play (from its position to its end) to
+// `path`, in chunks, through a QSaveFile: the file appears whole or not at
+// all, and an existing file is replaced only once the new one is complete.
+// Returns an empty string when the file is written, otherwise a French
+// message naming the file and the reason.
+QString write(const QString &path, Morse::Synthesiser &sound);
+
+} // namespace WavFile
