@@ -18,8 +18,6 @@ namespace Sequencing {
 
 namespace {
 
-constexpr char StartByte = char(0xFF);
-
 QString settingsLine(const Sequencer::Settings &settings)
 {
     QStringList tempos;
@@ -40,12 +38,6 @@ Profile shownInPage(const Sequencer::Settings &settings)
         profile.sequencer.tempos[i] =
             std::clamp(settings.tempos[i], Limits::Tempo.minimum, Limits::Tempo.maximum);
     return profile;
-}
-
-QByteArray replyBytes(const Sequencer::Settings &settings)
-{
-    // The reply as it came: the start byte, the channel count, the tempos.
-    return StartByte + Sequencer::SettingsFrame(settings).mid(1);
 }
 
 class Exchange
@@ -98,10 +90,7 @@ private:
             if (!read)
                 return whyNoAnswer();
             m_context.out << settingsLine(*read) << '\n';
-            m_keep = [this, read] {
-                keepInJournal(m_context, m_port, shownInPage(*read), JournalRecord::Kind::Read,
-                              {Sequencer::ReadRequest()}, {replyBytes(*read)});
-            };
+            keepExchange(JournalRecord::Kind::Read, *read);
             return ExitCode::Done;
         }
         case Action::Write: {
@@ -117,17 +106,23 @@ private:
                 return ExitCode::TransferFailed;
             }
             m_context.out << settingsLine(Sequencer::ParseSettings(*echo)) << '\n';
-            m_keep = [this, settings, echo] {
-                Profile written = Profile::defaults(Module::Kesta15);
-                written.sequencer = settings;
-                keepInJournal(m_context, m_port, written, JournalRecord::Kind::Sent,
-                              {Sequencer::WriteAnnounce(), Sequencer::SettingsFrame(settings)},
-                              {StartByte + *echo});
-            };
+            keepExchange(JournalRecord::Kind::Sent, Sequencer::ParseSettings(*echo));
             return ExitCode::Done;
         }
         }
         return ExitCode::Usage;
+    }
+
+    // The journal entry of the exchange just made, kept once the port has
+    // closed cleanly: the settings as the page's fields show the answer, the
+    // frames and the reply as the session saw them.
+    void keepExchange(JournalRecord::Kind kind, const Sequencer::Settings &answer)
+    {
+        const SequencerSession::Exchange exchange = m_session.lastExchange();
+        m_keep = [this, kind, answer, exchange] {
+            keepInJournal(m_context, m_port, m_link, shownInPage(answer), kind, exchange.written,
+                          {exchange.reply});
+        };
     }
 
     // Why a request came back without an answer, said on `err`.

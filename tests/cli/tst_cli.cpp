@@ -519,6 +519,8 @@ private slots:
         QTest::addColumn<QString>("output"); // stdout, or a part of stderr
         QTest::addColumn<QByteArrayList>("frames");
         QTest::addColumn<int>("journaled"); // JournalRecord::Kind, or -1 for none
+        // The journal entry: its settings as the page's fields show the answer.
+        QTest::addColumn<QString>("kept");
 
         const auto hex = [](const char *text) { return QByteArray::fromHex(text); };
         const int none = -1;
@@ -530,23 +532,25 @@ private slots:
         QTest::newRow("identify") << plain
                                   << QStringList{"sequencer", "--port", PortMark, "identify"}
                                   << ExitCode::Done << QStringLiteral("KESTA15 \\\\ \\x01é€ v2\n")
-                                  << QByteArrayList{hex("fdfc")} << none;
+                                  << QByteArrayList{hex("fdfc")} << none << QString();
         QTest::newRow("read") << plain << QStringList{"sequencer", "--port", PortMark, "read"}
                               << ExitCode::Done
                               << QStringLiteral("channels=4 tempo=10,20,30,40,50,60,70\n")
-                              << QByteArrayList{hex("fdfd")} << read;
+                              << QByteArrayList{hex("fdfd")} << read
+                              << QStringLiteral("4 voies · 10 20 30 40 50 60 70");
         SequencerPlayer::Behaviour odd = plain;
         odd.settings = hex("09fb000102030405");
         QTest::newRow("read, values as they came")
             << odd << QStringList{"sequencer", "--port", PortMark, "read"} << ExitCode::Done
             << QStringLiteral("channels=9 tempo=251,0,1,2,3,4,5\n") << QByteArrayList{hex("fdfd")}
-            << read;
+            << read << QStringLiteral("8 voies · 250 0 1 2 3 4 5");
         QTest::newRow("write") << plain
                                << QStringList{"sequencer",  "--port", PortMark,  "write",
                                               "--channels", "8",      "--tempo", "250,0,1,2,3,4,5"}
                                << ExitCode::Done
                                << QStringLiteral("channels=8 tempo=250,0,1,2,3,4,5\n")
-                               << QByteArrayList{hex("fdfb"), hex("5008fa000102030405")} << sent;
+                               << QByteArrayList{hex("fdfb"), hex("5008fa000102030405")} << sent
+                               << QStringLiteral("8 voies · 250 0 1 2 3 4 5");
         QTest::newRow("send, a KESTA15 profile")
             << plain
             << QStringList{"send", "--port", PortMark,
@@ -555,27 +559,28 @@ private slots:
                                            "settings": {"channels": 3,
                                                         "tempo": [1, 2, 3, 4, 5, 6, 7]}})")}
             << ExitCode::Done << QStringLiteral("channels=3 tempo=1,2,3,4,5,6,7\n")
-            << QByteArrayList{hex("fdfb"), hex("500301020304050607")} << sent;
+            << QByteArrayList{hex("fdfb"), hex("500301020304050607")} << sent
+            << QStringLiteral("3 voies · 1 2 3 4 5 6 7");
 
         SequencerPlayer::Behaviour silent = plain;
         silent.silent = true;
         QTest::newRow("silent read")
             << silent << QStringList{"sequencer", "--port", PortMark, "read"} << ExitCode::NoAnswer
             << QStringLiteral("le module n'a pas répondu dans les 3000 ms")
-            << QByteArrayList{hex("fdfd")} << none;
+            << QByteArrayList{hex("fdfd")} << none << QString();
         SequencerPlayer::Behaviour shortReply = plain;
         shortReply.settings = hex("04ff");
         QTest::newRow("read cut short by an end byte")
             << shortReply << QStringList{"sequencer", "--port", PortMark, "read"}
             << ExitCode::TransferFailed << QStringLiteral("réponse incomplète du module")
-            << QByteArrayList{hex("fdfd")} << none;
+            << QByteArrayList{hex("fdfd")} << none << QString();
         SequencerPlayer::Behaviour cut = plain;
         cut.cutTo = 5;
         QTest::newRow("echo cut short")
             << cut << QStringList{"sequencer",  "--port", PortMark,  "write",
                                   "--channels", "2",      "--tempo", "0,0,0,0,0,0,0"}
             << ExitCode::NoAnswer << QStringLiteral("le module n'a pas répondu dans les 3000 ms")
-            << QByteArrayList{hex("fdfb"), hex("500200000000000000")} << none;
+            << QByteArrayList{hex("fdfb"), hex("500200000000000000")} << none << QString();
     }
     void sequencer()
     {
@@ -585,6 +590,7 @@ private slots:
         QFETCH(QString, output);
         QFETCH(QByteArrayList, frames);
         QFETCH(int, journaled);
+        QFETCH(QString, kept);
         PseudoTerminal pty;
         QVERIFY(pty.isValid());
         Simulator module(pty.masterFd());
@@ -606,11 +612,17 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(received, frames, RunTimeoutMs);
         QCOMPARE(run.journal.size(), journaled < 0 ? 0 : 1);
         if (journaled >= 0) {
-            const JournalRecord &record = run.journal.first().record;
-            QCOMPARE(int(record.kind), journaled);
-            QCOMPARE(record.written, frames);
-            QCOMPARE(record.received.size(), 1);
-            QCOMPARE(record.received.first().at(0), char(0xFF));
+            const JournalEntry &entry = run.journal.first();
+            QCOMPARE(int(entry.record.kind), journaled);
+            QCOMPARE(entry.record.written, frames);
+            QCOMPARE(entry.record.device, pty.slavePath());
+            // The reply from its start byte, as the module sent it.
+            QCOMPARE(entry.record.received.size(), 1);
+            const QByteArray reply = entry.record.received.first();
+            QCOMPARE(reply.left(1), QByteArray(1, char(0xFF)));
+            QVERIFY2(run.out.startsWith(QStringLiteral("channels=%1 ").arg(quint8(reply.at(1)))),
+                     reply.toHex(' ').constData());
+            QCOMPARE(entry.profile.summary(), kept);
         }
     }
 
