@@ -1,13 +1,21 @@
 #include "SerialLink.h"
 
+#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
+
+#include <atomic>
+#include <memory>
+#include <thread>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
-#include <cstring>
+#include <fcntl.h>
 #include <grp.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -18,30 +26,94 @@
 
 namespace {
 
-// Waits until the device has put every byte handed to it on the line.
-bool drainOutput(QSerialPort &port, QString *reason)
+// Waits, on a thread of its own, until the device has put every byte handed to
+// it on the line (tcdrain, FlushFileBuffers). That call has no time limit and a
+// wedged adapter can hold it for ever, so the caller only polls finished() and
+// may stop waiting: the thread works on a duplicate of the port's descriptor,
+// which it closes itself when the call returns, so the port can be released at
+// any time. Destroying an unfinished drain leaves its thread to end on its own.
+class LineDrain
+{
+public:
+    explicit LineDrain(QSerialPort &port);
+    ~LineDrain();
+    LineDrain(const LineDrain &) = delete;
+    LineDrain &operator=(const LineDrain &) = delete;
+
+    bool finished() const { return m_state->done.load(std::memory_order_acquire); }
+    // Why the drain failed, or empty; read only once finished.
+    QString failure() const { return m_state->failure; }
+
+private:
+    struct State
+    {
+        std::atomic<bool> done{false};
+        QString failure;
+    };
+    std::shared_ptr<State> m_state = std::make_shared<State>();
+    std::thread m_thread;
+};
+
+LineDrain::LineDrain(QSerialPort &port)
 {
 #if defined(Q_OS_UNIX)
-    int rc;
-    do {
-        rc = ::tcdrain(port.handle());
-    } while (rc != 0 && errno == EINTR);
-    if (rc != 0) {
-        *reason = QString::fromLocal8Bit(std::strerror(errno));
-        return false;
+    const int fd = ::fcntl(port.handle(), F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) {
+        m_state->failure = qt_error_string(errno);
+        m_state->done.store(true, std::memory_order_release);
+        return;
     }
-    return true;
+    m_thread = std::thread([state = m_state, fd] {
+        int rc;
+        do {
+            rc = ::tcdrain(fd);
+        } while (rc != 0 && errno == EINTR);
+        if (rc != 0)
+            state->failure = qt_error_string(errno);
+        ::close(fd);
+        state->done.store(true, std::memory_order_release);
+    });
 #elif defined(Q_OS_WIN)
-    if (!::FlushFileBuffers(port.handle())) {
-        *reason = QStringLiteral("FlushFileBuffers: erreur %1").arg(::GetLastError());
-        return false;
+    HANDLE handle = nullptr;
+    if (!::DuplicateHandle(::GetCurrentProcess(), port.handle(), ::GetCurrentProcess(), &handle, 0,
+                           FALSE, DUPLICATE_SAME_ACCESS)) {
+        m_state->failure = qt_error_string(-1);
+        m_state->done.store(true, std::memory_order_release);
+        return;
     }
-    return true;
+    m_thread = std::thread([state = m_state, handle] {
+        if (!::FlushFileBuffers(handle))
+            state->failure = qt_error_string(-1);
+        ::CloseHandle(handle);
+        state->done.store(true, std::memory_order_release);
+    });
 #else
     Q_UNUSED(port);
-    Q_UNUSED(reason);
-    return true;
+    m_state->done.store(true, std::memory_order_release);
 #endif
+}
+
+LineDrain::~LineDrain()
+{
+    if (!m_thread.joinable())
+        return;
+    if (finished())
+        m_thread.join();
+    else
+        m_thread.detach();
+}
+
+// Bytes the system holds for the line, not yet sent.
+qint64 queuedInSystem(QSerialPort &port)
+{
+#if defined(Q_OS_UNIX) && defined(TIOCOUTQ)
+    int count = 0;
+    if (::ioctl(port.handle(), TIOCOUTQ, &count) == 0 && count > 0)
+        return count;
+#else
+    Q_UNUSED(port);
+#endif
+    return 0;
 }
 
 #ifdef Q_OS_UNIX
@@ -69,7 +141,16 @@ SerialLink::SerialLink(const QString &name, ControlLines lines, QObject *parent)
 
 SerialLink::~SerialLink()
 {
-    Close();
+    if (m_closing) {
+        // Destroyed from an event that a Close() in progress dispatched: end
+        // that wait and let the port go at once.
+        if (m_closeLoop)
+            m_closeLoop->quit();
+        release(false);
+        return;
+    }
+    // No event loop here: the owner is being destroyed.
+    closePort(Wait::Blocking);
 }
 
 void SerialLink::SetCatalog(const PortCatalog &catalog)
@@ -84,6 +165,10 @@ void SerialLink::SetPortPrompt(PortPrompt prompt)
 
 bool SerialLink::Open()
 {
+    if (m_closing) {
+        m_error = tr("Le port est en cours de fermeture.");
+        return false;
+    }
     if (IsOpen())
         return true;
     m_error.clear();
@@ -159,37 +244,107 @@ QString SerialLink::describeOpenError(const QString &path) const
 
 bool SerialLink::Close()
 {
+    return closePort(Wait::KeepEventsRunning);
+}
+
+bool SerialLink::closePort(Wait wait)
+{
     if (!m_port.isOpen())
         return m_failure.isEmpty();
+    if (m_closing) {
+        m_error = tr("Le port est déjà en cours de fermeture.");
+        return false;
+    }
+    m_closing = true;
+    QPointer<SerialLink> self(this);
+    const bool delivered = waitUntilSent(wait);
+    if (!self)
+        return false; // destroyed meanwhile; the destructor released the port
+    m_closing = false;
+    release(delivered);
+    if (!delivered)
+        m_error = failureText();
+    return delivered;
+}
 
-    bool delivered = m_failure.isEmpty();
-    while (delivered && m_port.bytesToWrite() > 0) {
-        if (!m_port.waitForBytesWritten(WriteTimeoutMs)) {
-            m_failure = m_port.errorString();
-            delivered = false;
-        }
-    }
-    if (delivered) {
-        QString reason;
-        if (!drainOutput(m_port, &reason)) {
-            m_failure = reason;
-            delivered = false;
-        }
-    }
-    m_port.clear(QSerialPort::Input);
+QString SerialLink::failureText() const
+{
+    return tr("COM%1 (%2) : %3").arg(m_portNumber).arg(m_devicePath, m_failure);
+}
+
+void SerialLink::release(bool delivered)
+{
+    // Bytes that could not leave are thrown away: the system would otherwise
+    // keep the device, or hold up its release, until they do.
+    m_port.clear(delivered ? QSerialPort::Input : QSerialPort::AllDirections);
     m_port.close();
     m_port.clearError();
-    if (!delivered)
-        m_error = tr("COM%1 (%2) : %3").arg(m_portNumber).arg(m_devicePath, m_failure);
-    return delivered;
+}
+
+bool SerialLink::waitUntilSent(Wait wait)
+{
+    if (!m_failure.isEmpty())
+        return false;
+    const qint64 queued = m_port.bytesToWrite() + queuedInSystem(m_port);
+    const QDeadlineTimer deadline(LineTimeMs(queued) + CloseMarginMs, Qt::PreciseTimer);
+    std::unique_ptr<LineDrain> drain;
+    // One look at the wait: whether it is over, delivered or not. Qt hands its
+    // queue to the system from the event loop (or from waitForBytesWritten);
+    // once it has, the drain thread waits for the line.
+    const auto over = [&] {
+        if (!m_failure.isEmpty())
+            return true;
+        if (!drain && m_port.bytesToWrite() == 0)
+            drain = std::make_unique<LineDrain>(m_port);
+        if (drain && drain->finished()) {
+            m_failure = drain->failure();
+            return true;
+        }
+        if (deadline.hasExpired()) {
+            m_failure = tr("les dernières données n'ont pas quitté le port en %1 s : l'adaptateur "
+                           "n'émet plus (débranché, bloqué ?).")
+                            .arg((LineTimeMs(queued) + CloseMarginMs + 999) / 1000);
+            return true;
+        }
+        return false;
+    };
+
+    if (wait == Wait::KeepEventsRunning && !over()) {
+        QPointer<SerialLink> self(this);
+        QEventLoop loop;
+        QTimer poll;
+        poll.setInterval(ClosePollMs);
+        // `this` as the context: a link destroyed during the wait is never
+        // looked at again.
+        connect(&poll, &QTimer::timeout, this, [&] {
+            if (over())
+                loop.quit();
+        });
+        m_closeLoop = &loop;
+        poll.start();
+        loop.exec();
+        if (!self)
+            return false;
+        m_closeLoop = nullptr;
+    }
+    // Without the event loop: asked so, or the application is quitting (its
+    // loops then return at once).
+    while (!over()) {
+        if (drain || !m_port.waitForBytesWritten(ClosePollMs))
+            QThread::msleep(ClosePollMs);
+    }
+    return m_failure.isEmpty();
 }
 
 bool SerialLink::Write(const QByteArray &bytes)
 {
-    if (!m_port.isOpen() || !m_failure.isEmpty()) {
-        m_error = m_failure.isEmpty()
-                      ? tr("Le port n'est pas ouvert.")
-                      : tr("COM%1 (%2) : %3").arg(m_portNumber).arg(m_devicePath, m_failure);
+    if (!m_failure.isEmpty()) {
+        m_error = failureText();
+        return false;
+    }
+    if (!m_port.isOpen() || m_closing) {
+        m_error =
+            m_closing ? tr("Le port est en cours de fermeture.") : tr("Le port n'est pas ouvert.");
         return false;
     }
     if (bytes.isEmpty())
@@ -267,11 +422,12 @@ void SerialLink::failWhileOpen(const QString &reason)
         return;
     m_failure = reason.isEmpty() ? tr("Le périphérique ne répond plus.") : reason;
     QTimer::singleShot(0, this, [this] {
-        if (!m_port.isOpen())
+        // A Close() in progress sees the failure and reports it itself.
+        if (!m_port.isOpen() || m_closing)
             return;
         m_port.close();
         m_port.clearError();
-        m_error = tr("COM%1 (%2) : %3").arg(m_portNumber).arg(m_devicePath, m_failure);
+        m_error = failureText();
         emit failed(m_error);
     });
 }

@@ -2,10 +2,12 @@
 #include "PseudoTerminal.h"
 #include "SerialLink.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <grp.h>
 #include <sys/stat.h>
@@ -13,7 +15,9 @@
 
 namespace {
 constexpr int PtyPort = 7;
-}
+// A bound that only proves that nothing hung.
+constexpr qint64 HangMs = 15000;
+} // namespace
 
 // A link over a pseudo-terminal, answered by the test.
 class tst_SerialLink : public QObject
@@ -133,6 +137,35 @@ private slots:
         }
         QVERIFY(m_link->Close());
         QCOMPARE(m_pty->readAtLeast(expected.size(), 2000), expected);
+    }
+
+    // The line has stopped taking bytes (a wedged adapter, a module side that
+    // no longer reads), so the bytes cannot leave. Close() stops waiting once their time on the
+    // line and the margin have passed, reports them as not delivered and releases the port; the
+    // event loop keeps running all the while.
+    void closeOnALineThatNeverSends()
+    {
+        openLink();
+        QVERIFY(m_pty->stallProgramSide());
+        QVERIFY(m_link->Write(QByteArray(65, 'x')));
+
+        int ticks = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, this, [&ticks] { ++ticks; });
+        ticker.start(50);
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(!m_link->Close());
+        const qint64 took = clock.elapsed();
+        ticker.stop();
+
+        QVERIFY(!m_link->IsOpen());
+        QVERIFY2(!m_link->ErrorString().isEmpty(), "the reason is given");
+        QVERIFY2(ticks > 0, "the event loop ran during the wait");
+        QVERIFY2(took >= SerialLink::CloseMarginMs, qPrintable(QString::number(took)));
+        QVERIFY2(took < HangMs, qPrintable(QString::number(took)));
+        // The port was released: it opens again.
+        openLink();
     }
 
     void writeFailures()
