@@ -41,14 +41,26 @@ public:
     LineDrain &operator=(const LineDrain &) = delete;
 
     bool finished() const { return m_state->done.load(std::memory_order_acquire); }
-    // Why the drain failed, or empty; read only once finished.
-    QString failure() const { return m_state->failure; }
+    // Read only once finished: whether the drain failed, its system error
+    // number (errno on Unix) and the system's text for it.
+    bool failed() const { return m_state->failed; }
+    int errorCode() const { return m_state->errorCode; }
+    QString systemText() const { return m_state->systemText; }
 
 private:
     struct State
     {
         std::atomic<bool> done{false};
-        QString failure;
+        bool failed = false;
+        int errorCode = 0;
+        QString systemText;
+
+        void fail(int code, const QString &text)
+        {
+            failed = true;
+            errorCode = code;
+            systemText = text;
+        }
     };
     std::shared_ptr<State> m_state = std::make_shared<State>();
     std::thread m_thread;
@@ -59,7 +71,7 @@ LineDrain::LineDrain(QSerialPort &port)
 #if defined(Q_OS_UNIX)
     const int fd = ::fcntl(port.handle(), F_DUPFD_CLOEXEC, 0);
     if (fd < 0) {
-        m_state->failure = qt_error_string(errno);
+        m_state->fail(errno, qt_error_string(errno));
         m_state->done.store(true, std::memory_order_release);
         return;
     }
@@ -69,7 +81,7 @@ LineDrain::LineDrain(QSerialPort &port)
             rc = ::tcdrain(fd);
         } while (rc != 0 && errno == EINTR);
         if (rc != 0)
-            state->failure = qt_error_string(errno);
+            state->fail(errno, qt_error_string(errno));
         ::close(fd);
         state->done.store(true, std::memory_order_release);
     });
@@ -77,13 +89,13 @@ LineDrain::LineDrain(QSerialPort &port)
     HANDLE handle = nullptr;
     if (!::DuplicateHandle(::GetCurrentProcess(), port.handle(), ::GetCurrentProcess(), &handle, 0,
                            FALSE, DUPLICATE_SAME_ACCESS)) {
-        m_state->failure = qt_error_string(-1);
+        m_state->fail(int(::GetLastError()), qt_error_string(-1));
         m_state->done.store(true, std::memory_order_release);
         return;
     }
     m_thread = std::thread([state = m_state, handle] {
         if (!::FlushFileBuffers(handle))
-            state->failure = qt_error_string(-1);
+            state->fail(int(::GetLastError()), qt_error_string(-1));
         ::CloseHandle(handle);
         state->done.store(true, std::memory_order_release);
     });
@@ -188,8 +200,15 @@ bool SerialLink::Open()
         m_error = tr("Le port COM%1 n'existe pas sur ce système.").arg(m_portNumber);
         return false;
     }
+    // What is opened may differ from what the user is shown: the simulator's
+    // link is read once, and its target opened and checked.
+    const QString target = m_catalog.pathToOpen(m_portNumber);
+    if (target.isEmpty()) {
+        m_error = portText(path, tr("Ce port n'existe pas ou plus."));
+        return false;
+    }
 
-    m_port.setPortName(path);
+    m_port.setPortName(target);
     m_port.setBaudRate(BaudRate);
     m_port.setDataBits(QSerialPort::Data8);
     m_port.setParity(QSerialPort::NoParity);
@@ -197,8 +216,18 @@ bool SerialLink::Open()
     m_port.setFlowControl(QSerialPort::NoFlowControl);
     m_port.setReadBufferSize(QueueSize);
     if (!m_port.open(QIODevice::ReadWrite)) {
-        m_error = describeOpenError(path);
+        m_error = describeOpenError(path, target);
         m_port.clearError();
+        return false;
+    }
+    const PortCatalog::Opened opened = m_catalog.checkOpened(m_portNumber, int(m_port.handle()));
+    if (opened != PortCatalog::Opened::Usable) {
+        m_port.close();
+        m_port.clearError();
+        m_error = portText(path, opened == PortCatalog::Opened::NotATerminal
+                                     ? notASerialPort()
+                                     : tr("Ce port appartient à un autre compte : kesta ne "
+                                          "l'utilise pas."));
         return false;
     }
     m_devicePath = path;
@@ -208,7 +237,9 @@ bool SerialLink::Open()
     const bool level = m_lines == ControlLines::Asserted;
     for (const bool ok : {m_port.setDataTerminalReady(level), m_port.setRequestToSend(level)}) {
         if (!ok && m_port.error() != QSerialPort::UnsupportedOperationError) {
-            m_error = tr("COM%1 (%2) : %3").arg(m_portNumber).arg(path, m_port.errorString());
+            m_error = portText(
+                path, explained(tr("Le port refuse de régler ses lignes de contrôle (DTR, RTS)."),
+                                m_port.errorString()));
             m_port.close();
             m_port.clearError();
             return false;
@@ -218,28 +249,84 @@ bool SerialLink::Open()
     return true;
 }
 
-QString SerialLink::describeOpenError(const QString &path) const
+QString SerialLink::describeOpenError(const QString &path, const QString &target) const
 {
     // The catalog's path, not the port's name: Qt shortens /dev/ttyUSB0 to
     // ttyUSB0, which names no file.
-    QString reason = tr("COM%1 (%2) : %3").arg(m_portNumber).arg(path, m_port.errorString());
+    QString sentence;
+    switch (m_port.error()) {
+    case QSerialPort::DeviceNotFoundError:
+        sentence = tr("Ce port n'existe pas ou plus.");
+        break;
+    case QSerialPort::PermissionError:
+        sentence = tr("Le port est déjà utilisé par un autre programme.");
 #ifdef Q_OS_UNIX
-    if (m_port.error() == QSerialPort::PermissionError) {
         // Qt gives the same error for a device we may not open and for a
         // device another program holds; only the first needs the user's help.
-        if (::access(QFile::encodeName(path).constData(), R_OK | W_OK) != 0) {
-            const QString groupName = owningGroup(path);
-            reason += QLatin1Char('\n') +
-                      tr("Votre compte n'a pas le droit d'ouvrir %1. Le port appartient au groupe "
-                         "« %2 » : ajoutez votre compte à ce groupe (par exemple « sudo usermod "
-                         "-aG %2 $USER »), puis fermez la session et reconnectez-vous.")
-                          .arg(path, groupName.isEmpty() ? QStringLiteral("dialout") : groupName);
-        } else {
-            reason += QLatin1Char('\n') + tr("Le port est déjà utilisé par un autre programme.");
+        if (::access(QFile::encodeName(target).constData(), R_OK | W_OK) != 0) {
+            const QString groupName = owningGroup(target);
+            sentence = tr("Votre compte n'a pas le droit d'ouvrir %1. Le port appartient au groupe "
+                          "« %2 » : ajoutez votre compte à ce groupe (par exemple « sudo usermod "
+                          "-aG %2 $USER »), puis fermez la session et reconnectez-vous.")
+                           .arg(path, groupName.isEmpty() ? QStringLiteral("dialout") : groupName);
         }
-    }
 #endif
-    return reason;
+        break;
+    case QSerialPort::UnsupportedOperationError:
+        // The system refused the line settings: no serial port stands behind
+        // the name (Qt opens /dev/null and plain files, then fails there).
+        sentence = notASerialPort();
+        break;
+    case QSerialPort::ResourceError:
+        sentence = portGone();
+        break;
+    default:
+        sentence = tr("Le port n'a pas pu être ouvert.");
+        break;
+    }
+    return portText(path, explained(sentence, m_port.errorString()));
+}
+
+QString SerialLink::explained(const QString &sentence, const QString &systemText)
+{
+    if (systemText.isEmpty())
+        return sentence;
+    return sentence + QLatin1Char('\n') + tr("Message du système : %1").arg(systemText);
+}
+
+QString SerialLink::portGone()
+{
+    return tr("Le port a disparu (adaptateur débranché ?).");
+}
+
+QString SerialLink::notASerialPort()
+{
+    return tr("Ce périphérique n'est pas un port série.");
+}
+
+QString SerialLink::drainFailureSentence(int errorCode)
+{
+#ifdef Q_OS_UNIX
+    switch (errorCode) {
+    case EIO:
+    case ENXIO:
+    case ENODEV:
+    case ENOTTY: // a terminal that has hung up
+    case EPIPE:
+    case EBADF:
+        return portGone();
+    default:
+        break;
+    }
+#else
+    Q_UNUSED(errorCode);
+#endif
+    return tr("L'envoi sur le port a échoué.");
+}
+
+QString SerialLink::portText(const QString &path, const QString &reason) const
+{
+    return tr("COM%1 (%2) : %3").arg(m_portNumber).arg(path, reason);
 }
 
 bool SerialLink::Close()
@@ -269,7 +356,7 @@ bool SerialLink::closePort(Wait wait)
 
 QString SerialLink::failureText() const
 {
-    return tr("COM%1 (%2) : %3").arg(m_portNumber).arg(m_devicePath, m_failure);
+    return portText(m_devicePath, m_failure);
 }
 
 void SerialLink::release(bool delivered)
@@ -297,12 +384,14 @@ bool SerialLink::waitUntilSent(Wait wait)
         if (!drain && m_port.bytesToWrite() == 0)
             drain = std::make_unique<LineDrain>(m_port);
         if (drain && drain->finished()) {
-            m_failure = drain->failure();
+            if (drain->failed())
+                m_failure =
+                    explained(drainFailureSentence(drain->errorCode()), drain->systemText());
             return true;
         }
         if (deadline.hasExpired()) {
-            m_failure = tr("les dernières données n'ont pas quitté le port en %1 s : l'adaptateur "
-                           "n'émet plus (débranché, bloqué ?).")
+            m_failure = tr("Les dernières données n'ont pas quitté le port en %1 s : "
+                           "l'adaptateur n'émet plus (débranché, bloqué ?).")
                             .arg((LineTimeMs(queued) + CloseMarginMs + 999) / 1000);
             return true;
         }
@@ -354,7 +443,8 @@ bool SerialLink::Write(const QByteArray &bytes)
         return false;
     }
     if (m_port.write(bytes) != bytes.size()) {
-        m_error = m_port.errorString();
+        m_error = portText(m_devicePath,
+                           explained(tr("L'envoi sur le port a échoué."), m_port.errorString()));
         return false;
     }
     return true;
@@ -420,7 +510,7 @@ void SerialLink::failWhileOpen(const QString &reason)
     // of its own notification.
     if (!m_failure.isEmpty())
         return;
-    m_failure = reason.isEmpty() ? tr("Le périphérique ne répond plus.") : reason;
+    m_failure = explained(portGone(), reason);
     QTimer::singleShot(0, this, [this] {
         // A Close() in progress sees the failure and reports it itself.
         if (!m_port.isOpen() || m_closing)

@@ -112,7 +112,15 @@ private:
     bool waitUntilSent(Wait wait);
     void release(bool delivered);
     QString failureText() const;
-    QString describeOpenError(const QString &path) const;
+    // Why opening `target` (shown to the user as `path`) failed.
+    QString describeOpenError(const QString &path, const QString &target) const;
+    // The user's reasons: a French sentence first, then the system's own text.
+    static QString explained(const QString &sentence, const QString &systemText);
+    static QString portGone();
+    static QString notASerialPort();
+    static QString drainFailureSentence(int errorCode);
+    // "COM3 (/dev/ttyUSB0) : <reason>".
+    QString portText(const QString &path, const QString &reason) const;
 
     QSerialPort m_port;
     PortCatalog m_catalog;

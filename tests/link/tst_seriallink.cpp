@@ -1,11 +1,13 @@
 #include "PortCatalog.h"
 #include "PseudoTerminal.h"
+#include "RuntimeFolder.h"
 #include "SerialLink.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QTemporaryFile>
 #include <QTest>
 #include <QTimer>
 
@@ -32,6 +34,18 @@ private:
     {
         QVERIFY(m_link->Open());
         QVERIFY(m_link->IsOpen());
+    }
+
+    // "COM7 (<device>) : <sentence>", then a line with the system's text.
+    static void checkReason(const QString &reason, const QString &device, const QString &sentence)
+    {
+        const QStringList lines = reason.split(QLatin1Char('\n'));
+        QCOMPARE(lines.value(0),
+                 QStringLiteral("COM%1 (%2) : %3").arg(PtyPort).arg(device, sentence));
+        const QString system = QStringLiteral("Message du système : ");
+        QVERIFY2(lines.size() == 2 && lines[1].startsWith(system) &&
+                     lines[1].size() > system.size(),
+                 qPrintable(reason));
     }
 
 private slots:
@@ -88,12 +102,88 @@ private slots:
         QCOMPARE(m_link->PortNumber(), portAfter);
     }
 
-    void openMissingDeviceGivesSystemReason()
+    // Why an open failed: a French sentence first, then the system's own text.
+    void openFailureReasons_data()
     {
-        m_link->SetCatalog(PortCatalog({{PtyPort, QStringLiteral("/nonexistent/ttyUSB9")}}));
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<QString>("sentence");
+        QTest::newRow("missing device") << QStringLiteral("/nonexistent/ttyUSB9")
+                                        << QStringLiteral("Ce port n'existe pas ou plus.");
+        QTest::newRow("a device that is no terminal")
+            << QStringLiteral("/dev/null")
+            << QStringLiteral("Ce périphérique n'est pas un port série.");
+        QTest::newRow("a plain file") << QStringLiteral("plain file")
+                                      << QStringLiteral("Ce périphérique n'est pas un port série.");
+    }
+    void openFailureReasons()
+    {
+        QFETCH(QString, device);
+        QFETCH(QString, sentence);
+        QTemporaryFile plain;
+        if (device == QLatin1String("plain file")) {
+            QVERIFY(plain.open());
+            device = plain.fileName();
+        }
+        m_link->SetCatalog(PortCatalog({{PtyPort, device}}));
         QVERIFY(!m_link->Open());
-        QVERIFY2(m_link->ErrorString().contains(QStringLiteral("/nonexistent/ttyUSB9")),
-                 qPrintable(m_link->ErrorString()));
+        QVERIFY(!m_link->IsOpen());
+        checkReason(m_link->ErrorString(), device, sentence);
+    }
+
+    // COM50, the simulator's port, checked again when it is opened, on what
+    // was opened: the link is read once, and its target must be a terminal
+    // of this user's. The link may have changed since the port was listed.
+    void openSimulatorPort_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("sentence"); // empty: it opens
+        QTest::newRow("our terminal") << QString() << QString();
+        QTest::newRow("the link now points at /dev/null")
+            << QStringLiteral("/dev/null")
+            << QStringLiteral("Ce périphérique n'est pas un port série.");
+        QTest::newRow("the link has gone")
+            << QStringLiteral("gone") << QStringLiteral("Ce port n'existe pas ou plus.");
+        QTest::newRow("the folder is now open to others") << QStringLiteral("folder") << QString();
+        QTest::newRow("the terminal is now another account's")
+            << QStringLiteral("owner")
+            << QStringLiteral("Ce port appartient à un autre compte : kesta ne l'utilise pas.");
+    }
+    void openSimulatorPort()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, sentence);
+        if (change == QLatin1String("owner") && ::getuid() != 0)
+            QSKIP("only root can give a terminal to another account");
+        RuntimeFolder runtime;
+        QVERIFY(runtime.isValid());
+        QVERIFY(runtime.link(m_pty->slavePath()));
+        m_link->SetCatalog(PortCatalog::system());
+        m_link->SetPortPrompt([](const PortCatalog &) { return PortCatalog::SimulatorPort; });
+        QCOMPARE(m_link->Catalog().state(PortCatalog::SimulatorPort), DeviceState::Available);
+
+        if (change == QLatin1String("/dev/null"))
+            QVERIFY(runtime.link(QStringLiteral("/dev/null")));
+        else if (change == QLatin1String("gone"))
+            QCOMPARE(::unlink(QFile::encodeName(runtime.linkPath()).constData()), 0);
+        else if (change == QLatin1String("folder"))
+            QVERIFY(runtime.chmod(0777));
+        else if (change == QLatin1String("owner"))
+            QCOMPARE(::chown(QFile::encodeName(m_pty->slavePath()).constData(), 65534, 65534), 0);
+
+        if (change.isEmpty()) {
+            openLink();
+            QCOMPARE(m_link->DevicePath(), runtime.linkPath());
+            return;
+        }
+        QVERIFY(!m_link->Open());
+        QVERIFY(!m_link->IsOpen());
+        if (change == QLatin1String("folder")) // no COM50 for this user at all
+            QVERIFY2(m_link->ErrorString().contains(QStringLiteral("COM50")),
+                     qPrintable(m_link->ErrorString()));
+        else
+            QVERIFY2(m_link->ErrorString().startsWith(
+                         QStringLiteral("COM50 (%1) : %2").arg(runtime.linkPath(), sentence)),
+                     qPrintable(m_link->ErrorString()));
     }
 
     // A device this user may not open: the reason says which group to join.
@@ -229,6 +319,8 @@ private slots:
         QVERIFY(failed.wait(3000));
         QTest::qWait(100);
         QCOMPARE(failed.count(), 1);
+        checkReason(failed.first().first().toString(), m_pty->slavePath(),
+                    QStringLiteral("Le port a disparu (adaptateur débranché ?)."));
         QVERIFY(!m_link->IsOpen());
         QVERIFY(!m_link->Write(QByteArrayLiteral("\x49\x09")));
         QVERIFY(!m_link->Close());
