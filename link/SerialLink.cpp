@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
@@ -17,6 +18,7 @@
 #include <grp.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 #endif
@@ -129,6 +131,44 @@ qint64 queuedInSystem(QSerialPort &port)
 }
 
 #ifdef Q_OS_UNIX
+#ifdef Q_OS_LINUX
+// Whether the kernel lists character-device major `major` under `name`.
+bool majorIsNamed(unsigned major, const QByteArray &name)
+{
+    QFile devices(QStringLiteral("/proc/devices"));
+    if (!devices.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray wanted = QByteArray::number(major) + ' ' + name;
+    for (QByteArray line = devices.readLine(); !line.isEmpty(); line = devices.readLine()) {
+        line = line.trimmed();
+        if (line.startsWith("Block"))
+            break;
+        if (line == wanted)
+            return true;
+    }
+    return false;
+}
+#endif
+
+// Whether `st` describes a terminal device, found without opening it: opening
+// another kind of device can act on it (a watchdog starts counting).
+bool isTerminalDevice(const struct stat &st)
+{
+    if (!S_ISCHR(st.st_mode))
+        return false;
+#ifdef Q_OS_LINUX
+    // Serial adapters, UARTs and consoles belong to the tty class; the slaves
+    // of pseudo-terminals have no entry there, only their major's name.
+    const unsigned maj = major(st.st_rdev);
+    const QString subsystem =
+        QFileInfo(QStringLiteral("/sys/dev/char/%1:%2/subsystem").arg(maj).arg(minor(st.st_rdev)))
+            .canonicalFilePath();
+    return subsystem == QLatin1String("/sys/class/tty") || majorIsNamed(maj, "pts");
+#else
+    return true;
+#endif
+}
+
 // The group that owns a device, as the user has to join it.
 QString owningGroup(const QString &path)
 {
@@ -177,14 +217,8 @@ void SerialLink::SetPortPrompt(PortPrompt prompt)
 
 bool SerialLink::Open()
 {
-    if (m_closing) {
-        m_error = tr("Le port est en cours de fermeture.");
-        return false;
-    }
-    if (IsOpen())
-        return true;
-    m_error.clear();
-    m_failure.clear();
+    if (!beginOpen())
+        return IsOpen();
 
     if (m_portNumber == 0) {
         const int chosen = m_prompt ? m_prompt(m_catalog) : 0;
@@ -200,14 +234,75 @@ bool SerialLink::Open()
         m_error = tr("Le port COM%1 n'existe pas sur ce système.").arg(m_portNumber);
         return false;
     }
+    m_label = tr("COM%1 (%2)").arg(m_portNumber).arg(path);
     // What is opened may differ from what the user is shown: the simulator's
     // link is read once, and its target opened and checked.
     const QString target = m_catalog.pathToOpen(m_portNumber);
     if (target.isEmpty()) {
-        m_error = portText(path, tr("Ce port n'existe pas ou plus."));
+        m_error = portText(tr("Ce port n'existe pas ou plus."));
         return false;
     }
+    return openPath(target, path, [this] {
+        switch (m_catalog.checkOpened(m_portNumber, int(m_port.handle()))) {
+        case PortCatalog::Opened::Usable:
+            return QString();
+        case PortCatalog::Opened::NotATerminal:
+            return notASerialPort();
+        case PortCatalog::Opened::NotThisUsers:
+            break;
+        }
+        return tr("Ce port appartient à un autre compte : kesta ne l'utilise pas.");
+    });
+}
 
+bool SerialLink::OpenDevice(const QString &path)
+{
+    if (!beginOpen())
+        return IsOpen();
+    m_label = path;
+#ifdef Q_OS_UNIX
+    struct stat before;
+    if (::stat(QFile::encodeName(path).constData(), &before) != 0) {
+        const int error = errno;
+        const QString reason = qt_error_string(error);
+        m_error = error == ENOENT ? tr("%1 : ce port n'existe pas ou plus (%2).").arg(path, reason)
+                                  : portText(explained(tr("Ce port est inaccessible."), reason));
+        return false;
+    }
+    if (!isTerminalDevice(before)) {
+        m_error = tr("%1 : ce n'est pas un terminal série ; rien n'a été ouvert.").arg(path);
+        return false;
+    }
+    return openPath(path, path, [this, path, before] {
+        // The path may have been pointed elsewhere between the check and the
+        // opening: what was opened must be the terminal that was checked.
+        struct stat opened;
+        if (::fstat(m_port.handle(), &opened) != 0 || opened.st_rdev != before.st_rdev ||
+            !::isatty(m_port.handle()))
+            return tr("le périphérique a changé pendant l'ouverture ; port refermé.");
+        return QString();
+    });
+#else
+    return openPath(path, path, [] { return QString(); });
+#endif
+}
+
+bool SerialLink::beginOpen()
+{
+    if (m_closing) {
+        m_error = tr("Le port est en cours de fermeture.");
+        return false;
+    }
+    if (IsOpen())
+        return false;
+    m_error.clear();
+    m_failure.clear();
+    return true;
+}
+
+bool SerialLink::openPath(const QString &target, const QString &shownPath,
+                          const std::function<QString()> &refusal)
+{
     m_port.setPortName(target);
     m_port.setBaudRate(BaudRate);
     m_port.setDataBits(QSerialPort::Data8);
@@ -216,21 +311,18 @@ bool SerialLink::Open()
     m_port.setFlowControl(QSerialPort::NoFlowControl);
     m_port.setReadBufferSize(QueueSize);
     if (!m_port.open(QIODevice::ReadWrite)) {
-        m_error = describeOpenError(path, target);
+        m_error = describeOpenError(shownPath, target);
         m_port.clearError();
         return false;
     }
-    const PortCatalog::Opened opened = m_catalog.checkOpened(m_portNumber, int(m_port.handle()));
-    if (opened != PortCatalog::Opened::Usable) {
+    // Checked on the open descriptor, before anything is done to the device.
+    if (const QString reason = refusal(); !reason.isEmpty()) {
         m_port.close();
         m_port.clearError();
-        m_error = portText(path, opened == PortCatalog::Opened::NotATerminal
-                                     ? notASerialPort()
-                                     : tr("Ce port appartient à un autre compte : kesta ne "
-                                          "l'utilise pas."));
+        m_error = portText(reason);
         return false;
     }
-    m_devicePath = path;
+    m_devicePath = shownPath;
 
     // A line without modem-control lines (a pseudo-terminal, some Bluetooth
     // links) cannot set them; that is no reason to refuse the port.
@@ -238,8 +330,8 @@ bool SerialLink::Open()
     for (const bool ok : {m_port.setDataTerminalReady(level), m_port.setRequestToSend(level)}) {
         if (!ok && m_port.error() != QSerialPort::UnsupportedOperationError) {
             m_error = portText(
-                path, explained(tr("Le port refuse de régler ses lignes de contrôle (DTR, RTS)."),
-                                m_port.errorString()));
+                explained(tr("Le port refuse de régler ses lignes de contrôle (DTR, RTS)."),
+                          m_port.errorString()));
             m_port.close();
             m_port.clearError();
             return false;
@@ -284,7 +376,7 @@ QString SerialLink::describeOpenError(const QString &path, const QString &target
         sentence = tr("Le port n'a pas pu être ouvert.");
         break;
     }
-    return portText(path, explained(sentence, m_port.errorString()));
+    return portText(explained(sentence, m_port.errorString()));
 }
 
 QString SerialLink::explained(const QString &sentence, const QString &systemText)
@@ -324,9 +416,9 @@ QString SerialLink::drainFailureSentence(int errorCode)
     return tr("L'envoi sur le port a échoué.");
 }
 
-QString SerialLink::portText(const QString &path, const QString &reason) const
+QString SerialLink::portText(const QString &reason) const
 {
-    return tr("COM%1 (%2) : %3").arg(m_portNumber).arg(path, reason);
+    return tr("%1 : %2").arg(m_label, reason);
 }
 
 bool SerialLink::Close()
@@ -356,7 +448,7 @@ bool SerialLink::closePort(Wait wait)
 
 QString SerialLink::failureText() const
 {
-    return portText(m_devicePath, m_failure);
+    return portText(m_failure);
 }
 
 void SerialLink::release(bool delivered)
@@ -443,8 +535,7 @@ bool SerialLink::Write(const QByteArray &bytes)
         return false;
     }
     if (m_port.write(bytes) != bytes.size()) {
-        m_error = portText(m_devicePath,
-                           explained(tr("L'envoi sur le port a échoué."), m_port.errorString()));
+        m_error = portText(explained(tr("L'envoi sur le port a échoué."), m_port.errorString()));
         return false;
     }
     return true;

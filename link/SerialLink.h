@@ -64,6 +64,9 @@ public:
     // is 0. On failure returns false, leaves the link closed and ErrorString()
     // says why (PortNumber keeps a port the user chose).
     bool Open();
+    // Opens the device at `path` itself, with no port number and no prompt:
+    // a terminal a user named on a command line. Fails as Open() does.
+    bool OpenDevice(const QString &path);
     // Sends every queued byte, waits for the line to drain, then releases the
     // device; unread received bytes are discarded. Returns false when the bytes
     // written since Open could not all be delivered (device gone, I/O error,
@@ -119,8 +122,14 @@ private:
     static QString portGone();
     static QString notASerialPort();
     static QString drainFailureSentence(int errorCode);
-    // "COM3 (/dev/ttyUSB0) : <reason>".
-    QString portText(const QString &path, const QString &reason) const;
+    // "COM3 (/dev/ttyUSB0) : <reason>", or "<path> : <reason>".
+    QString portText(const QString &reason) const;
+    // Clears the last errors; false when the link is open or closing.
+    bool beginOpen();
+    // Opens `target` (shown to the user as `shownPath`); `refusal` looks at
+    // the open descriptor and says why it must not be used, or nothing.
+    bool openPath(const QString &target, const QString &shownPath,
+                  const std::function<QString()> &refusal);
 
     QSerialPort m_port;
     PortCatalog m_catalog;
@@ -128,6 +137,7 @@ private:
     ControlLines m_lines;
     int m_portNumber = 0;
     QString m_devicePath;
+    QString m_label; // how messages name the port: "COM9 (/dev/ttyUSB0)" or a path
     QString m_error;
     QString m_failure; // set when the device failed since the last Open
     bool m_closing = false;

@@ -123,7 +123,10 @@ bool Journal::add(const Profile &profile, const JournalRecord &record, QString *
     const QDateTime time = record.time.isValid() ? record.time : QDateTime::currentDateTime();
     JsonText::Value block = JsonText::Value::object({});
     block.append(KeyTime, JsonText::Value::string(isoTime(time)));
-    block.append(KeyPort, JsonText::Value::string(QStringLiteral("COM%1").arg(record.port)));
+    // A device named by its path alone (on a command line) has no COM number.
+    block.append(KeyPort,
+                 JsonText::Value::string(record.port > 0 ? QStringLiteral("COM%1").arg(record.port)
+                                                         : QString()));
     block.append(KeyDevice, JsonText::Value::string(record.device));
     block.append(KeyVersion, JsonText::Value::string(record.version.isEmpty()
                                                          ? QCoreApplication::applicationVersion()
