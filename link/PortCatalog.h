@@ -38,6 +38,10 @@ public:
     static constexpr int LastPort = 50;
     static constexpr int SimulatorPort = 50;
     static constexpr const char *SimulatorLinkName = "kesta-sim";
+    // The USB serial and CDC-ACM adapters of the table (ttyUSB, ttyACM): the
+    // ports a module is most likely plugged into.
+    static constexpr int FirstAdapterPort = 9;
+    static constexpr int LastAdapterPort = 40;
 
     // The platform's table described above.
     static PortCatalog system();

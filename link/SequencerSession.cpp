@@ -2,6 +2,7 @@
 
 #include "Pause.h"
 #include "ReplyReceiver.h"
+#include "ReplyState.h"
 #include "SerialLink.h"
 
 #include <QPointer>
@@ -47,7 +48,8 @@ bool SequencerSession::send(const QByteArray &frame)
     return false;
 }
 
-std::optional<QByteArray> SequencerSession::awaitReply(quint32 request, const QByteArray &frame)
+std::optional<QByteArray> SequencerSession::awaitReply(quint32 request, const QByteArray &frame,
+                                                       QByteArrayList before)
 {
     if (!send(frame))
         return std::nullopt;
@@ -55,7 +57,10 @@ std::optional<QByteArray> SequencerSession::awaitReply(quint32 request, const QB
     QPointer<SequencerSession> self(this);
     if (!m_receiver->WaitReply(request) || !self)
         return std::nullopt;
-    return m_receiver->TakeBuffer();
+    const QByteArray reply = m_receiver->TakeBuffer();
+    before.append(frame);
+    m_last = {before, QByteArray(1, char(ReplyState::StartByte)) + reply};
+    return reply;
 }
 
 std::optional<QString> SequencerSession::Identify()
@@ -95,7 +100,7 @@ std::optional<QByteArray> SequencerSession::Write(const SettingsSource &settings
     // (a late answer to a request that gave up) is no part of it.
     const quint32 request =
         m_receiver->BeginRequest(Sequencer::SettingsReplyLength, ReplyReceiver::Earlier::Drop);
-    return awaitReply(request, Sequencer::SettingsFrame(settings()));
+    return awaitReply(request, Sequencer::SettingsFrame(settings()), {Sequencer::WriteAnnounce()});
 }
 
 std::optional<QByteArray> SequencerSession::Write(const Sequencer::Settings &settings)

@@ -3,6 +3,7 @@
 #include "SequencerProtocol.h"
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QObject>
 #include <QString>
 
@@ -65,11 +66,23 @@ public:
     std::optional<QByteArray> Write(const SettingsSource &settings);
     std::optional<QByteArray> Write(const Sequencer::Settings &settings);
 
+    // The last request that got its reply: its frames exactly as written, and
+    // the reply as received from its start byte (for the journal).
+    struct Exchange
+    {
+        QByteArrayList written;
+        QByteArray reply;
+    };
+    const Exchange &lastExchange() const { return m_last; }
+
 private:
     // Writes the request's last frame, starts the reply timer and waits.
-    std::optional<QByteArray> awaitReply(quint32 request, const QByteArray &frame);
+    // `before` holds the request's frames already written.
+    std::optional<QByteArray> awaitReply(quint32 request, const QByteArray &frame,
+                                         QByteArrayList before = {});
     bool send(const QByteArray &frame);
 
     SerialLink &m_link;
     ReplyReceiver *m_receiver = nullptr;
+    Exchange m_last;
 };

@@ -142,14 +142,18 @@ void Kesta15Page::onLinkFailed(const QString &reason)
 void Kesta15Page::kesta15_btnIdentifierClick()
 {
     // Returns nothing when the page went away during the wait, too.
-    if (const std::optional<QString> text = m_session->Identify())
+    if (const std::optional<QString> text = m_session->Identify()) {
         showModuleText(*text);
+        portWorked();
+    }
 }
 
 void Kesta15Page::kesta15_btnLectureClick()
 {
-    if (const std::optional<Sequencer::Settings> settings = m_session->Read())
+    if (const std::optional<Sequencer::Settings> settings = m_session->Read()) {
         applySettings(*settings);
+        keepSettingsExchange(JournalRecord::Kind::Read);
+    }
 }
 
 void Kesta15Page::kesta15_btnEnvoyerClick()
@@ -165,8 +169,34 @@ void Kesta15Page::kesta15_btnEnvoyerClick()
     m_edtNbVoie->setValue(0);
     for (NumericField *field : m_edtT)
         field->setValue(0);
-    if (echo->size() >= Sequencer::SettingsReplyLength)
+    if (echo->size() >= Sequencer::SettingsReplyLength) {
         applySettings(Sequencer::ParseSettings(*echo));
+        keepSettingsExchange(JournalRecord::Kind::Sent);
+    }
+}
+
+void Kesta15Page::keepSettingsExchange(JournalRecord::Kind kind)
+{
+    JournalRecord record;
+    record.kind = kind;
+    record.time = QDateTime::currentDateTime();
+    record.port = m_link->PortNumber();
+    record.device = m_link->DevicePath();
+    record.written = m_session->lastExchange().written;
+    record.received = {m_session->lastExchange().reply};
+    keepExchange(profile(), record);
+}
+
+Profile Kesta15Page::profile() const
+{
+    Profile p = Profile::defaults(Module::Kesta15);
+    p.sequencer = fieldSettings();
+    return p;
+}
+
+void Kesta15Page::applyProfile(const Profile &profile)
+{
+    applySettings(profile.sequencer);
 }
 
 Sequencer::Settings Kesta15Page::fieldSettings() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KeyerControls.h"
 #include "ModulePage.h"
 
 class MessageEdit;
@@ -21,10 +22,14 @@ public:
     explicit Kesta26Page(QWidget *parent = nullptr);
 
     SerialLink *link() const override { return m_link; }
+    Module module() const override { return Module::Kesta26; }
+    Profile profile() const override;
+    void applyProfile(const Profile &profile) override;
 
     void kesta26_btnEnvoyerClick();
 
 private:
+    KeyerControls::Fields keyerFields() const;
     // The parameters as the fields hold them now.
     Keyer::IdKeyerSettings settings() const;
 

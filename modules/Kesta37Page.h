@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KeyerControls.h"
 #include "ModulePage.h"
 
 class MessageEdit;
@@ -22,10 +23,14 @@ public:
     explicit Kesta37Page(QWidget *parent = nullptr);
 
     SerialLink *link() const override { return m_link; }
+    Module module() const override { return Module::Kesta37; }
+    Profile profile() const override;
+    void applyProfile(const Profile &profile) override;
 
     void kesta37_btnEnvoyerClick();
 
 private:
+    KeyerControls::Fields keyerFields() const;
     // The parameters as the fields hold them now.
     Keyer::RepeaterSettings settings() const;
 

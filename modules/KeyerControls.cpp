@@ -111,4 +111,21 @@ QByteArray messageBlock(QWidget *page, const MessageEdit *message)
     return block;
 }
 
+void Fields::readInto(Profile &profile) const
+{
+    profile.message = message->toPlainText();
+    profile.timing = {tone->value(), wordsPerMinute->value(), hours->value(), minutes->value()};
+    profile.kBeep = kBeep->itemIndex() == 1;
+}
+
+void Fields::apply(const Profile &profile) const
+{
+    message->setPlainText(profile.message);
+    tone->setValue(profile.timing.toneHz);
+    wordsPerMinute->setValue(profile.timing.wordsPerMinute);
+    hours->setValue(profile.timing.hours);
+    minutes->setValue(profile.timing.minutes);
+    kBeep->setItemIndex(profile.kBeep ? 1 : 0);
+}
+
 } // namespace KeyerControls

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Profile.h"
+
 #include <QString>
 
 class MessageEdit;
@@ -36,5 +38,19 @@ QProgressBar *addProgressBar(QWidget *page, const QString &prefix, int steps);
 // The message block of the page's text, or an empty block after telling the
 // user that there is nothing to send.
 QByteArray messageBlock(QWidget *page, const MessageEdit *message);
+
+// The fields both keyer pages carry, read into a profile and set from one.
+struct Fields
+{
+    MessageEdit *message = nullptr;
+    NumericField *tone = nullptr;
+    NumericField *wordsPerMinute = nullptr;
+    NumericField *hours = nullptr;
+    NumericField *minutes = nullptr;
+    RadioGroup *kBeep = nullptr;
+
+    void readInto(Profile &profile) const;
+    void apply(const Profile &profile) const;
+};
 
 } // namespace KeyerControls

@@ -229,9 +229,27 @@ std::optional<JournalEntry> Journal::newest(Module module) const
     return std::nullopt;
 }
 
+bool Journal::mayHoldOldEntries(const QDateTime &limit) const
+{
+    // Names carry the local time of the entry; a day either side covers any
+    // offset. A name that does not read as a time may hold anything.
+    const QDate oldest = limit.date().addDays(1);
+    const QStringList names = QDir(m_folder).entryList(
+        {QStringLiteral("*.") + QLatin1String(ProfileFile::Suffix)}, QDir::Files);
+    for (const QString &name : names) {
+        const QDate date = QDate::fromString(name.left(8), QStringLiteral("yyyyMMdd"));
+        if (!date.isValid() || date <= oldest)
+            return true;
+    }
+    return false;
+}
+
 QStringList Journal::prune(const QDateTime &now) const
 {
     const QDateTime limit = now.addDays(-KeepDays);
+    // Reading every entry costs; a folder of recent entries needs none read.
+    if (!mayHoldOldEntries(limit))
+        return {};
     QStringList removed;
     QList<Module> kept;
     for (const JournalEntry &entry : entries()) {

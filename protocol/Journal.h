@@ -94,6 +94,8 @@ public:
 
 private:
     QList<JournalEntry> read(const QString &nameFilter) const;
+    // Whether any entry's name allows it to be older than `limit`.
+    bool mayHoldOldEntries(const QDateTime &limit) const;
 
     QString m_folder;
 };

@@ -6,6 +6,7 @@
 #include "SequencerPlayer.h"
 #include "SerialLink.h"
 #include "Simulator.h"
+#include "TemporaryMemory.h"
 #include "ufrmPrincipale.h"
 
 #include <QElapsedTimer>
@@ -129,6 +130,7 @@ class tst_Kesta15Page : public QObject
 private:
     std::unique_ptr<PseudoTerminal> m_pty;
     std::unique_ptr<TfrmPrincipale> m_window;
+    std::unique_ptr<TemporaryMemory> m_memory; // the window's journal and ports
     Kesta15Page *m_page = nullptr;
 
     template <typename T> T *child(const char *name) const
@@ -202,6 +204,8 @@ private slots:
         m_pty = std::make_unique<PseudoTerminal>();
         QVERIFY(m_pty->isValid());
         m_window = std::make_unique<TfrmPrincipale>();
+        m_memory = std::make_unique<TemporaryMemory>();
+        m_memory->attach(*m_window);
         m_window->setPortCatalog(PortCatalog({{PtyPort, m_pty->slavePath()}}));
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));

@@ -6,6 +6,7 @@
 #include "RadioGroup.h"
 #include "SerialLink.h"
 #include "Simulator.h"
+#include "TemporaryMemory.h"
 #include "ufrmPrincipale.h"
 
 #include "Frames.h"
@@ -74,6 +75,7 @@ class tst_KeyerPages : public QObject
 
 private:
     std::unique_ptr<TfrmPrincipale> m_window;
+    std::unique_ptr<TemporaryMemory> m_memory; // the window's journal and ports
     std::unique_ptr<PseudoTerminal> m_pty;
     std::unique_ptr<Simulator> m_sim;
     QList<Arrival> m_arrivals;
@@ -209,6 +211,8 @@ private slots:
         m_pty = std::make_unique<PseudoTerminal>();
         QVERIFY(m_pty->isValid());
         m_window = std::make_unique<TfrmPrincipale>();
+        m_memory = std::make_unique<TemporaryMemory>();
+        m_memory->attach(*m_window);
         m_window->setPortCatalog(PortCatalog({{PtyPort, m_pty->slavePath()}}));
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
