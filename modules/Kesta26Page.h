@@ -3,6 +3,7 @@
 #include "ModulePage.h"
 
 class MessageEdit;
+class MessagePreview;
 class QProgressBar;
 class QSpinBox;
 class RadioGroup;
@@ -42,4 +43,5 @@ private:
     QPushButton *m_envoyer = nullptr;
     QWidget *m_lblEnvoi = nullptr;
     QProgressBar *m_pbEnvoi = nullptr;
+    MessagePreview *m_preview = nullptr;
 };

@@ -40,12 +40,15 @@ grep -q "^ Version: ${version}\$" <<<"$info" || fail "version is not $version"
 # Dependencies read by dpkg-shlibdeps from the libraries the programs link.
 grep -q '^ Depends: .*libqt6widgets6' <<<"$info" || fail "no dependency on the Qt libraries"
 grep -q '^ Depends: .*libqt6serialport6' <<<"$info" || fail "no dependency on Qt Serial Port"
+# The sound plugin brings Qt Multimedia in.
+grep -q '^ Depends: .*libqt6multimedia6' <<<"$info" || fail "no dependency on Qt Multimedia"
 
 contents=$(dpkg-deb --contents "$deb")
 echo "$contents"
 expected=(
   ./usr/bin/kesta
   ./usr/bin/kesta-sim
+  ./usr/lib/kesta/kesta-sound.so
   "./usr/share/applications/$app_id.desktop"
   "./usr/share/metainfo/$app_id.metainfo.xml"
   ./usr/share/icons/hicolor/scalable/apps/kesta.svg
