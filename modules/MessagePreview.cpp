@@ -13,9 +13,12 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
+
+#include <algorithm>
 
 namespace {
 
@@ -149,8 +152,8 @@ void MessagePreview::refresh()
 
 void MessagePreview::showTextCursor()
 {
-    if (isPlaying())
-        return; // the strip follows the sound
+    if (isPlaying() || m_keying.text().isEmpty())
+        return; // the strip follows the sound, or has nothing to show
     const QString text = m_fields.message->toPlainText();
     const int index = m_fields.message->textCursor().position() - leadingBlanks(text);
     m_strip->showCharacter(std::clamp(index, 0, int(m_keying.text().size()) - 1));
