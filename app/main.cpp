@@ -2,6 +2,7 @@
 #include "ufrmPrincipale.h"
 
 #include <QApplication>
+#include <QTimer>
 
 int main(int argc, char *argv[])
 {
@@ -15,5 +16,6 @@ int main(int argc, char *argv[])
 
     TfrmPrincipale window;
     window.show();
+    QTimer::singleShot(TfrmPrincipale::JournalPruneDelayMs, &window, &TfrmPrincipale::pruneJournal);
     return app.exec();
 }

@@ -1,11 +1,14 @@
 #include "ufrmPrincipale.h"
 
 #include "Fonctions_Diverses_01.h"
+#include "JournalWindow.h"
 #include "Kesta15Page.h"
 #include "Kesta23Page.h"
 #include "Kesta26Page.h"
 #include "Kesta37Page.h"
 #include "MakerContact.h"
+#include "Messages.h"
+#include "ModuleMemory.h"
 #include "PortCatalog.h"
 #include "PortChooser.h"
 #include "SerialLink.h"
@@ -13,14 +16,22 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHeaderView>
 #include <QIcon>
 #include <QLabel>
+#include <QMimeData>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QStackedWidget>
+#include <QStandardPaths>
 #include <QTreeWidget>
 #include <QUrl>
 
@@ -30,6 +41,9 @@ constexpr int ListWidth = 305;
 constexpr int PageListHeight = 425;
 constexpr int ListIndent = 19;
 constexpr int WindowFontPixels = 11;
+
+constexpr int BarTop = 440;
+constexpr int BarButtonHeight = 25;
 
 constexpr QSize WelcomePictureSize(348, 272);
 constexpr QSize BannerSize(533, 98);
@@ -133,7 +147,33 @@ TfrmPrincipale::TfrmPrincipale(const QString &executable, QWidget *parent)
     m_btnQuitter->setFocusPolicy(Qt::NoFocus);
     connect(m_btnQuitter, &QPushButton::clicked, this, &TfrmPrincipale::btnQuitterClick);
 
+    m_memory = std::make_unique<ModuleMemory>();
+    createProfileButtons(panel);
+    m_chooseFile = [this](bool save, const QString &suggestion) {
+        QFileDialog dialog(this, save ? tr("Enregistrer le profil") : tr("Ouvrir un profil"));
+        dialog.setNameFilter(tr("Profils kesta (%1)").arg(QLatin1String(ProfileFile::Pattern)));
+        dialog.setDefaultSuffix(QLatin1String(ProfileFile::Suffix));
+        dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+        dialog.selectFile(suggestion);
+        if (dialog.exec() != QDialog::Accepted)
+            return QString();
+        return dialog.selectedFiles().value(0);
+    };
+
     FormCreate(executable.isEmpty() ? QCoreApplication::applicationFilePath() : executable);
+    m_memory->setVersion(m_versionText.isEmpty() ? QCoreApplication::applicationVersion()
+                                                 : m_versionText);
+
+    // A profile dropped anywhere on the window opens, even over a field that
+    // takes dropped text.
+    setAcceptDrops(true);
+    const auto children = findChildren<QWidget *>();
+    for (QWidget *w : children) {
+        if (w->acceptDrops())
+            w->installEventFilter(this);
+    }
+    updateBottomBar();
 
     // Centre on the screen.
     if (const QScreen *s = screen()) {
@@ -153,9 +193,12 @@ void TfrmPrincipale::FormCreate(const QString &executable)
     for (ModulePage *page : std::as_const(m_pages)) {
         m_pltKESTA->addWidget(page);
         connect(page, &ModulePage::linkHeld, this, &TfrmPrincipale::onLinkHeld);
-        // Opening a link without a port number asks the user in "Select Port".
-        page->link()->SetPortPrompt(
-            [](const PortCatalog &catalog) { return PortChooser::choose(catalog, nullptr); });
+        page->setMemory(m_memory.get());
+        // Opening a link without a port number asks the user in "Select Port",
+        // with the port that last worked for this module preselected.
+        page->link()->SetPortPrompt([this, page](const PortCatalog &catalog) {
+            return PortChooser::choose(catalog, nullptr, m_memory->rememberedPort(page->module()));
+        });
     }
 
     const QStringList entries = {
@@ -221,6 +264,11 @@ void TfrmPrincipale::setUrlOpener(std::function<void(const QUrl &)> opener)
     m_openUrl = std::move(opener);
 }
 
+void TfrmPrincipale::setFileChooser(FileChooser chooser)
+{
+    m_chooseFile = std::move(chooser);
+}
+
 void TfrmPrincipale::tvListeChange(QTreeWidgetItem *node)
 {
     if (!node)
@@ -228,6 +276,7 @@ void TfrmPrincipale::tvListeChange(QTreeWidgetItem *node)
     m_pltKESTA->setCurrentIndex(m_tvListe->indexOfTopLevelItem(node));
     setWindowTitle(node->text(0) + QStringLiteral(" (Version: ") + m_versionText +
                    QStringLiteral(")"));
+    updateBottomBar();
 }
 
 void TfrmPrincipale::btnQuitterClick()
@@ -248,13 +297,245 @@ void TfrmPrincipale::lblSiteClick()
     m_openUrl(QUrl(QStringLiteral("https://") + MakerContact::webHost()));
 }
 
+bool TfrmPrincipale::linkHeld() const
+{
+    for (const ModulePage *page : std::as_const(m_pages)) {
+        if (page->holdsLink())
+            return true;
+    }
+    return false;
+}
+
 void TfrmPrincipale::onLinkHeld()
 {
-    bool held = false;
-    for (const ModulePage *page : std::as_const(m_pages))
-        held = held || page->holdsLink();
+    const bool held = linkHeld();
     m_tvListe->setEnabled(!held);
     m_btnQuitter->setEnabled(!held);
+    updateBottomBar();
+}
+
+void TfrmPrincipale::createProfileButtons(QWidget *panel)
+{
+    struct Spec
+    {
+        QPushButton *&button;
+        const char *name;
+        QString text;
+        QString accessibleName;
+        int x;
+        int width;
+        void (TfrmPrincipale::*click)();
+    };
+    const Spec specs[] = {
+        {m_btnOuvrir, "btnOuvrir", tr("&Ouvrir…"), tr("Ouvrir un profil"), 88, 73,
+         &TfrmPrincipale::btnOuvrirClick},
+        {m_btnEnregistrer, "btnEnregistrer", tr("Enregi&strer…"),
+         tr("Enregistrer la page dans un profil"), 168, 81, &TfrmPrincipale::btnEnregistrerClick},
+        {m_btnDernierEnvoi, "btnDernierEnvoi", tr("De&rnier envoi"),
+         tr("Remplir la page avec le dernier envoi du journal"), 256, 81,
+         &TfrmPrincipale::btnDernierEnvoiClick},
+        {m_btnJournal, "btnJournal", tr("&Journal…"), tr("Ouvrir le journal des envois"), 344, 73,
+         &TfrmPrincipale::btnJournalClick},
+    };
+    for (const Spec &spec : specs) {
+        spec.button = new QPushButton(spec.text, panel);
+        spec.button->setObjectName(QLatin1String(spec.name));
+        spec.button->setGeometry(spec.x, BarTop, spec.width, BarButtonHeight);
+        // Like the window's other buttons, they never take the keyboard focus.
+        spec.button->setFocusPolicy(Qt::NoFocus);
+        spec.button->setAccessibleName(spec.accessibleName);
+        spec.button->setToolTip(spec.accessibleName);
+        connect(spec.button, &QPushButton::clicked, this, spec.click);
+    }
+    m_btnOuvrir->setToolTip(m_btnOuvrir->toolTip() + QStringLiteral(" (Ctrl+O)"));
+    m_btnEnregistrer->setToolTip(m_btnEnregistrer->toolTip() + QStringLiteral(" (Ctrl+S)"));
+    // A disabled button ignores click(): the shortcuts follow the buttons.
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), this), &QShortcut::activated,
+            m_btnOuvrir, &QPushButton::click);
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this), &QShortcut::activated,
+            m_btnEnregistrer, &QPushButton::click);
+}
+
+void TfrmPrincipale::updateBottomBar()
+{
+    const bool free = !linkHeld();
+    const bool onModule = currentPage() != nullptr;
+    m_btnOuvrir->setEnabled(free && onModule);
+    m_btnEnregistrer->setEnabled(free && onModule);
+    m_btnDernierEnvoi->setEnabled(free && onModule);
+    m_btnJournal->setEnabled(free);
+}
+
+ModulePage *TfrmPrincipale::currentPage() const
+{
+    return qobject_cast<ModulePage *>(m_pltKESTA->currentWidget());
+}
+
+ModulePage *TfrmPrincipale::pageOf(Module module) const
+{
+    for (ModulePage *page : m_pages) {
+        if (page->module() == module)
+            return page;
+    }
+    return nullptr;
+}
+
+void TfrmPrincipale::showProfile(const Profile &profile)
+{
+    ModulePage *page = pageOf(profile.module);
+    if (!page)
+        return;
+    if (currentPage() != page)
+        m_tvListe->setCurrentItem(m_tvListe->topLevelItem(m_pltKESTA->indexOf(page)));
+    page->applyProfile(profile);
+}
+
+bool TfrmPrincipale::openProfile(const QString &path)
+{
+    if (linkHeld())
+        return false;
+    const ProfileFile::Read read = ProfileFile::load(path);
+    if (!read.ok()) {
+        Messages::warning(this, read.error);
+        return false;
+    }
+    m_profileFolder = QFileInfo(path).absolutePath();
+    showProfile(*read.profile);
+    return true;
+}
+
+void TfrmPrincipale::btnOuvrirClick()
+{
+    const QString folder = m_profileFolder.isEmpty()
+                               ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
+                               : m_profileFolder;
+    const QString path = m_chooseFile(false, folder);
+    if (!path.isEmpty())
+        openProfile(path);
+}
+
+void TfrmPrincipale::btnEnregistrerClick()
+{
+    const ModulePage *page = currentPage();
+    if (!page)
+        return;
+    const Profile profile = page->profile();
+    const QString folder = m_profileFolder.isEmpty()
+                               ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
+                               : m_profileFolder;
+    const QString path =
+        m_chooseFile(true, QDir(folder).filePath(moduleName(profile.module) + QLatin1Char('.') +
+                                                 QLatin1String(ProfileFile::Suffix)));
+    if (path.isEmpty())
+        return;
+    QString error;
+    if (!ProfileFile::save(profile, path, &error)) {
+        Messages::warning(this, error);
+        return;
+    }
+    m_profileFolder = QFileInfo(path).absolutePath();
+}
+
+void TfrmPrincipale::btnDernierEnvoiClick()
+{
+    const ModulePage *page = currentPage();
+    if (!page)
+        return;
+    const std::optional<JournalEntry> entry = m_memory->journal().newest(page->module());
+    if (!entry) {
+        Messages::information(this, tr("Le journal ne contient encore aucun échange avec le %1.")
+                                        .arg(moduleName(page->module())));
+        return;
+    }
+    showProfile(entry->profile);
+}
+
+void TfrmPrincipale::btnJournalClick()
+{
+    const Journal journal = m_memory->journal();
+    JournalWindow window(
+        journal,
+        [this, folder = journal.folder()] {
+            QDir().mkpath(folder);
+            m_openUrl(QUrl::fromLocalFile(folder));
+        },
+        this);
+    if (window.exec() == QDialog::Accepted && window.chosen())
+        showProfile(window.chosen()->profile);
+}
+
+void TfrmPrincipale::pruneJournal()
+{
+    m_memory->journal().prune();
+}
+
+QString TfrmPrincipale::draggedProfile(const QMimeData *data) const
+{
+    if (!data || !data->hasUrls() || data->urls().size() != 1)
+        return {};
+    const QUrl url = data->urls().constFirst();
+    const QString path = url.toLocalFile();
+    if (!url.isLocalFile() ||
+        !path.endsWith(QLatin1Char('.') + QLatin1String(ProfileFile::Suffix), Qt::CaseInsensitive))
+        return {};
+    return path;
+}
+
+bool TfrmPrincipale::handleDrop(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto *drag = static_cast<QDragMoveEvent *>(event);
+        if (draggedProfile(drag->mimeData()).isEmpty())
+            return false;
+        // While a page holds its link nothing may change the pages.
+        if (linkHeld()) {
+            drag->ignore();
+        } else {
+            drag->setDropAction(Qt::CopyAction);
+            drag->accept();
+        }
+        return true;
+    }
+    case QEvent::Drop: {
+        auto *drop = static_cast<QDropEvent *>(event);
+        const QString path = draggedProfile(drop->mimeData());
+        if (path.isEmpty())
+            return false;
+        drop->setDropAction(Qt::CopyAction);
+        drop->accept();
+        openProfile(path);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void TfrmPrincipale::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!handleDrop(event))
+        QWidget::dragEnterEvent(event);
+}
+
+void TfrmPrincipale::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (!handleDrop(event))
+        QWidget::dragMoveEvent(event);
+}
+
+void TfrmPrincipale::dropEvent(QDropEvent *event)
+{
+    if (!handleDrop(event))
+        QWidget::dropEvent(event);
+}
+
+bool TfrmPrincipale::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != this && handleDrop(event))
+        return true;
+    return QWidget::eventFilter(watched, event);
 }
 
 void TfrmPrincipale::closeEvent(QCloseEvent *event)

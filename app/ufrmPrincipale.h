@@ -1,11 +1,22 @@
 #pragma once
 
+#include "ModuleMemory.h"
+#include "Profile.h"
+
 #include <QList>
 #include <QWidget>
 
+#include <functional>
+#include <memory>
+
 class ModulePage;
 class PortCatalog;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
 class QFrame;
+class QMimeData;
+class QUrl;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
@@ -17,13 +28,25 @@ class Kesta26Page;
 class Kesta37Page;
 
 // The program's single window: the module list on the left, the page of the
-// chosen module on the right, and "Quitter".
+// chosen module on the right, and the bottom bar: "Mise à jour", the profile
+// and journal buttons, "Quitter".
+//
+// Profiles open into the page of their module (switching to it first), from
+// « Ouvrir… », a dropped .kesta file, « Dernier envoi » or the « Journal »
+// window; opening never sends anything, and a refused file changes nothing.
 class TfrmPrincipale : public QWidget
 {
     Q_OBJECT
 public:
     static constexpr int ClientWidth = 892;
     static constexpr int ClientHeight = 471;
+    // The journal is pruned this long after the window shows, off the
+    // start-up path.
+    static constexpr int JournalPruneDelayMs = 1000;
+
+    // Asks for a profile file to open (save false) or to save to (save
+    // true), starting from `suggestion`; empty when the user cancelled.
+    using FileChooser = std::function<QString(bool save, const QString &suggestion)>;
 
     // `executable` is the file whose version block goes in the caption; by
     // default the running program itself.
@@ -35,11 +58,25 @@ public:
     QString versionText() const { return m_versionText; }
     // Opens a mail or web address; replaceable so tests see what would open.
     void setUrlOpener(std::function<void(const QUrl &)> opener);
+    // Replaces the file dialogs of « Ouvrir… » and « Enregistrer… » (tests).
+    void setFileChooser(FileChooser chooser);
+    // The journal and the remembered ports (tests point them elsewhere).
+    ModuleMemory &memory() const { return *m_memory; }
+
+    // Reads a profile file and shows it in its module's page; a refused file
+    // is explained and changes nothing. Returns whether it was shown.
+    bool openProfile(const QString &path);
+    // Removes the journal's old entries (see Journal::prune).
+    void pruneJournal();
 
     static QFont windowFont();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void FormCreate(const QString &executable);
@@ -49,13 +86,38 @@ private:
     void lblEmailClick();
     void lblSiteClick();
     QWidget *createWelcomePage();
+    void createProfileButtons(QWidget *panel);
     void onLinkHeld();
+    void updateBottomBar();
+    void btnOuvrirClick();
+    void btnEnregistrerClick();
+    void btnDernierEnvoiClick();
+    void btnJournalClick();
+
+    bool linkHeld() const;
+    // The module page shown, or none on the welcome page.
+    ModulePage *currentPage() const;
+    ModulePage *pageOf(Module module) const;
+    // Switches to the profile's page and fills it.
+    void showProfile(const Profile &profile);
+    // The profile file a drag carries, if it carries exactly one.
+    QString draggedProfile(const QMimeData *data) const;
+    // Handles a drag or drop event of any part of the window; whether it
+    // carried a profile.
+    bool handleDrop(QEvent *event);
 
     QTreeWidget *m_tvListe = nullptr;
     QStackedWidget *m_pltKESTA = nullptr;
     QPushButton *m_btnMiseAJour = nullptr;
     QPushButton *m_btnQuitter = nullptr;
+    QPushButton *m_btnOuvrir = nullptr;
+    QPushButton *m_btnEnregistrer = nullptr;
+    QPushButton *m_btnDernierEnvoi = nullptr;
+    QPushButton *m_btnJournal = nullptr;
     QList<ModulePage *> m_pages;
     QString m_versionText;
     std::function<void(const QUrl &)> m_openUrl;
+    FileChooser m_chooseFile;
+    std::unique_ptr<ModuleMemory> m_memory;
+    QString m_profileFolder; // where the file dialogs start
 };

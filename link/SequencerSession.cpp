@@ -2,6 +2,7 @@
 
 #include "Pause.h"
 #include "ReplyReceiver.h"
+#include "ReplyState.h"
 #include "SerialLink.h"
 
 #include <QPointer>
@@ -14,8 +15,12 @@ SequencerSession::~SequencerSession() = default;
 
 bool SequencerSession::Connect()
 {
-    if (!m_link.Open())
+    if (!m_link.Open()) {
+        // The port may be gone for good (adapter unplugged): the next attempt
+        // asks for one again instead of failing on the same device.
+        m_link.SetPortNumber(0);
         return false;
+    }
     m_receiver->Reset();
     return true;
 }
@@ -24,7 +29,10 @@ bool SequencerSession::Disconnect()
 {
     // Close() has released the port even when it reports that the last bytes
     // could not be delivered.
+    QPointer<SequencerSession> self(this);
     const bool delivered = m_link.Close();
+    if (!self)
+        return false; // destroyed with its link during the close
     m_link.SetPortNumber(0);
     m_receiver->Reset();
     return delivered;
@@ -40,7 +48,8 @@ bool SequencerSession::send(const QByteArray &frame)
     return false;
 }
 
-std::optional<QByteArray> SequencerSession::awaitReply(quint32 request, const QByteArray &frame)
+std::optional<QByteArray> SequencerSession::awaitReply(quint32 request, const QByteArray &frame,
+                                                       QByteArrayList before)
 {
     if (!send(frame))
         return std::nullopt;
@@ -48,7 +57,10 @@ std::optional<QByteArray> SequencerSession::awaitReply(quint32 request, const QB
     QPointer<SequencerSession> self(this);
     if (!m_receiver->WaitReply(request) || !self)
         return std::nullopt;
-    return m_receiver->TakeBuffer();
+    const QByteArray reply = m_receiver->TakeBuffer();
+    before.append(frame);
+    m_last = {before, QByteArray(1, char(ReplyState::StartByte)) + reply};
+    return reply;
 }
 
 std::optional<QString> SequencerSession::Identify()
@@ -88,7 +100,7 @@ std::optional<QByteArray> SequencerSession::Write(const SettingsSource &settings
     // (a late answer to a request that gave up) is no part of it.
     const quint32 request =
         m_receiver->BeginRequest(Sequencer::SettingsReplyLength, ReplyReceiver::Earlier::Drop);
-    return awaitReply(request, Sequencer::SettingsFrame(settings()));
+    return awaitReply(request, Sequencer::SettingsFrame(settings()), {Sequencer::WriteAnnounce()});
 }
 
 std::optional<QByteArray> SequencerSession::Write(const Sequencer::Settings &settings)

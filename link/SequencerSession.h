@@ -3,6 +3,7 @@
 #include "SequencerProtocol.h"
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QObject>
 #include <QString>
 
@@ -45,12 +46,13 @@ public:
     ReplyReceiver *receiver() const { return m_receiver; }
 
     // Opens the link (asking for the port when none is set) with no request
-    // pending. On failure the link stays closed and its ErrorString() says
-    // why; the port number is kept.
+    // pending. On failure the link stays closed, its ErrorString() says why,
+    // and its port is forgotten, so that the next Connect() asks again.
     bool Connect();
     // Closes the link, forgets its port and abandons any request. Returns
     // false when the bytes written could not all be delivered (ErrorString()
-    // of the link says why); the link is closed either way.
+    // of the link says why); the link is closed either way. The close waits
+    // for the line with the event loop running (see SerialLink::Close()).
     bool Disconnect();
 
     // 0xFD 0xFC: the module's identification text (without its end byte, or
@@ -64,11 +66,23 @@ public:
     std::optional<QByteArray> Write(const SettingsSource &settings);
     std::optional<QByteArray> Write(const Sequencer::Settings &settings);
 
+    // The last request that got its reply: its frames exactly as written, and
+    // the reply as received from its start byte (for the journal).
+    struct Exchange
+    {
+        QByteArrayList written;
+        QByteArray reply;
+    };
+    const Exchange &lastExchange() const { return m_last; }
+
 private:
     // Writes the request's last frame, starts the reply timer and waits.
-    std::optional<QByteArray> awaitReply(quint32 request, const QByteArray &frame);
+    // `before` holds the request's frames already written.
+    std::optional<QByteArray> awaitReply(quint32 request, const QByteArray &frame,
+                                         QByteArrayList before = {});
     bool send(const QByteArray &frame);
 
     SerialLink &m_link;
     ReplyReceiver *m_receiver = nullptr;
+    Exchange m_last;
 };

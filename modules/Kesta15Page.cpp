@@ -6,8 +6,8 @@
 #include "SerialLink.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
-#include <QSpinBox>
 
 namespace {
 
@@ -100,18 +100,29 @@ void Kesta15Page::setConnected(bool connected)
 
 void Kesta15Page::kesta15_ConnecterClick()
 {
+    // The identification shown was that of the module of the connection
+    // ending now, or of an earlier one.
+    showModuleText(QString());
     if (m_link->IsOpen()) {
+        // Closing waits for the line with the event loop running: no request
+        // or second press meanwhile.
+        for (QPushButton *button : {m_connecter, m_identifier, m_envoyer, m_lecture})
+            button->setEnabled(false);
         // The page is disconnected even when the last bytes could not be
         // delivered: the port has been released either way.
+        QPointer<Kesta15Page> self(this);
         const bool closed = m_session->Disconnect();
+        if (!self)
+            return;
+        m_connecter->setEnabled(true);
         setConnected(false);
         if (!closed)
             Messages::warning(this, Messages::connectionError(), m_link->ErrorString());
         return;
     }
 
-    // A failed open leaves the page as it was; a port the user chose is kept,
-    // so the next "Connecter" tries it again without asking.
+    // A failed open leaves the page disconnected and the port forgotten: the
+    // next "Connecter" shows the port chooser again.
     if (!m_session->Connect()) {
         Messages::warning(this, Messages::connectionError(), m_link->ErrorString());
         return;
@@ -124,20 +135,25 @@ void Kesta15Page::onLinkFailed(const QString &reason)
     // The device went away (adapter unplugged): the link has closed itself.
     m_session->Disconnect();
     setConnected(false);
+    showModuleText(QString());
     Messages::warning(this, Messages::connectionError(), reason);
 }
 
 void Kesta15Page::kesta15_btnIdentifierClick()
 {
     // Returns nothing when the page went away during the wait, too.
-    if (const std::optional<QString> text = m_session->Identify())
+    if (const std::optional<QString> text = m_session->Identify()) {
         showModuleText(*text);
+        portWorked();
+    }
 }
 
 void Kesta15Page::kesta15_btnLectureClick()
 {
-    if (const std::optional<Sequencer::Settings> settings = m_session->Read())
+    if (const std::optional<Sequencer::Settings> settings = m_session->Read()) {
         applySettings(*settings);
+        keepSettingsExchange(JournalRecord::Kind::Read);
+    }
 }
 
 void Kesta15Page::kesta15_btnEnvoyerClick()
@@ -151,10 +167,36 @@ void Kesta15Page::kesta15_btnEnvoyerClick()
     // The module answers with what it stored; a short answer leaves the
     // fields at their lowest values.
     m_edtNbVoie->setValue(0);
-    for (QSpinBox *field : m_edtT)
+    for (NumericField *field : m_edtT)
         field->setValue(0);
-    if (echo->size() >= Sequencer::SettingsReplyLength)
+    if (echo->size() >= Sequencer::SettingsReplyLength) {
         applySettings(Sequencer::ParseSettings(*echo));
+        keepSettingsExchange(JournalRecord::Kind::Sent);
+    }
+}
+
+void Kesta15Page::keepSettingsExchange(JournalRecord::Kind kind)
+{
+    JournalRecord record;
+    record.kind = kind;
+    record.time = QDateTime::currentDateTime();
+    record.port = m_link->PortNumber();
+    record.device = m_link->DevicePath();
+    record.written = m_session->lastExchange().written;
+    record.received = {m_session->lastExchange().reply};
+    keepExchange(profile(), record);
+}
+
+Profile Kesta15Page::profile() const
+{
+    Profile p = Profile::defaults(Module::Kesta15);
+    p.sequencer = fieldSettings();
+    return p;
+}
+
+void Kesta15Page::applyProfile(const Profile &profile)
+{
+    applySettings(profile.sequencer);
 }
 
 Sequencer::Settings Kesta15Page::fieldSettings() const

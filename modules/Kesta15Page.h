@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Journal.h"
 #include "ModulePage.h"
 #include "SequencerProtocol.h"
 
@@ -7,7 +8,7 @@
 
 class QLabel;
 class QPushButton;
-class QSpinBox;
+class NumericField;
 class ReplyReceiver;
 class SequencerSession;
 
@@ -27,6 +28,9 @@ public:
 
     SerialLink *link() const override { return m_link; }
     ReplyReceiver *receiver() const;
+    Module module() const override { return Module::Kesta15; }
+    Profile profile() const override;
+    void applyProfile(const Profile &profile) override;
 
     void kesta15_ConnecterClick();
     void kesta15_btnIdentifierClick();
@@ -38,12 +42,15 @@ private:
     void onLinkFailed(const QString &reason);
     void applySettings(const Sequencer::Settings &settings);
     Sequencer::Settings fieldSettings() const;
+    // The last request got its settings reply: keeps the exchange with what
+    // the fields now show.
+    void keepSettingsExchange(JournalRecord::Kind kind);
     void showModuleText(const QString &text);
 
     SerialLink *m_link = nullptr;
     SequencerSession *m_session = nullptr;
-    QSpinBox *m_edtNbVoie = nullptr;
-    std::array<QSpinBox *, TempoCount> m_edtT{};
+    NumericField *m_edtNbVoie = nullptr;
+    std::array<NumericField *, TempoCount> m_edtT{};
     QPushButton *m_connecter = nullptr;
     QPushButton *m_identifier = nullptr;
     QPushButton *m_envoyer = nullptr;

@@ -34,8 +34,21 @@ Kesta23Page::Kesta23Page(QWidget *parent) : ModulePage(QStringLiteral("jspKESTA2
     connect(m_envoyer, &QPushButton::clicked, this, &Kesta23Page::kesta23_btnEnvoyerClick);
 }
 
+Profile Kesta23Page::profile() const
+{
+    Profile p = Profile::defaults(Module::Kesta23);
+    p.tonePosition = qMax(0, m_frequence->currentIndex());
+    return p;
+}
+
+void Kesta23Page::applyProfile(const Profile &profile)
+{
+    m_frequence->setCurrentIndex(profile.tonePosition);
+}
+
 void Kesta23Page::kesta23_btnEnvoyerClick()
 {
     UploadSequence upload(*this, *m_link, *m_envoyer);
-    upload.run(Upload::CtcssPlan(qMax(0, m_frequence->currentIndex())));
+    const Profile sent = profile();
+    upload.run(Upload::CtcssPlan(sent.tonePosition), [sent] { return sent; });
 }

@@ -13,6 +13,9 @@ public:
     explicit Kesta23Page(QWidget *parent = nullptr);
 
     SerialLink *link() const override { return m_link; }
+    Module module() const override { return Module::Kesta23; }
+    Profile profile() const override;
+    void applyProfile(const Profile &profile) override;
 
     void kesta23_btnEnvoyerClick();
 

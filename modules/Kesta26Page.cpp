@@ -14,7 +14,6 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSpinBox>
 
 namespace {
 
@@ -89,6 +88,27 @@ Kesta26Page::Kesta26Page(QWidget *parent) : ModulePage(QStringLiteral("jspKESTA2
         {QRect(8, 356, 569, 19), QRect(368, 256, 209, 40), QPoint(368, 296), QPoint(448, 296)});
 }
 
+KeyerControls::Fields Kesta26Page::keyerFields() const
+{
+    return {m_texte, m_tonalite, m_vitesse, m_heure, m_minute, m_kBeep};
+}
+
+Profile Kesta26Page::profile() const
+{
+    Profile p = Profile::defaults(Module::Kesta26);
+    keyerFields().readInto(p);
+    p.idOnDemand = m_demandeActif->itemIndex() == 1;
+    p.beaconBeep = m_baliseActif->itemIndex() == 1;
+    return p;
+}
+
+void Kesta26Page::applyProfile(const Profile &profile)
+{
+    keyerFields().apply(profile);
+    m_demandeActif->setItemIndex(profile.idOnDemand ? 1 : 0);
+    m_baliseActif->setItemIndex(profile.beaconBeep ? 1 : 0);
+}
+
 Keyer::IdKeyerSettings Kesta26Page::settings() const
 {
     Keyer::IdKeyerSettings s;
@@ -110,6 +130,15 @@ void Kesta26Page::kesta26_btnEnvoyerClick()
     UploadSequence upload(*this, *m_link, *m_envoyer);
     upload.setProgressControls(m_lblEnvoi, m_pbEnvoi);
     // The parameter frame takes the fields as they are once the text frames
-    // have gone: the user may change them during the pauses.
-    upload.run(Upload::IdKeyerPlan(block, [this] { return settings(); }));
+    // have gone: the user may change them during the pauses. What was sent is
+    // the message of the press with those parameters.
+    Profile sent = profile();
+    upload.run(Upload::IdKeyerPlan(block,
+                                   [this, &sent] {
+                                       const QString message = sent.message;
+                                       sent = profile();
+                                       sent.message = message;
+                                       return settings();
+                                   }),
+               [&sent] { return sent; });
 }

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "KeyerControls.h"
 #include "ModulePage.h"
 
 class MessageEdit;
 class MessagePreview;
 class QProgressBar;
-class QSpinBox;
+class NumericField;
 class RadioGroup;
 
 namespace Keyer {
@@ -22,10 +23,14 @@ public:
     explicit Kesta26Page(QWidget *parent = nullptr);
 
     SerialLink *link() const override { return m_link; }
+    Module module() const override { return Module::Kesta26; }
+    Profile profile() const override;
+    void applyProfile(const Profile &profile) override;
 
     void kesta26_btnEnvoyerClick();
 
 private:
+    KeyerControls::Fields keyerFields() const;
     // The parameters as the fields hold them now.
     Keyer::IdKeyerSettings settings() const;
 
@@ -34,11 +39,11 @@ private:
     RadioGroup *m_demandeActif = nullptr;
     RadioGroup *m_message = nullptr;
     RadioGroup *m_baliseActif = nullptr;
-    QSpinBox *m_duree = nullptr;
-    QSpinBox *m_heure = nullptr;
-    QSpinBox *m_minute = nullptr;
-    QSpinBox *m_vitesse = nullptr;
-    QSpinBox *m_tonalite = nullptr;
+    NumericField *m_duree = nullptr;
+    NumericField *m_heure = nullptr;
+    NumericField *m_minute = nullptr;
+    NumericField *m_vitesse = nullptr;
+    NumericField *m_tonalite = nullptr;
     RadioGroup *m_kBeep = nullptr;
     QPushButton *m_envoyer = nullptr;
     QWidget *m_lblEnvoi = nullptr;

@@ -10,12 +10,10 @@
 #include "UploadPlan.h"
 #include "UploadSequence.h"
 
-#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSpinBox>
 
 namespace {
 constexpr double TenthsPerSecond = 10.0;
@@ -72,6 +70,25 @@ Kesta37Page::Kesta37Page(QWidget *parent) : ModulePage(QStringLiteral("jspKESTA3
         {QRect(8, 356, 569, 19), QRect(192, 136, 176, 44), QPoint(192, 184), QPoint(192, 216)});
 }
 
+KeyerControls::Fields Kesta37Page::keyerFields() const
+{
+    return {m_texte, m_tonalite, m_vitesse, m_heure, m_minute, m_kBeep};
+}
+
+Profile Kesta37Page::profile() const
+{
+    Profile p = Profile::defaults(Module::Kesta37);
+    keyerFields().readInto(p);
+    p.squelchTenths = Keyer::SquelchTenths(m_squelch->value());
+    return p;
+}
+
+void Kesta37Page::applyProfile(const Profile &profile)
+{
+    keyerFields().apply(profile);
+    m_squelch->setValue(profile.squelchTenths / TenthsPerSecond);
+}
+
 Keyer::RepeaterSettings Kesta37Page::settings() const
 {
     Keyer::RepeaterSettings s;
@@ -90,6 +107,15 @@ void Kesta37Page::kesta37_btnEnvoyerClick()
     UploadSequence upload(*this, *m_link, *m_envoyer);
     upload.setProgressControls(m_lblEnvoi, m_pbEnvoi);
     // The parameter frame takes the fields as they are once the text frames
-    // have gone: the user may change them during the pauses.
-    upload.run(Upload::RepeaterPlan(block, [this] { return settings(); }));
+    // have gone: the user may change them during the pauses. What was sent is
+    // the message of the press with those parameters.
+    Profile sent = profile();
+    upload.run(Upload::RepeaterPlan(block,
+                                    [this, &sent] {
+                                        const QString message = sent.message;
+                                        sent = profile();
+                                        sent.message = message;
+                                        return settings();
+                                    }),
+               [&sent] { return sent; });
 }

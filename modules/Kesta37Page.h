@@ -1,12 +1,13 @@
 #pragma once
 
+#include "KeyerControls.h"
 #include "ModulePage.h"
 
+class DecimalField;
 class MessageEdit;
 class MessagePreview;
-class QDoubleSpinBox;
 class QProgressBar;
-class QSpinBox;
+class NumericField;
 class RadioGroup;
 
 namespace Keyer {
@@ -23,21 +24,25 @@ public:
     explicit Kesta37Page(QWidget *parent = nullptr);
 
     SerialLink *link() const override { return m_link; }
+    Module module() const override { return Module::Kesta37; }
+    Profile profile() const override;
+    void applyProfile(const Profile &profile) override;
 
     void kesta37_btnEnvoyerClick();
 
 private:
+    KeyerControls::Fields keyerFields() const;
     // The parameters as the fields hold them now.
     Keyer::RepeaterSettings settings() const;
 
     SerialLink *m_link = nullptr;
     MessageEdit *m_texte = nullptr;
-    QSpinBox *m_tonalite = nullptr;
+    NumericField *m_tonalite = nullptr;
     RadioGroup *m_kBeep = nullptr;
-    QSpinBox *m_heure = nullptr;
-    QSpinBox *m_minute = nullptr;
-    QDoubleSpinBox *m_squelch = nullptr;
-    QSpinBox *m_vitesse = nullptr;
+    NumericField *m_heure = nullptr;
+    NumericField *m_minute = nullptr;
+    DecimalField *m_squelch = nullptr;
+    NumericField *m_vitesse = nullptr;
     QPushButton *m_envoyer = nullptr;
     QWidget *m_lblEnvoi = nullptr;
     QProgressBar *m_pbEnvoi = nullptr;

@@ -10,7 +10,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QProgressBar>
-#include <QSpinBox>
 
 namespace KeyerControls {
 
@@ -64,13 +63,13 @@ MessageEdit *addMessage(QWidget *page, const QString &editName, const QString &c
     return edit;
 }
 
-QSpinBox *addToneBox(QWidget *page, const QString &prefix, int x, int y)
+NumericField *addToneBox(QWidget *page, const QString &prefix, int x, int y)
 {
     auto *box = new QGroupBox(QStringLiteral("Tonalité en Hz"), page);
     box->setObjectName(prefix + QStringLiteral("_gboTonalite"));
     box->setGeometry(x, y, 169, 65);
-    QSpinBox *tone = NumericField::place(box, prefix + QStringLiteral("_edtTonalite"), 40, 24, 81,
-                                         Limits::ToneHz);
+    NumericField *tone = NumericField::place(box, prefix + QStringLiteral("_edtTonalite"), 40, 24,
+                                             81, Limits::ToneHz);
     ModulePage::placeLabel(QStringLiteral("Hz"), box, 128, 32);
     return tone;
 }
@@ -110,6 +109,23 @@ QByteArray messageBlock(QWidget *page, const MessageEdit *message)
     if (block.isEmpty())
         Messages::information(page, QStringLiteral("Vous devez saisir un texte"));
     return block;
+}
+
+void Fields::readInto(Profile &profile) const
+{
+    profile.message = message->toPlainText();
+    profile.timing = {tone->value(), wordsPerMinute->value(), hours->value(), minutes->value()};
+    profile.kBeep = kBeep->itemIndex() == 1;
+}
+
+void Fields::apply(const Profile &profile) const
+{
+    message->setPlainText(profile.message);
+    tone->setValue(profile.timing.toneHz);
+    wordsPerMinute->setValue(profile.timing.wordsPerMinute);
+    hours->setValue(profile.timing.hours);
+    minutes->setValue(profile.timing.minutes);
+    kBeep->setItemIndex(profile.kBeep ? 1 : 0);
 }
 
 } // namespace KeyerControls

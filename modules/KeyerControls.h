@@ -1,11 +1,13 @@
 #pragma once
 
+#include "Profile.h"
+
 #include <QString>
 
 class MessageEdit;
 class QLabel;
 class QProgressBar;
-class QSpinBox;
+class NumericField;
 class QWidget;
 class RadioGroup;
 class QByteArray;
@@ -23,7 +25,7 @@ QString remainingText(int remaining);
 
 // The "Tonalité en Hz" box (<prefix>_gboTonalite) with its field
 // (<prefix>_edtTonalite, 800 to 3000 by 100) and "Hz" caption. Returns the field.
-QSpinBox *addToneBox(QWidget *page, const QString &prefix, int x, int y);
+NumericField *addToneBox(QWidget *page, const QString &prefix, int x, int y);
 
 // The "'K' Beep" group (<prefix>_gboKBeep): "Inactif" (0, chosen), "Actif" (1).
 RadioGroup *addKBeep(QWidget *page, const QString &prefix, int x, int y);
@@ -36,5 +38,19 @@ QProgressBar *addProgressBar(QWidget *page, const QString &prefix, int steps);
 // The message block of the page's text, or an empty block after telling the
 // user that there is nothing to send.
 QByteArray messageBlock(QWidget *page, const MessageEdit *message);
+
+// The fields both keyer pages carry, read into a profile and set from one.
+struct Fields
+{
+    MessageEdit *message = nullptr;
+    NumericField *tone = nullptr;
+    NumericField *wordsPerMinute = nullptr;
+    NumericField *hours = nullptr;
+    NumericField *minutes = nullptr;
+    RadioGroup *kBeep = nullptr;
+
+    void readInto(Profile &profile) const;
+    void apply(const Profile &profile) const;
+};
 
 } // namespace KeyerControls

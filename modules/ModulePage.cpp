@@ -1,5 +1,6 @@
 #include "ModulePage.h"
 
+#include "ModuleMemory.h"
 #include "SerialLink.h"
 
 #include <QLabel>
@@ -25,6 +26,18 @@ void ModulePage::setHoldsLink(bool held)
         return;
     m_holdsLink = held;
     emit linkHeld(held);
+}
+
+void ModulePage::keepExchange(const Profile &profile, const JournalRecord &record)
+{
+    if (m_memory)
+        m_memory->keep(this, profile, record);
+}
+
+void ModulePage::portWorked()
+{
+    if (m_memory)
+        m_memory->portWorked(module(), link()->PortNumber());
 }
 
 QLabel *ModulePage::addTitle(const QString &text)

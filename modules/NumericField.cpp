@@ -1,17 +1,95 @@
 #include "NumericField.h"
 
+#include <QLocale>
+
+#include <optional>
+
 namespace {
+
 constexpr int FieldHeight = 21;
 
-bool isBlank(const QString &text, const QString &prefix, const QString &suffix)
+// What the text of a number field says.
+struct Reading
+{
+    // Invalid: not a number; Intermediate: not finished ("", "2,");
+    // Acceptable: a number.
+    QValidator::State state = QValidator::Invalid;
+    // The number written so far, if any.
+    std::optional<double> number;
+};
+
+bool isDecimalSeparator(QChar c, const QLocale &locale)
+{
+    return c == QLatin1Char('.') || c == QLatin1Char(',') || QString(c) == locale.decimalPoint();
+}
+
+// Reads `text` without its prefix and suffix: ASCII digits, with at most
+// `decimals` digits after a decimal comma or point, and a leading minus sign
+// only when `negative` is allowed.
+Reading readText(const QString &text, const QString &prefix, const QString &suffix, int decimals,
+                 bool negative, const QLocale &locale)
 {
     QString core = text;
-    if (core.startsWith(prefix))
+    if (!prefix.isEmpty() && core.startsWith(prefix))
         core.remove(0, prefix.size());
-    if (core.endsWith(suffix))
+    if (!suffix.isEmpty() && core.endsWith(suffix))
         core.chop(suffix.size());
-    return core.trimmed().isEmpty();
+    core = core.trimmed();
+
+    qsizetype i = 0;
+    const bool minus = negative && core.startsWith(QLatin1Char('-'));
+    if (minus)
+        i = 1;
+    QString whole;
+    QString fraction;
+    bool separator = false;
+    for (; i < core.size(); ++i) {
+        const QChar c = core[i];
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            (separator ? fraction : whole).append(c);
+        else if (decimals > 0 && !separator && isDecimalSeparator(c, locale))
+            separator = true;
+        else
+            return {};
+    }
+    if (fraction.size() > decimals)
+        return {};
+    if (whole.isEmpty() && fraction.isEmpty())
+        return {QValidator::Intermediate, std::nullopt};
+    // Digits only from here: the C locale reads them whatever their length.
+    const QString digits = (whole.isEmpty() ? QStringLiteral("0") : whole) + QLatin1Char('.') +
+                           (fraction.isEmpty() ? QStringLiteral("0") : fraction);
+    const double number = digits.toDouble();
+    return {separator && fraction.isEmpty() ? QValidator::Intermediate : QValidator::Acceptable,
+            minus ? -number : number};
 }
+
+// The number the text stands for, held within the bounds; the minimum when
+// the text holds no number.
+double boundedValue(const Reading &reading, double minimum, double maximum)
+{
+    return reading.number ? qBound(minimum, *reading.number, maximum) : minimum;
+}
+
+// The validator's answer: a number above the maximum is replaced by the
+// maximum at once; text that may still become a value is accepted for now.
+QValidator::State settle(const Reading &reading, double minimum, double maximum,
+                         const QString &maximumText, QString &input, int &pos)
+{
+    if (reading.state == QValidator::Invalid)
+        return QValidator::Invalid;
+    if (!reading.number)
+        return QValidator::Intermediate;
+    if (*reading.number > maximum) {
+        input = maximumText;
+        pos = int(input.size());
+        return QValidator::Acceptable;
+    }
+    if (*reading.number < minimum)
+        return QValidator::Intermediate;
+    return reading.state;
+}
+
 } // namespace
 
 NumericField *NumericField::place(QWidget *parent, const QString &name, int x, int y, int width,
@@ -26,30 +104,83 @@ NumericField *NumericField::place(QWidget *parent, const QString &name, int x, i
     return field;
 }
 
+int NumericField::value() const
+{
+    // Committing changes what is shown, never what the field stands for.
+    const_cast<NumericField *>(this)->commit();
+    return QSpinBox::value();
+}
+
+void NumericField::commit()
+{
+    QString shown = text();
+    int pos = int(shown.size());
+    const bool settled = validate(shown, pos) == QValidator::Acceptable && shown == text();
+    const int committed = valueFromText(text());
+    // A settled text is already the value held: leave it as the user wrote it.
+    if (!settled || committed != QSpinBox::value())
+        setValue(committed);
+}
+
 QValidator::State NumericField::validate(QString &input, int &pos) const
 {
-    if (isBlank(input, prefix(), suffix()))
-        return QValidator::Acceptable;
-    return QSpinBox::validate(input, pos);
+    const Reading reading = readText(input, prefix(), suffix(), 0, minimum() < 0, locale());
+    return settle(reading, minimum(), maximum(), prefix() + textFromValue(maximum()) + suffix(),
+                  input, pos);
 }
 
 int NumericField::valueFromText(const QString &text) const
 {
-    if (isBlank(text, prefix(), suffix()))
-        return minimum();
-    return QSpinBox::valueFromText(text);
+    const Reading reading = readText(text, prefix(), suffix(), 0, minimum() < 0, locale());
+    return int(boundedValue(reading, minimum(), maximum()));
+}
+
+void NumericField::fixup(QString &input) const
+{
+    input = prefix() + textFromValue(valueFromText(input)) + suffix();
+}
+
+double DecimalField::value() const
+{
+    // Committing changes what is shown, never what the field stands for.
+    const_cast<DecimalField *>(this)->commit();
+    return QDoubleSpinBox::value();
+}
+
+void DecimalField::commit()
+{
+    QString shown = text();
+    int pos = int(shown.size());
+    const bool settled = validate(shown, pos) == QValidator::Acceptable && shown == text();
+    const double committed = valueFromText(text());
+    // A settled text is already the value held: leave it as the user wrote it.
+    if (!settled || committed != QDoubleSpinBox::value())
+        setValue(committed);
 }
 
 QValidator::State DecimalField::validate(QString &input, int &pos) const
 {
-    if (isBlank(input, prefix(), suffix()))
-        return QValidator::Acceptable;
-    return QDoubleSpinBox::validate(input, pos);
+    // Either separator is understood; the field shows its locale's.
+    const QString point = locale().decimalPoint();
+    if (point.size() == 1) {
+        for (QChar &c : input) {
+            if (c == QLatin1Char('.') || c == QLatin1Char(','))
+                c = point.front();
+        }
+    }
+    const Reading reading =
+        readText(input, prefix(), suffix(), decimals(), minimum() < 0, locale());
+    return settle(reading, minimum(), maximum(), prefix() + textFromValue(maximum()) + suffix(),
+                  input, pos);
 }
 
 double DecimalField::valueFromText(const QString &text) const
 {
-    if (isBlank(text, prefix(), suffix()))
-        return minimum();
-    return QDoubleSpinBox::valueFromText(text);
+    const Reading reading = readText(text, prefix(), suffix(), decimals(), minimum() < 0, locale());
+    return boundedValue(reading, minimum(), maximum());
+}
+
+void DecimalField::fixup(QString &input) const
+{
+    input = prefix() + textFromValue(valueFromText(input)) + suffix();
 }

@@ -1,5 +1,6 @@
 #include "UploadSequence.h"
 
+#include "Journal.h"
 #include "Messages.h"
 #include "ModulePage.h"
 #include "SerialLink.h"
@@ -43,7 +44,8 @@ void UploadSequence::release()
     m_page.setHoldsLink(false);
 }
 
-UploadRunner::Result UploadSequence::run(const Upload::Plan &plan)
+UploadRunner::Result UploadSequence::run(const Upload::Plan &plan,
+                                         const std::function<Profile()> &sent)
 {
     UploadRunner::Result result;
     const bool opened = m_link.Open();
@@ -61,9 +63,17 @@ UploadRunner::Result UploadSequence::run(const Upload::Plan &plan)
         if (m_progressBar)
             m_progressBar->setValue(value);
     });
-    if (result.sent())
-        Messages::information(&m_page, QStringLiteral("Envoi effectué."));
-    else
+    if (!result.sent()) {
         Messages::warning(&m_page, Messages::connectionError(), result.error);
+        return result;
+    }
+    JournalRecord record;
+    record.kind = JournalRecord::Kind::Sent;
+    record.time = QDateTime::currentDateTime();
+    record.port = m_link.PortNumber();
+    record.device = m_link.DevicePath();
+    record.written = result.frames;
+    Messages::information(&m_page, QStringLiteral("Envoi effectué."));
+    m_page.keepExchange(sent(), record);
     return result;
 }

@@ -3,6 +3,10 @@
 #include "UploadPlan.h"
 #include "UploadRunner.h"
 
+#include "Profile.h"
+
+#include <functional>
+
 class ModulePage;
 class QProgressBar;
 class QPushButton;
@@ -25,8 +29,11 @@ public:
     void setProgressControls(QWidget *label, QProgressBar *bar);
 
     // Runs the whole upload and returns what the runner reports (a link that
-    // could not be opened counts as Failed, with no frame written).
-    UploadRunner::Result run(const Upload::Plan &plan);
+    // could not be opened counts as Failed, with no frame written). Once the
+    // upload is confirmed, the page keeps it: the profile `sent` gives (asked
+    // then, so it can hold fields read during the upload) with the frames
+    // written, the port and the time.
+    UploadRunner::Result run(const Upload::Plan &plan, const std::function<Profile()> &sent);
 
 private:
     void hold();

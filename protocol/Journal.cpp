@@ -123,7 +123,10 @@ bool Journal::add(const Profile &profile, const JournalRecord &record, QString *
     const QDateTime time = record.time.isValid() ? record.time : QDateTime::currentDateTime();
     JsonText::Value block = JsonText::Value::object({});
     block.append(KeyTime, JsonText::Value::string(isoTime(time)));
-    block.append(KeyPort, JsonText::Value::string(QStringLiteral("COM%1").arg(record.port)));
+    // A device named by its path alone (on a command line) has no COM number.
+    block.append(KeyPort,
+                 JsonText::Value::string(record.port > 0 ? QStringLiteral("COM%1").arg(record.port)
+                                                         : QString()));
     block.append(KeyDevice, JsonText::Value::string(record.device));
     block.append(KeyVersion, JsonText::Value::string(record.version.isEmpty()
                                                          ? QCoreApplication::applicationVersion()
@@ -226,9 +229,27 @@ std::optional<JournalEntry> Journal::newest(Module module) const
     return std::nullopt;
 }
 
+bool Journal::mayHoldOldEntries(const QDateTime &limit) const
+{
+    // Names carry the local time of the entry; a day either side covers any
+    // offset. A name that does not read as a time may hold anything.
+    const QDate oldest = limit.date().addDays(1);
+    const QStringList names = QDir(m_folder).entryList(
+        {QStringLiteral("*.") + QLatin1String(ProfileFile::Suffix)}, QDir::Files);
+    for (const QString &name : names) {
+        const QDate date = QDate::fromString(name.left(8), QStringLiteral("yyyyMMdd"));
+        if (!date.isValid() || date <= oldest)
+            return true;
+    }
+    return false;
+}
+
 QStringList Journal::prune(const QDateTime &now) const
 {
     const QDateTime limit = now.addDays(-KeepDays);
+    // Reading every entry costs; a folder of recent entries needs none read.
+    if (!mayHoldOldEntries(limit))
+        return {};
     QStringList removed;
     QList<Module> kept;
     for (const JournalEntry &entry : entries()) {

@@ -20,7 +20,7 @@ struct JournalRecord
     Kind kind = Kind::Sent;
     // Local time, kept with its offset from UTC.
     QDateTime time;
-    int port = 0;    // the n of COMn
+    int port = 0;    // the n of COMn; 0 for a device that has none
     QString device;  // the device path behind it
     QString version; // the kesta version that wrote the entry
     // Every frame exactly as written to the module, in order, and (KESTA15)
@@ -94,6 +94,8 @@ public:
 
 private:
     QList<JournalEntry> read(const QString &nameFilter) const;
+    // Whether any entry's name allows it to be older than `limit`.
+    bool mayHoldOldEntries(const QDateTime &limit) const;
 
     QString m_folder;
 };

@@ -9,7 +9,7 @@ KESTA_PACKAGES=(
   fonts-dejavu-core fonts-liberation2
   xvfb xauth imagemagick
   # the Debian package and its checks, the icon renderer, screenshots
-  appstream desktop-file-utils dpkg-dev file librsvg2-bin xdotool
+  appstream desktop-file-utils dpkg-dev file lintian librsvg2-bin xdotool
 )
 
 kesta_missing_packages() {

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Debian package and checks it the way a user would meet it: its
-# control data and contents, the desktop entry and AppStream metainfo, then
-# installs it with apt-get, starts the installed kesta offscreen until it has
-# painted its window, and removes the package again.
+# control data and contents, lintian (no error, no warning), the desktop entry
+# and AppStream metainfo, then installs it with apt-get, starts the installed
+# kesta offscreen until it has painted its window, runs the installed
+# kesta-cli, and removes the package again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
@@ -47,8 +48,14 @@ contents=$(dpkg-deb --contents "$deb")
 echo "$contents"
 expected=(
   ./usr/bin/kesta
+  ./usr/bin/kesta-cli
   ./usr/bin/kesta-sim
   ./usr/lib/kesta/kesta-sound.so
+  ./usr/share/man/man1/kesta.1.gz
+  ./usr/share/man/man1/kesta-cli.1.gz
+  ./usr/share/man/man1/kesta-sim.1.gz
+  ./usr/share/doc/kesta/copyright
+  ./usr/share/doc/kesta/changelog.gz
   "./usr/share/applications/$app_id.desktop"
   "./usr/share/metainfo/$app_id.metainfo.xml"
   ./usr/share/icons/hicolor/scalable/apps/kesta.svg
@@ -60,12 +67,24 @@ for path in "${expected[@]}"; do
   awk '{print $NF}' <<<"$contents" | grep -qxF "$path" || fail "$path is missing from the package"
 done
 
+# Debian's own checks: any error or warning fails (informational tags are
+# printed for the record). Overrides, if ever needed, ship in the package.
+lintian --display-info --fail-on error,warning "$deb" || fail "lintian found errors or warnings"
+
 unpacked=$(mktemp -d)
 trap 'rm -rf "$unpacked"' EXIT
 dpkg-deb -x "$deb" "$unpacked"
+for page in kesta kesta-cli kesta-sim; do
+  warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z \
+    "$unpacked/usr/share/man/man1/$page.1.gz" 2>&1 >/dev/null)
+  [ -z "$warnings" ] || fail "the manual page of $page has faults: $warnings"
+done
 appstreamcli validate --no-net "$unpacked/usr/share/metainfo/$app_id.metainfo.xml"
 desktop-file-validate "$unpacked/usr/share/applications/$app_id.desktop"
-file "$unpacked/usr/bin/kesta" | grep -q 'ELF.*stripped' || fail "usr/bin/kesta is not a stripped program"
+for program in kesta kesta-cli kesta-sim; do
+  file "$unpacked/usr/bin/$program" | grep -q 'ELF.*stripped' \
+    || fail "usr/bin/$program is not a stripped program"
+done
 file "$unpacked/usr/share/icons/hicolor/256x256/apps/kesta.png" | grep -q 'PNG image data, 256 x 256' \
   || fail "the 256 pixel icon is not 256 x 256"
 
@@ -100,6 +119,19 @@ if ! grep -Eq 'Syncing QRegion\(0,0 892x471\) of TfrmPrincipale' "$log"; then
 fi
 rm -f "$log"
 echo "The installed kesta painted its 892 x 471 window and ran ${run_seconds} s."
+
+# The installed kesta-cli: no widget or GUI library, its version, its help
+# with the exit statuses.
+libraries=$(ldd /usr/bin/kesta-cli)
+if grep -Eq 'libQt6(Widgets|Gui)' <<<"$libraries"; then
+  fail "kesta-cli needs a widget or GUI library: $libraries"
+fi
+[ "$(/usr/bin/kesta-cli --version)" = "kesta-cli $version" ] || fail "kesta-cli --version is wrong"
+/usr/bin/kesta-cli --help | grep -q '^  130  interrompu' || fail "kesta-cli --help lacks the exit statuses"
+status=0
+/usr/bin/kesta-cli ctcss --port COM1 --tone 88 >/dev/null 2>&1 || status=$?
+[ "$status" = 1 ] || fail "kesta-cli took an unknown tone (status $status)"
+echo "The installed kesta-cli runs without widget or GUI libraries."
 
 if [ "$already" = 0 ]; then
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq kesta

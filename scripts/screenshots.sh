@@ -9,7 +9,8 @@
 # kesta26-preview-<scale>.png: the KESTA26 page with a message typed (the
 # keying strip and the duration filled in), and
 # port-chooser-<scale>.png: the chooser of the KESTA23 page after kesta-sim was
-# started while it was open (its port, COM50, appears and is selected).
+# started while it was open (its port, COM50, appears and is selected), and
+# journal-<scale>.png: the « Journal » window once OK has sent the tone there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
@@ -68,6 +69,9 @@ export FONTCONFIG_FILE="$work/fonts.conf"
 # A runtime folder of our own: COM50 is the simulator this script starts.
 run_dir=$(mktemp -d /tmp/kesta-run.XXXXXX)
 export XDG_RUNTIME_DIR="$run_dir"
+# Settings and journal of our own too: the shots never show, nor change, the
+# user's remembered ports or journal.
+export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
 
 wait_for() { # seconds command...
   local deadline=$((SECONDS + $1))
@@ -165,12 +169,26 @@ shoot_chooser() { # window scale suffix
   sleep 1.5
   import -window "$chooser" "$out/port-chooser-$suffix.png"
   echo "$out/port-chooser-$suffix.png: $(identify -format '%wx%h' "$out/port-chooser-$suffix.png")"
-  xdotool windowfocus --sync "$chooser" key --clearmodifiers Escape
-  local warning=""
-  find_warning() { warning=$(xdotool search --onlyvisible --name '^Avertissement$' 2>/dev/null | head -n1); [ -n "$warning" ]; }
-  if wait_for "$caption_timeout_s" find_warning; then
-    xdotool windowfocus --sync "$warning" key --clearmodifiers Return
-  fi
+  # OK sends the tone to the simulator; the confirmation closes with Return.
+  xdotool windowfocus --sync "$chooser" key --clearmodifiers Return
+  local box=""
+  find_box() { box=$(xdotool search --onlyvisible --name '^(Information|Avertissement)$' 2>/dev/null | head -n1); [ -n "$box" ]; }
+  wait_for "$caption_timeout_s" find_box || { echo "no confirmation after the upload" >&2; exit 1; }
+  xdotool windowfocus --sync "$box" key --clearmodifiers Return
+  shoot_journal "$window" "$suffix"
+}
+
+# « Journal… » (Alt+J) lists the upload just made; Escape closes it.
+shoot_journal() { # window suffix
+  local window=$1 suffix=$2 journal=""
+  sleep "$settle_s"
+  xdotool windowfocus --sync "$window" key --clearmodifiers alt+j
+  find_journal() { journal=$(xdotool search --onlyvisible --name '^Journal$' 2>/dev/null | head -n1); [ -n "$journal" ]; }
+  wait_for "$window_timeout_s" find_journal || { echo "the journal did not open" >&2; exit 1; }
+  sleep "$settle_s"
+  import -window "$journal" "$out/journal-$suffix.png"
+  echo "$out/journal-$suffix.png: $(identify -format '%wx%h' "$out/journal-$suffix.png")"
+  xdotool windowfocus --sync "$journal" key --clearmodifiers Escape
 }
 
 # The caption is "<entry> (Version: <version>)" once the entry is selected.

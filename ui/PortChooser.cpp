@@ -16,8 +16,8 @@
 #include <QSerialPortInfo>
 #endif
 
-PortChooser::PortChooser(const PortCatalog &catalog, QWidget *parent)
-    : QDialog(parent), m_catalog(catalog)
+PortChooser::PortChooser(const PortCatalog &catalog, QWidget *parent, int remembered)
+    : QDialog(parent), m_catalog(catalog), m_remembered(remembered)
 {
     setObjectName(QStringLiteral("PortChooser"));
     setWindowTitle(QStringLiteral("Select Port"));
@@ -48,8 +48,22 @@ PortChooser::PortChooser(const PortCatalog &catalog, QWidget *parent)
 
     m_nodes = nodeStates();
     fill(m_catalog.existingPorts());
-    if (m_list->count() > 0)
-        m_list->setCurrentIndex(0);
+    m_list->setCurrentIndex(m_list->findData(preselection(m_shown, m_remembered)));
+}
+
+int PortChooser::preselection(const QList<int> &ports, int remembered)
+{
+    if (ports.isEmpty())
+        return 0;
+    if (remembered != 0 && ports.contains(remembered))
+        return remembered;
+    for (const int n : ports) {
+        if (n >= PortCatalog::FirstAdapterPort && n <= PortCatalog::LastAdapterPort)
+            return n;
+    }
+    if (ports.contains(PortCatalog::SimulatorPort))
+        return PortCatalog::SimulatorPort;
+    return ports.first();
 }
 
 QString PortChooser::entryText(const PortEntry &entry)
@@ -114,8 +128,9 @@ void PortChooser::checkNodes()
     }
     if (select == 0 && m_shown.contains(selected))
         select = selected;
-    const int index = m_list->findData(select);
-    m_list->setCurrentIndex(index >= 0 ? index : (m_list->count() > 0 ? 0 : -1));
+    if (select == 0)
+        select = preselection(m_shown, m_remembered);
+    m_list->setCurrentIndex(m_list->findData(select));
 }
 
 void PortChooser::fill(const QList<PortEntry> &ports)
@@ -157,9 +172,9 @@ void PortChooser::hideEvent(QHideEvent *event)
     QDialog::hideEvent(event);
 }
 
-int PortChooser::choose(const PortCatalog &catalog, QWidget *parent)
+int PortChooser::choose(const PortCatalog &catalog, QWidget *parent, int remembered)
 {
-    PortChooser dialog(catalog, parent ? parent : QApplication::activeWindow());
+    PortChooser dialog(catalog, parent ? parent : QApplication::activeWindow(), remembered);
     dialog.adjustSize();
     if (const QScreen *screen = dialog.screen()) {
         QRect frame = dialog.frameGeometry();

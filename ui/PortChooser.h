@@ -12,9 +12,11 @@ class QTimer;
 // The modal dialog that asks which port a module is plugged into, shown when a
 // link opens without a port number.
 //
-// While it is open it watches the catalog's device nodes: when an adapter is
-// plugged in or removed the list follows, and a port that appeared while the
-// dialog was open is selected, so "plug it in now, then OK" just works.
+// It opens with the port most likely to reach the module selected (see
+// preselection()). While it is open it watches the catalog's device nodes:
+// when an adapter is plugged in or removed the list follows, and a port that
+// appeared while the dialog was open is selected, so "plug it in now, then
+// OK" just works; that port wins over every other, the remembered one too.
 class PortChooser : public QDialog
 {
     Q_OBJECT
@@ -24,11 +26,19 @@ public:
     // again only when a node came, went or changed.
     static constexpr int WatchIntervalMs = 500;
 
-    explicit PortChooser(const PortCatalog &catalog, QWidget *parent = nullptr);
+    // `remembered`: the port that last worked for this module, or 0.
+    explicit PortChooser(const PortCatalog &catalog, QWidget *parent = nullptr, int remembered = 0);
 
     // Shows the dialog and returns the chosen port number, or 0 when the user
     // cancelled or no port exists.
-    static int choose(const PortCatalog &catalog, QWidget *parent);
+    static int choose(const PortCatalog &catalog, QWidget *parent, int remembered = 0);
+
+    // The port selected when the dialog opens, among `ports` (in the list's
+    // order): the remembered one when it is there, else the first USB or ACM
+    // adapter, else the simulator's COM50, else the first port. A built-in
+    // port such as COM1 opens whether or not anything is behind it, so it
+    // comes last. 0 for an empty list.
+    static int preselection(const QList<int> &ports, int remembered);
 
     // The number of the selected entry, 0 when the list is empty.
     int selectedPort() const;
@@ -66,4 +76,5 @@ private:
     QTimer *m_watch = nullptr;
     QList<NodeState> m_nodes;
     QList<int> m_shown; // the numbers in the list, in order
+    int m_remembered = 0;
 };

@@ -3,6 +3,7 @@
 #include "PortCatalog.h"
 #include "PseudoTerminal.h"
 #include "SerialLink.h"
+#include "TemporaryMemory.h"
 #include "ufrmPrincipale.h"
 
 #include <QComboBox>
@@ -35,6 +36,7 @@ class tst_MainWindow : public QObject
 
 private:
     std::unique_ptr<TfrmPrincipale> m_window;
+    std::unique_ptr<TemporaryMemory> m_memory; // the window's journal and ports
     std::unique_ptr<PseudoTerminal> m_pty;
 
     QTreeWidget *list() const { return child<QTreeWidget>(m_window.get(), "tvListe"); }
@@ -53,6 +55,8 @@ private slots:
         m_pty = std::make_unique<PseudoTerminal>();
         QVERIFY(m_pty->isValid());
         m_window = std::make_unique<TfrmPrincipale>(QStringLiteral(KESTA_EXECUTABLE));
+        m_memory = std::make_unique<TemporaryMemory>();
+        m_memory->attach(*m_window);
         m_window->setPortCatalog(PortCatalog({{PtyPort, m_pty->slavePath()}}));
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));

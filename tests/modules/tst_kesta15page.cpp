@@ -6,11 +6,13 @@
 #include "SequencerPlayer.h"
 #include "SerialLink.h"
 #include "Simulator.h"
+#include "TemporaryMemory.h"
 #include "ufrmPrincipale.h"
 
 #include <QElapsedTimer>
 #include <QHash>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QSocketNotifier>
@@ -128,6 +130,7 @@ class tst_Kesta15Page : public QObject
 private:
     std::unique_ptr<PseudoTerminal> m_pty;
     std::unique_ptr<TfrmPrincipale> m_window;
+    std::unique_ptr<TemporaryMemory> m_memory; // the window's journal and ports
     Kesta15Page *m_page = nullptr;
 
     template <typename T> T *child(const char *name) const
@@ -201,6 +204,8 @@ private slots:
         m_pty = std::make_unique<PseudoTerminal>();
         QVERIFY(m_pty->isValid());
         m_window = std::make_unique<TfrmPrincipale>();
+        m_memory = std::make_unique<TemporaryMemory>();
+        m_memory->attach(*m_window);
         m_window->setPortCatalog(PortCatalog({{PtyPort, m_pty->slavePath()}}));
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
@@ -267,9 +272,10 @@ private slots:
         QCOMPARE(m_page->link()->PortNumber(), 0);
     }
 
-    // A port that cannot be opened: the warning, the page stays disconnected,
-    // and the next "Connecter" tries the same port without asking again.
-    void failedOpenRetriesSamePort()
+    // A port that cannot be opened (adapter unplugged): the warning, the page
+    // stays disconnected and forgets the port, so the next "Connecter" asks
+    // for one again instead of failing on the same device for ever.
+    void failedOpenForgetsThePort()
     {
         int asked = 0;
         m_page->link()->SetPortPrompt([&asked](const PortCatalog &) { return ++asked, PtyPort; });
@@ -285,12 +291,50 @@ private slots:
         QVERIFY2(warning.startsWith(ConnectionError), qPrintable(warning));
         QVERIFY(isDisconnected());
         QCOMPARE(asked, 1);
-        QCOMPARE(m_page->link()->PortNumber(), PtyPort);
+        QCOMPARE(m_page->link()->PortNumber(), 0);
 
         m_page->setPortCatalog(PortCatalog({{PtyPort, m_pty->slavePath()}}));
         QTest::mouseClick(connecter(), Qt::LeftButton);
-        QCOMPARE(asked, 1);
+        QCOMPARE(asked, 2);
         QCOMPARE(lblConnexion()->text(), QStringLiteral("Connecté au COM3"));
+    }
+
+    // The identification belongs to one connection's module: every
+    // "Connecter" and every end of a connection empties it.
+    void identificationEmptied_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("Déconnecter") << QStringLiteral("disconnect");
+        QTest::newRow("adapter unplugged") << QStringLiteral("unplug");
+        QTest::newRow("Connecter") << QStringLiteral("connect");
+        QTest::newRow("failed Connecter") << QStringLiteral("failed connect");
+    }
+    void identificationEmptied()
+    {
+        QFETCH(QString, action);
+        ScriptedModule module(*m_pty);
+        module.setAnswer(0xFC, hex("ff414243ff"));
+        usePortWithoutChooser();
+        if (action == QStringLiteral("disconnect") || action == QStringLiteral("unplug")) {
+            connectPage();
+            timedClick(identifier());
+            QCOMPARE(lblModule()->text(), QStringLiteral("ABC"));
+        } else {
+            lblModule()->setText(QStringLiteral("ABC")); // left from a connection before
+        }
+        if (action == QStringLiteral("unplug") || action == QStringLiteral("failed connect"))
+            ModalHelper::answerNext(
+                [](QWidget *box) { ModalHelper::clickButton(box, QStringLiteral("OK")); });
+
+        if (action == QStringLiteral("unplug")) {
+            module.unplug();
+            QTRY_VERIFY_WITH_TIMEOUT(isDisconnected(), 5000);
+        } else {
+            if (action == QStringLiteral("failed connect"))
+                m_page->setPortCatalog(PortCatalog({{PtyPort, QStringLiteral("/nonexistent")}}));
+            QTest::mouseClick(connecter(), Qt::LeftButton);
+        }
+        QCOMPARE(lblModule()->text(), QString());
     }
 
     void identify_data()
@@ -399,6 +443,46 @@ private slots:
         const qint64 settingsAfter = module.requests()[1].atMs - pressedAt;
         QVERIFY2(settingsAfter >= 800, qPrintable(QString::number(settingsAfter)));
         QCOMPARE(values(), shown);
+    }
+
+    // A number still being typed when "Envoyer" is pressed (the buttons never
+    // take the focus): the settings frame carries what the field shows once
+    // held within its bounds.
+    void typedValueIsSentAsShown_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QByteArray>("frame");
+        QTest::newRow("channel count below the minimum")
+            << QStringLiteral("edtNbVoie") << QStringLiteral("1") << hex("50020a141e28323c46");
+        QTest::newRow("tempo above the maximum")
+            << QStringLiteral("edtT1") << QStringLiteral("300") << hex("5008fa141e28323c46");
+        QTest::newRow("tempo emptied")
+            << QStringLiteral("edtT7") << QString() << hex("50080a141e28323c00");
+    }
+    void typedValueIsSentAsShown()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QByteArray, frame);
+        ScriptedModule module(*m_pty);
+        module.setAnswer(0x50, hex("ff") + frame.mid(1)); // stores what it gets
+        connectPage();
+        setValues({8, 10, 20, 30, 40, 50, 60, 70});
+        auto *edit = m_window->findChild<QSpinBox *>(field);
+        QVERIFY(edit);
+        edit->setFocus();
+        edit->findChild<QLineEdit *>()->selectAll();
+        if (typed.isEmpty())
+            QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClicks(edit, typed); // over the selection
+        timedClick(envoyer());
+        QCOMPARE(module.requestBytes(), (QList<QByteArray>{hex("fdfb"), frame}));
+        Values sent;
+        for (const char byte : frame.mid(1))
+            sent.append(quint8(byte));
+        QCOMPARE(values(), sent);
+        QCOMPARE(edit->text(), QString::number(edit->value()));
     }
 
     // The module answers a read that gave up while the write waits after its

@@ -25,6 +25,10 @@ PseudoTerminal::PseudoTerminal()
     ::cfmakeraw(&raw);
     ::tcsetattr(m_slave, TCSANOW, &raw);
     ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
+    // A program the test starts must not hold the pair open behind its back:
+    // closing the master would then unplug nothing.
+    for (const int fd : {m_master, m_slave})
+        ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLOEXEC);
     m_slavePath = QString::fromLocal8Bit(name);
 }
 
@@ -78,6 +82,14 @@ QByteArray PseudoTerminal::readAtLeast(qsizetype count, int timeoutMs)
             QThread::msleep(1);
     }
     return out;
+}
+
+bool PseudoTerminal::stallProgramSide()
+{
+    // Output suspended on the program's side: the system takes no more bytes
+    // from it, whatever the module's side does. (Filling the buffer instead
+    // would race with the system moving bytes on.)
+    return m_slave >= 0 && ::tcflow(m_slave, TCOOFF) == 0;
 }
 
 void PseudoTerminal::closeMaster()

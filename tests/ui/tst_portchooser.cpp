@@ -79,12 +79,42 @@ private slots:
         m_dir.reset();
     }
 
-    // Each row: the adapters present when the dialog opens, the entry the
+    // The port selected when the chooser opens: the remembered one, else the
+    // first USB or ACM adapter, else the simulator, else the first port.
+    void preselection_data()
+    {
+        QTest::addColumn<QList<int>>("ports");
+        QTest::addColumn<int>("remembered");
+        QTest::addColumn<int>("selected");
+        QTest::newRow("no port") << QList<int>{} << 0 << 0;
+        QTest::newRow("built-in ports only: the first") << QList<int>{1, 2} << 0 << 1;
+        QTest::newRow("a USB adapter before built-in ports") << QList<int>{1, 2, 9} << 0 << 9;
+        QTest::newRow("an ACM device") << QList<int>{1, 25, 41} << 0 << 25;
+        QTest::newRow("the first of several adapters") << QList<int>{1, 12, 30} << 0 << 12;
+        QTest::newRow("the simulator when no adapter")
+            << QList<int>{1, 41, 46, 50} << 0 << PortCatalog::SimulatorPort;
+        QTest::newRow("an adapter before the simulator") << QList<int>{1, 10, 50} << 0 << 10;
+        QTest::newRow("a remembered built-in port") << QList<int>{1, 2, 9, 50} << 2 << 2;
+        QTest::newRow("the remembered simulator") << QList<int>{1, 9, 50} << 50 << 50;
+        QTest::newRow("the remembered port is gone") << QList<int>{1, 9, 50} << 12 << 9;
+    }
+    void preselection()
+    {
+        QFETCH(QList<int>, ports);
+        QFETCH(int, remembered);
+        QFETCH(int, selected);
+        QCOMPARE(PortChooser::preselection(ports, remembered), selected);
+    }
+
+    // Each row: the adapters present when the dialog opens, the port
+    // remembered for the module and the one selected at first, the entry the
     // user picks (0: leaves the preselection), what is plugged in and
     // unplugged while it is open, then the list and the selection expected.
     void listFollowsAdapters_data()
     {
         QTest::addColumn<QList<int>>("present");
+        QTest::addColumn<int>("remembered");
+        QTest::addColumn<int>("selectedAtOpen");
         QTest::addColumn<int>("picked");
         QTest::addColumn<QList<int>>("plugged");
         QTest::addColumn<QList<int>>("unplugged");
@@ -92,22 +122,30 @@ private slots:
         QTest::addColumn<int>("selectedAfter");
 
         QTest::newRow("plugged into an empty list")
-            << QList<int>{} << 0 << QList<int>{9} << QList<int>{} << QList<int>{9} << 9;
+            << QList<int>{} << 0 << 0 << 0 << QList<int>{9} << QList<int>{} << QList<int>{9} << 9;
         QTest::newRow("plugged beside another port, after the user picked one")
-            << QList<int>{3, 12} << 12 << QList<int>{9} << QList<int>{} << QList<int>{3, 9, 12}
-            << 9;
+            << QList<int>{3, 12} << 0 << 12 << 3 << QList<int>{9} << QList<int>{}
+            << QList<int>{3, 9, 12} << 9;
+        QTest::newRow("plugged in wins over the remembered port")
+            << QList<int>{3, 5} << 5 << 5 << 0 << QList<int>{12} << QList<int>{}
+            << QList<int>{3, 5, 12} << 12;
         QTest::newRow("another port removed: the pick stays")
-            << QList<int>{3, 5, 9} << 5 << QList<int>{} << QList<int>{9} << QList<int>{3, 5} << 5;
-        QTest::newRow("the picked port removed: back to the first")
-            << QList<int>{3, 5, 9} << 9 << QList<int>{} << QList<int>{9} << QList<int>{3, 5} << 3;
+            << QList<int>{3, 5, 9} << 0 << 9 << 5 << QList<int>{} << QList<int>{9}
+            << QList<int>{3, 5} << 5;
+        QTest::newRow("the picked port removed: back to the remembered one")
+            << QList<int>{3, 5, 9, 12} << 5 << 5 << 9 << QList<int>{} << QList<int>{9}
+            << QList<int>{3, 5, 12} << 5;
         QTest::newRow("the last port removed: nothing to choose")
-            << QList<int>{5} << 0 << QList<int>{} << QList<int>{5} << QList<int>{} << 0;
+            << QList<int>{5} << 0 << 5 << 0 << QList<int>{} << QList<int>{5} << QList<int>{} << 0;
         QTest::newRow("adapter moved to another number")
-            << QList<int>{3, 9} << 3 << QList<int>{12} << QList<int>{9} << QList<int>{3, 12} << 12;
+            << QList<int>{3, 9} << 0 << 9 << 3 << QList<int>{12} << QList<int>{9}
+            << QList<int>{3, 12} << 12;
     }
     void listFollowsAdapters()
     {
         QFETCH(QList<int>, present);
+        QFETCH(int, remembered);
+        QFETCH(int, selectedAtOpen);
         QFETCH(int, picked);
         QFETCH(QList<int>, plugged);
         QFETCH(QList<int>, unplugged);
@@ -116,13 +154,13 @@ private slots:
 
         for (const int n : present)
             plug(n);
-        PortChooser dialog(catalog());
+        PortChooser dialog(catalog(), nullptr, remembered);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         auto *list = dialog.findChild<QComboBox *>(QStringLiteral("cboPorts"));
         QVERIFY(list);
         QCOMPARE(listed(list), present);
-        QCOMPARE(dialog.selectedPort(), present.isEmpty() ? 0 : present.first());
+        QCOMPARE(dialog.selectedPort(), selectedAtOpen);
         if (picked != 0)
             list->setCurrentIndex(list->findData(picked));
 

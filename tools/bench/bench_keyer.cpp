@@ -8,6 +8,7 @@
 #include "PortCatalog.h"
 #include "PseudoTerminal.h"
 #include "SerialLink.h"
+#include "TemporaryMemory.h"
 #include "ufrmPrincipale.h"
 
 #include <QApplication>
@@ -110,6 +111,8 @@ int main(int argc, char *argv[])
 
     PseudoTerminal pty;
     TfrmPrincipale window;
+    const TemporaryMemory memory; // no journal entry or port lands in the home folder
+    memory.attach(window);
     window.setPortCatalog(PortCatalog({{PtyPort, pty.slavePath()}}));
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))

@@ -8,6 +8,7 @@
 #include "PseudoTerminal.h"
 #include "ReplyReceiver.h"
 #include "SerialLink.h"
+#include "TemporaryMemory.h"
 #include "ufrmPrincipale.h"
 
 #include <QApplication>
@@ -57,6 +58,8 @@ int main(int argc, char *argv[])
         return 1;
     }
     TfrmPrincipale window;
+    const TemporaryMemory memory; // no journal entry or port lands in the home folder
+    memory.attach(window);
     window.setPortCatalog(PortCatalog({{PtyPort, pty.slavePath()}}));
     window.show();
     auto *list = window.findChild<QTreeWidget *>(QStringLiteral("tvListe"));

@@ -8,6 +8,7 @@
 #include "PortCatalog.h"
 #include "PseudoTerminal.h"
 #include "SerialLink.h"
+#include "TemporaryMemory.h"
 #include "ufrmPrincipale.h"
 
 #include <QApplication>
@@ -119,6 +120,8 @@ int main(int argc, char *argv[])
                      .arg(exposed ? startMs : -1, 0, 'f', 1)
                      .arg(Bench::peakRssMiB(), 0, 'f', 1));
 
+    const TemporaryMemory memory; // no journal entry or port lands in the home folder
+    memory.attach(*window);
     measurePause();
     window->setPortCatalog(PortCatalog({{9, pty.slavePath()}}));
     measureCtcssUpload(*window, pty);

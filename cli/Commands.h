@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+struct Context;
+
+// What the dispatcher hands a command: its options, already known to belong
+// to it, each given once, the required ones present; and its own positional
+// arguments (after the command's words).
+struct Invocation
+{
+    std::function<bool(const QString &)> isSet;
+    std::function<QString(const QString &)> value;
+    QStringList arguments;
+};
+
+// One file per command; each returns its exit status (ExitCode).
+namespace Commands {
+
+int ports(Context &context, const Invocation &invocation);
+int ctcss(Context &context, const Invocation &invocation);
+int idKeyer(Context &context, const Invocation &invocation);
+int repeater(Context &context, const Invocation &invocation);
+int sequencerIdentify(Context &context, const Invocation &invocation);
+int sequencerRead(Context &context, const Invocation &invocation);
+int sequencerWrite(Context &context, const Invocation &invocation);
+int send(Context &context, const Invocation &invocation);
+int wav(Context &context, const Invocation &invocation);
+
+} // namespace Commands

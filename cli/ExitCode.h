@@ -1,0 +1,21 @@
+#pragma once
+
+// What kesta-cli's exit status tells a script. Documented in --help and in
+// the manual page; keep the three in step.
+namespace ExitCode {
+
+inline constexpr int Done = 0;
+// A usage error or a value the module cannot take: nothing was opened or sent.
+inline constexpr int Usage = 1;
+// The port could not be opened: nothing was sent.
+inline constexpr int PortUnavailable = 2;
+// The sequencer did not answer within its 3000 ms.
+inline constexpr int NoAnswer = 3;
+// The transfer failed (I/O error, device gone): the module may hold only part
+// of what was meant for it.
+inline constexpr int TransferFailed = 4;
+// Stopped by Ctrl+C (SIGINT) or SIGTERM: the port was closed cleanly, and
+// nothing counts as sent. 128 + SIGINT, as shells report an interrupted program.
+inline constexpr int Interrupted = 130;
+
+} // namespace ExitCode

@@ -1,0 +1,23 @@
+#include "Journaling.h"
+
+#include "Context.h"
+#include "PortTarget.h"
+
+#include <QFileInfo>
+
+void keepInJournal(const Context &context, const PortTarget &port, const Profile &profile,
+                   JournalRecord::Kind kind, const QByteArrayList &written,
+                   const QByteArrayList &received)
+{
+    JournalRecord record;
+    record.kind = kind;
+    record.time = QDateTime::currentDateTime();
+    record.port = port.comNumber(context.catalog);
+    const QString device = QFileInfo(port.devicePath).canonicalFilePath();
+    record.device = device.isEmpty() ? port.devicePath : device;
+    record.written = written;
+    record.received = received;
+    QString error;
+    if (!Journal(context.journalFolder).add(profile, record, &error))
+        context.error(error);
+}

@@ -1,0 +1,100 @@
+#include "PortTarget.h"
+
+#include "Commands.h"
+#include "Context.h"
+#include "PortCatalog.h"
+#include "SerialLink.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
+QString PortTarget::describe() const
+{
+    if (number > 0)
+        return QStringLiteral("COM%1 (%2)").arg(number).arg(devicePath);
+    const QString canonical = QFileInfo(devicePath).canonicalFilePath();
+    if (canonical.isEmpty() || canonical == given)
+        return given;
+    return QStringLiteral("%1 (%2)").arg(given, canonical);
+}
+
+int PortTarget::comNumber(const PortCatalog &catalog) const
+{
+    if (number > 0)
+        return number;
+#ifdef Q_OS_UNIX
+    // The same device node, whatever path leads to it.
+    struct stat device;
+    if (::stat(QFile::encodeName(devicePath).constData(), &device) != 0 || !S_ISCHR(device.st_mode))
+        return 0;
+    for (int n = PortCatalog::FirstPort; n <= PortCatalog::LastPort; ++n) {
+        struct stat entry;
+        const QString path = catalog.devicePath(n);
+        if (!path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &entry) == 0 &&
+            S_ISCHR(entry.st_mode) && entry.st_rdev == device.st_rdev)
+            return n;
+    }
+#else
+    Q_UNUSED(catalog);
+#endif
+    return 0;
+}
+
+CliValues::Checked<PortTarget> PortTarget::parse(const QString &option, const QString &text,
+                                                 const PortCatalog &catalog)
+{
+    using Result = CliValues::Checked<PortTarget>;
+    const QString allowed = QStringLiteral("port attendu : COM%1 à COM%2 (COM%3 : le simulateur "
+                                           "kesta-sim) ou chemin d'un terminal série, par exemple "
+                                           "/dev/ttyUSB0")
+                                .arg(PortCatalog::FirstPort)
+                                .arg(PortCatalog::LastPort)
+                                .arg(PortCatalog::SimulatorPort);
+    const auto refused = [&](const QString &why) {
+        return Result::refused(QStringLiteral("--%1 « %2 » : %3").arg(option, text, why));
+    };
+
+    static const QRegularExpression com(QStringLiteral("^COM([0-9]*)$"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = com.match(text);
+    if (match.hasMatch()) {
+        bool ok = false;
+        const int number = match.captured(1).toInt(&ok);
+        if (!ok || number < PortCatalog::FirstPort || number > PortCatalog::LastPort)
+            return refused(allowed);
+        PortTarget target;
+        target.given = text;
+        target.number = number;
+        target.devicePath = catalog.devicePath(number);
+        return {target, {}};
+    }
+    // A path names its folder: a bare word is more likely a mistyped port
+    // (ttyUSB0, COM 9) than a device in the current folder.
+    if (!text.contains(QLatin1Char('/')))
+        return refused(allowed);
+    PortTarget target;
+    target.given = text;
+    target.devicePath = text;
+    return {target, {}};
+}
+
+std::optional<PortTarget> PortTarget::fromOption(const Context &context,
+                                                 const Invocation &invocation)
+{
+    const QString option = QStringLiteral("port");
+    return context.take(parse(option, invocation.value(option), context.catalog));
+}
+
+bool PortTarget::open(SerialLink &link, const PortCatalog &catalog) const
+{
+    if (number == 0)
+        return link.OpenDevice(devicePath);
+    link.SetCatalog(catalog);
+    link.SetPortNumber(number);
+    return link.Open();
+}

@@ -1,0 +1,95 @@
+#include "Sending.h"
+
+#include "Context.h"
+#include "ExitCode.h"
+#include "Journaling.h"
+#include "PortTarget.h"
+#include "SerialLink.h"
+#include "UploadRunner.h"
+
+#include <QElapsedTimer>
+#include <QLocale>
+
+namespace {
+
+constexpr double MsPerSecond = 1000.0;
+
+// The page's link name for each write-only module.
+QString linkName(Module module)
+{
+    switch (module) {
+    case Module::Kesta23:
+        return QStringLiteral("kesta23_com");
+    case Module::Kesta26:
+        return QStringLiteral("kesta26_com");
+    case Module::Kesta37:
+        return QStringLiteral("kesta37_com");
+    case Module::Kesta15:
+        break;
+    }
+    return QStringLiteral("aCom");
+}
+
+// The plan with a progress line on `err` as each frame goes; the frames, their
+// order and the pauses stay the plan's own.
+Upload::Plan withProgress(Context &context, const Upload::Plan &plan)
+{
+    Upload::Plan shown = plan;
+    const qsizetype count = plan.size();
+    for (qsizetype k = 0; k < count; ++k) {
+        shown[k].frame = [&context, frame = plan[k].frame, k, count] {
+            const QByteArray bytes = frame();
+            context.err << QStringLiteral("\rkesta-cli : trame %1 sur %2 (%3 octets)")
+                               .arg(k + 1)
+                               .arg(count)
+                               .arg(bytes.size());
+            context.err.flush();
+            return bytes;
+        };
+    }
+    return shown;
+}
+
+} // namespace
+
+int sendProfile(Context &context, const PortTarget &port, const Profile &profile)
+{
+    const Upload::Plan plan = profile.uploadPlan();
+    SerialLink link(linkName(profile.module), SerialLink::ControlLines::Asserted);
+    QElapsedTimer clock;
+    clock.start();
+    if (!port.open(link, context.catalog)) {
+        context.error(link.ErrorString());
+        return ExitCode::PortUnavailable;
+    }
+
+    const UploadRunner::Result result = UploadRunner::Run(
+        link, context.progress ? withProgress(context, plan) : plan, {}, context.interrupted);
+    const double seconds = double(clock.elapsed()) / MsPerSecond;
+    if (context.progress) {
+        context.err << '\n';
+        context.err.flush();
+    }
+
+    if (context.interrupted()) {
+        context.error(QStringLiteral("interrompu : envoi arrêté après %1 trame(s) sur %2, port "
+                                     "fermé ; le module n'a pas reçu toute la configuration.")
+                          .arg(result.frames.size())
+                          .arg(plan.size()));
+        return ExitCode::Interrupted;
+    }
+    if (!result.sent()) {
+        context.error(QStringLiteral("échec de l'envoi : %1").arg(result.error));
+        return ExitCode::TransferFailed;
+    }
+    const qsizetype frames = result.frames.size();
+    context.out << QStringLiteral("envoyé : %1 %2, %3 octets vers %4 en %5 s")
+                       .arg(frames)
+                       .arg(frames == 1 ? QStringLiteral("trame") : QStringLiteral("trames"))
+                       .arg(result.byteCount())
+                       .arg(port.describe(), QLocale(QLocale::French).toString(seconds, 'f', 2))
+                << '\n';
+    context.out.flush();
+    keepInJournal(context, port, profile, JournalRecord::Kind::Sent, result.frames);
+    return ExitCode::Done;
+}

@@ -1,0 +1,178 @@
+#include "Sequencing.h"
+
+#include "Context.h"
+#include "ExitCode.h"
+#include "Journaling.h"
+#include "Limits.h"
+#include "PortTarget.h"
+#include "ReplyReceiver.h"
+#include "SequencerSession.h"
+#include "SerialLink.h"
+
+#include <QStringList>
+
+#include <algorithm>
+
+namespace Sequencing {
+
+namespace {
+
+constexpr char StartByte = char(0xFF);
+
+QString settingsLine(const Sequencer::Settings &settings)
+{
+    QStringList tempos;
+    for (const int tempo : settings.tempos)
+        tempos << QString::number(tempo);
+    return QStringLiteral("channels=%1 tempo=%2")
+        .arg(settings.channels)
+        .arg(tempos.join(QLatin1Char(',')));
+}
+
+// The settings as the page's fields show them once the reply is applied.
+Profile shownInPage(const Sequencer::Settings &settings)
+{
+    Profile profile = Profile::defaults(Module::Kesta15);
+    profile.sequencer.channels =
+        std::clamp(settings.channels, Limits::Channels.minimum, Limits::Channels.maximum);
+    for (size_t i = 0; i < settings.tempos.size(); ++i)
+        profile.sequencer.tempos[i] =
+            std::clamp(settings.tempos[i], Limits::Tempo.minimum, Limits::Tempo.maximum);
+    return profile;
+}
+
+QByteArray replyBytes(const Sequencer::Settings &settings)
+{
+    // The reply as it came: the start byte, the channel count, the tempos.
+    return StartByte + Sequencer::SettingsFrame(settings).mid(1);
+}
+
+class Exchange
+{
+public:
+    Exchange(Context &context, const PortTarget &port)
+        : m_context(context), m_port(port),
+          m_link(QStringLiteral("aCom"), SerialLink::ControlLines::Deasserted), m_session(m_link)
+    {
+        // An unplugged adapter ends the request at once, not at its time-out.
+        QObject::connect(&m_link, &SerialLink::failed, &m_session, [this](const QString &reason) {
+            m_failure = reason;
+            m_session.receiver()->Reset();
+        });
+    }
+
+    int run(Action action, const Sequencer::Settings &settings)
+    {
+        if (!m_port.open(m_link, m_context.catalog)) {
+            m_context.error(m_link.ErrorString());
+            return ExitCode::PortUnavailable;
+        }
+        int status = request(action, settings);
+        const bool delivered = m_session.Disconnect();
+        if (status == ExitCode::Done && !delivered) {
+            m_context.error(QStringLiteral("échec de l'échange : %1").arg(m_link.ErrorString()));
+            status = ExitCode::TransferFailed;
+        }
+        if (status == ExitCode::Done)
+            m_context.out.flush();
+        return status;
+    }
+
+private:
+    int request(Action action, const Sequencer::Settings &settings)
+    {
+        switch (action) {
+        case Action::Identify: {
+            const std::optional<QString> text = m_session.Identify();
+            if (!text)
+                return whyNoAnswer();
+            m_context.out << escaped(*text) << '\n';
+            return ExitCode::Done;
+        }
+        case Action::Read: {
+            const std::optional<Sequencer::Settings> read = m_session.Read();
+            if (!read)
+                return whyNoAnswer();
+            m_context.out << settingsLine(*read) << '\n';
+            keepInJournal(m_context, m_port, shownInPage(*read), JournalRecord::Kind::Read,
+                          {Sequencer::ReadRequest()}, {replyBytes(*read)});
+            return ExitCode::Done;
+        }
+        case Action::Write: {
+            const std::optional<QByteArray> echo = m_session.Write(settings);
+            if (!echo)
+                return whyNoAnswer();
+            if (echo->size() < Sequencer::SettingsReplyLength) {
+                m_context.error(QStringLiteral("écho incomplet du module : %1 octet(s) (%2) au "
+                                               "lieu de %3")
+                                    .arg(echo->size())
+                                    .arg(QString::fromLatin1(echo->toHex(' ').toUpper()))
+                                    .arg(Sequencer::SettingsReplyLength));
+                return ExitCode::TransferFailed;
+            }
+            m_context.out << settingsLine(Sequencer::ParseSettings(*echo)) << '\n';
+            Profile written = Profile::defaults(Module::Kesta15);
+            written.sequencer = settings;
+            keepInJournal(m_context, m_port, written, JournalRecord::Kind::Sent,
+                          {Sequencer::WriteAnnounce(), Sequencer::SettingsFrame(settings)},
+                          {StartByte + *echo});
+            return ExitCode::Done;
+        }
+        }
+        return ExitCode::Usage;
+    }
+
+    // Why a request came back without an answer, said on `err`.
+    int whyNoAnswer()
+    {
+        if (m_context.interrupted()) {
+            m_context.error(QStringLiteral("interrompu : requête abandonnée, port fermé."));
+            return ExitCode::Interrupted;
+        }
+        if (!m_failure.isEmpty() || !m_link.IsOpen()) {
+            m_context.error(QStringLiteral("échec de l'échange : %1")
+                                .arg(m_failure.isEmpty() ? m_link.ErrorString() : m_failure));
+            return ExitCode::TransferFailed;
+        }
+        if (m_session.receiver()->state().timedOut()) {
+            m_context.error(QStringLiteral("le module n'a pas répondu dans les %1 ms")
+                                .arg(ReplyReceiver::TimeOutMs));
+            return ExitCode::NoAnswer;
+        }
+        m_context.error(QStringLiteral("réponse incomplète du module : %1 octets attendus")
+                            .arg(Sequencer::SettingsReplyLength));
+        return ExitCode::TransferFailed;
+    }
+
+    Context &m_context;
+    const PortTarget &m_port;
+    SerialLink m_link;
+    SequencerSession m_session;
+    QString m_failure;
+};
+
+} // namespace
+
+QString escaped(const QString &text)
+{
+    QString shown;
+    shown.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\\'))
+            shown += QStringLiteral("\\\\");
+        else if (c.category() == QChar::Other_Control)
+            shown += QStringLiteral("\\x") +
+                     QString::number(c.unicode(), 16).toUpper().rightJustified(2, QLatin1Char('0'));
+        else
+            shown += c;
+    }
+    return shown;
+}
+
+int run(Context &context, const PortTarget &port, Action action,
+        const Sequencer::Settings &settings)
+{
+    return Exchange(context, port).run(action, settings);
+}
+
+} // namespace Sequencing

@@ -1,0 +1,40 @@
+#include "PortMemory.h"
+
+#include "PortCatalog.h"
+
+#include <QSettings>
+#include <QStandardPaths>
+
+namespace {
+const QString PortsGroup = QStringLiteral("ports/");
+} // namespace
+
+PortMemory::PortMemory(const QString &settingsFile) : m_file(settingsFile) {}
+
+QString PortMemory::standardFile()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/kesta/kesta.conf");
+}
+
+int PortMemory::port(const QString &module) const
+{
+    const QSettings settings(m_file, QSettings::IniFormat);
+    bool ok = false;
+    const int number = settings.value(PortsGroup + module).toInt(&ok);
+    if (!ok || number < PortCatalog::FirstPort || number > PortCatalog::LastPort)
+        return 0;
+    return number;
+}
+
+bool PortMemory::remember(const QString &module, int port)
+{
+    if (port < PortCatalog::FirstPort || port > PortCatalog::LastPort)
+        return false;
+    QSettings settings(m_file, QSettings::IniFormat);
+    if (settings.value(PortsGroup + module).toInt() == port)
+        return true;
+    settings.setValue(PortsGroup + module, port);
+    settings.sync(); // written through a temporary file, then renamed
+    return settings.status() == QSettings::NoError;
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+// The last port that worked for each module page, kept between runs in the
+// user's settings file (on Linux ~/.config/kesta/kesta.conf):
+//
+//   [ports]
+//   KESTA26=9
+//
+// A port "worked" when an upload was confirmed on it or the module answered
+// on it. Nothing is opened from here: the port chooser only preselects it.
+class PortMemory
+{
+public:
+    // The settings file (an INI file), by default the user's kesta.conf.
+    explicit PortMemory(const QString &settingsFile = standardFile());
+    static QString standardFile();
+    QString settingsFile() const { return m_file; }
+
+    // The port remembered for a module ("KESTA26"), or 0.
+    int port(const QString &module) const;
+    // Remembers a port (1 to 50) for a module; other numbers are ignored.
+    // Returns false when the settings file could not be written.
+    bool remember(const QString &module, int port);
+
+private:
+    QString m_file;
+};

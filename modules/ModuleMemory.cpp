@@ -1,0 +1,32 @@
+#include "ModuleMemory.h"
+
+#include "Messages.h"
+
+ModuleMemory::ModuleMemory() : m_journalFolder(Journal::standardFolder()) {}
+
+int ModuleMemory::rememberedPort(Module module) const
+{
+    return m_ports.port(moduleName(module));
+}
+
+void ModuleMemory::portWorked(Module module, int port)
+{
+    // A settings file that cannot be written only costs the preselection.
+    m_ports.remember(moduleName(module), port);
+}
+
+void ModuleMemory::keep(QWidget *parent, const Profile &profile, JournalRecord record)
+{
+    portWorked(profile.module, record.port);
+    if (record.version.isEmpty())
+        record.version = m_version;
+    QString error;
+    if (journal().add(profile, record, &error) || m_toldJournalFailure)
+        return;
+    m_toldJournalFailure = true;
+    Messages::warning(parent,
+                      tr("Le journal des envois n'a pas pu être tenu ; l'échange avec le module, "
+                         "lui, a bien eu lieu. Ce message ne s'affiche qu'une fois jusqu'à la "
+                         "fermeture de kesta."),
+                      error);
+}

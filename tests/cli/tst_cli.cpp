@@ -1,0 +1,769 @@
+#include "Cli.h"
+#include "Context.h"
+#include "ExitCode.h"
+#include "Frames.h"
+#include "Journal.h"
+#include "KeyerEncoding.h"
+#include "MorseSynthesiser.h"
+#include "PortCatalog.h"
+#include "PseudoTerminal.h"
+#include "SequencerPlayer.h"
+#include "Simulator.h"
+#include "UploadPlan.h"
+#include "WavFile.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+#include <signal.h>
+
+namespace {
+
+// Generous bound for one run of the program; a correct run takes at most a
+// few seconds, a loaded machine may stretch that.
+constexpr int RunTimeoutMs = 60000;
+// The text frame the keyers get first: 0x7C and 64 bytes.
+constexpr int FirstFrameBytes = Keyer::TextFrameLength;
+
+const QString PortMark = QStringLiteral("{pty}");
+
+struct Run
+{
+    int exitCode = -1;
+    QProcess::ExitStatus status = QProcess::CrashExit;
+    QString out;
+    QString err;
+    QByteArray wire; // what reached the module's side
+    qint64 elapsedMs = 0;
+    QList<JournalEntry> journal; // the entries the run kept
+};
+
+// What the test does while the program runs: called with the process, the
+// bytes received so far, and the time since the program started.
+using During = std::function<void(QProcess &, const QByteArray &, qint64)>;
+
+QByteArray concatenated(const Upload::Plan &plan)
+{
+    QByteArray bytes;
+    for (const Upload::Step &step : plan)
+        bytes += step.frame();
+    return bytes;
+}
+
+int pausesMs(const Upload::Plan &plan)
+{
+    int total = 0;
+    for (const Upload::Step &step : plan)
+        total += step.pauseAfterMs;
+    return total;
+}
+
+// The frames of a plan, one by one.
+QByteArrayList framesOf(const Upload::Plan &plan)
+{
+    QByteArrayList frames;
+    for (const Upload::Step &step : plan)
+        frames << step.frame();
+    return frames;
+}
+
+Keyer::IdKeyerSettings idKeyer(Keyer::Timing timing, bool kBeep, bool onDemand, bool beacon)
+{
+    Keyer::IdKeyerSettings s;
+    s.timing = timing;
+    s.kBeep = kBeep;
+    s.idOnDemand = onDemand;
+    s.beaconBeep = beacon;
+    return s;
+}
+
+Keyer::RepeaterSettings repeater(Keyer::Timing timing, bool kBeep, double squelch)
+{
+    Keyer::RepeaterSettings s;
+    s.timing = timing;
+    s.kBeep = kBeep;
+    s.squelchSeconds = squelch;
+    return s;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Upload::Plan)
+Q_DECLARE_METATYPE(SequencerPlayer::Behaviour)
+
+// kesta-cli sends exactly what the pages send, refuses what they could not
+// hold before opening anything, and says how it went in its exit status.
+class tst_Cli : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_runtime; // the program's XDG_RUNTIME_DIR, never the machine's
+    QTemporaryDir m_files;   // profiles and WAV files
+
+    QString profileFile(const char *name, const char *text)
+    {
+        const QString path = m_files.filePath(QLatin1String(name));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(text) < 0)
+            qWarning("cannot write %s", qPrintable(path));
+        return path;
+    }
+
+    // Runs kesta-cli with `arguments`, where {pty} stands for the module's
+    // port. The test reads what reaches `pty` unless a simulator plays the
+    // module there (`readWire` false).
+    Run runCli(QStringList arguments, PseudoTerminal *pty, const During &during = {},
+               const QString &runtimeDir = {}, bool readWire = true)
+    {
+        if (pty)
+            arguments.replaceInStrings(PortMark, pty->slavePath());
+        PseudoTerminal *wire = readWire ? pty : nullptr;
+        QTemporaryDir data; // the run's own journal
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"),
+                   runtimeDir.isEmpty() ? m_runtime.path() : runtimeDir);
+        env.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
+        process.setProcessEnvironment(env);
+        Run run;
+        QElapsedTimer clock;
+        clock.start();
+        process.start(QStringLiteral(KESTA_CLI_PATH), arguments);
+        if (!process.waitForStarted()) {
+            run.err = process.errorString();
+            return run;
+        }
+        while (clock.elapsed() < RunTimeoutMs) {
+            const bool finished = process.waitForFinished(5);
+            QCoreApplication::processEvents();
+            if (wire)
+                run.wire += wire->readAvailable();
+            if (finished || process.state() == QProcess::NotRunning)
+                break;
+            if (during)
+                during(process, run.wire, clock.elapsed());
+        }
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished();
+        }
+        run.elapsedMs = clock.elapsed();
+        if (wire)
+            run.wire += wire->readAvailable();
+        run.exitCode = process.exitCode();
+        run.status = process.exitStatus();
+        run.out = QString::fromUtf8(process.readAllStandardOutput());
+        run.err = QString::fromUtf8(process.readAllStandardError());
+        run.journal = Journal(data.filePath(QStringLiteral("kesta/journal"))).entries();
+        return run;
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(m_runtime.isValid() && m_files.isValid()); }
+
+    // Each upload command sends the bytes of the page's plan for the same
+    // values, in order, with at least the plan's pauses, and reports them.
+    void uploads_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<Upload::Plan>("plan");
+
+        const auto cq = QByteArrayLiteral("CQ DE F1ABC");
+        const auto block = Keyer::PadMessage(QString::fromLatin1(cq));
+        const Keyer::Timing defaults;
+        QTest::newRow("ctcss 88.5")
+            << QStringList{"ctcss", "--port", PortMark, "--tone", "88.5"} << Upload::CtcssPlan(9);
+        QTest::newRow("ctcss without its star, any case")
+            << QStringList{"ctcss", "--tone", "1750 EU TONE", "--port", PortMark}
+            << Upload::CtcssPlan(52);
+        QTest::newRow("ctcss 69.4")
+            << QStringList{"ctcss", "--port", PortMark, "--tone", "69.4"} << Upload::CtcssPlan(2);
+
+        QTest::newRow("idkeyer, the page's start-up values")
+            << QStringList{"idkeyer", "--port", PortMark, "--message", "  CQ DE F1ABC "}
+            << Upload::IdKeyerPlan(block, [=] { return idKeyer(defaults, false, false, false); });
+        QTest::newRow("idkeyer, every option")
+            << QStringList{"idkeyer", "--port",   PortMark,      "--message",    "CQ DE F1ABC",
+                           "--tone",  "1000",     "--wpm",       "35",           "--interval",
+                           "2:05",    "--k-beep", "--on-demand", "--beacon-beep"}
+            << Upload::IdKeyerPlan(block, [=] {
+                   return idKeyer({1000, 35, 2, 5}, true, true, true);
+               });
+        const QString longest(Keyer::MaxMessageLength, QLatin1Char('E'));
+        QTest::newRow("idkeyer, 192 characters")
+            << QStringList{"idkeyer", "--port", PortMark, "--message", longest}
+            << Upload::IdKeyerPlan(Keyer::PadMessage(longest),
+                                   [=] { return idKeyer(defaults, false, false, false); });
+
+        QTest::newRow("repeater, the page's start-up values")
+            << QStringList{"repeater", "--port", PortMark, "--message", "CQ DE F1ABC"}
+            << Upload::RepeaterPlan(block, [=] { return repeater(defaults, false, 3.0); });
+        QTest::newRow("repeater, squelch with a decimal comma")
+            << QStringList{"repeater",   "--port",    PortMark, "--message", "CQ DE F1ABC",
+                           "--k-beep",   "--squelch", "2,3",    "--tone",    "3000",
+                           "--interval", "99:59",     "--wpm",  "5"}
+            << Upload::RepeaterPlan(block, [=] {
+                   return repeater({3000, 5, 99, 59}, true, 2.3);
+               });
+        QTest::newRow("repeater, squelch bounds")
+            << QStringList{"repeater", "--port", PortMark, "--message", "CQ", "--squelch", "0.5"}
+            << Upload::RepeaterPlan(Keyer::PadMessage(QStringLiteral("CQ")),
+                                    [=] { return repeater(defaults, false, 0.5); });
+
+        // Profiles as the window saves them, written out by hand.
+        QTest::newRow("send, a KESTA37 profile")
+            << QStringList{"send", "--port", PortMark,
+                           profileFile("repeater.kesta",
+                                       R"({"kesta": "profile", "version": 1, "module": "KESTA37",
+                                           "settings": {"message": "CQ DE F1ABC", "tone": 1200,
+                                                        "squelch": 2.5, "kBeep": true}})")}
+            << Upload::RepeaterPlan(block, [=] {
+                   return repeater({1200, 20, 0, 15}, true, 2.5);
+               });
+        QTest::newRow("send, a KESTA23 profile")
+            << QStringList{"send",
+                           profileFile("ctcss.kesta",
+                                       R"({"kesta": "profile", "version": 1,
+                                                   "module": "KESTA23",
+                                                   "settings": {"tone": "69.4"}})"),
+                           "--port", PortMark}
+            << Upload::CtcssPlan(2);
+    }
+    void uploads()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(Upload::Plan, plan);
+        PseudoTerminal pty;
+        QVERIFY(pty.isValid());
+        const Run run = runCli(arguments, &pty);
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.exitCode, ExitCode::Done);
+        QCOMPARE(run.wire, concatenated(plan));
+        // Load can only lengthen the pauses.
+        QVERIFY2(run.elapsedMs >= pausesMs(plan), qPrintable(QString::number(run.elapsedMs)));
+        const QString frames = plan.size() == 1 ? QStringLiteral("1 trame")
+                                                : QStringLiteral("%1 trames").arg(plan.size());
+        const QRegularExpression line(
+            QStringLiteral("^envoyé : %1, %2 octets vers %3 en [0-9]+,[0-9]{2} s\n$")
+                .arg(frames)
+                .arg(run.wire.size())
+                .arg(QRegularExpression::escape(pty.slavePath())));
+        QVERIFY2(line.match(run.out).hasMatch(), qPrintable(run.out));
+
+        // Kept in the journal as the window keeps it: the frames as written.
+        QCOMPARE(run.journal.size(), 1);
+        const JournalEntry &entry = run.journal.first();
+        QCOMPARE(entry.record.kind, JournalRecord::Kind::Sent);
+        QCOMPARE(entry.record.written, framesOf(plan));
+        QCOMPARE(entry.record.device, pty.slavePath());
+        QCOMPARE(entry.profile.uploadPlan().size(), plan.size());
+        QCOMPARE(framesOf(entry.profile.uploadPlan()), framesOf(plan));
+    }
+
+    // Whatever is wrong on the command line is refused before anything is
+    // opened: the status and a French line naming what was wrong, nothing on
+    // the port, nothing on stdout.
+    void refusals_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("message");
+
+        const auto id = [](QStringList more) {
+            return QStringList{"idkeyer", "--port", PortMark, "--message", "CQ"} + more;
+        };
+        const auto rep = [](QStringList more) {
+            return QStringList{"repeater", "--port", PortMark, "--message", "CQ"} + more;
+        };
+        const int usage = ExitCode::Usage;
+        QTest::newRow("no command") << QStringList{} << usage << "commande attendue";
+        QTest::newRow("unknown command")
+            << QStringList{"flash"} << usage << "commande inconnue « flash »";
+        QTest::newRow("unknown option")
+            << id({"--speed", "20"}) << usage << "option inconnue --speed";
+        QTest::newRow("another command's option")
+            << id({"--squelch", "3"}) << usage
+            << "l'option --squelch ne s'applique pas à « kesta-cli idkeyer »";
+        QTest::newRow("an option for no upload")
+            << QStringList{"ctcss", "--port", PortMark, "--tone", "88.5", "--k-beep"} << usage
+            << "l'option --k-beep ne s'applique pas à « kesta-cli ctcss »";
+        QTest::newRow("option twice") << id({"--tone", "900", "--tone", "1000"}) << usage
+                                      << "l'option --tone est donnée plus d'une fois";
+        QTest::newRow("port missing")
+            << QStringList{"ctcss", "--tone", "88.5"} << usage << "option --port manquante";
+        QTest::newRow("message missing")
+            << QStringList{"repeater", "--port", PortMark} << usage << "option --message manquante";
+        QTest::newRow("value missing") << QStringList{"ctcss", "--port", PortMark, "--tone"}
+                                       << usage << "valeur manquante après --tone";
+        QTest::newRow("argument too many")
+            << id({"encore"}) << usage << "argument inattendu « encore »";
+
+        QTest::newRow("tone above") << id({"--tone", "3100"}) << usage
+                                    << "--tone « 3100 » : hors limites ; valeurs permises : de "
+                                       "800 à 3000";
+        QTest::newRow("tone below") << rep({"--tone", "799"}) << usage << "--tone « 799 »";
+        QTest::newRow("tone not whole")
+            << id({"--tone", "850.5"}) << usage << "--tone « 850.5 » : nombre entier attendu";
+        QTest::newRow("speed") << id({"--wpm", "51"}) << usage
+                               << "--wpm « 51 » : hors limites ; valeurs permises : de 5 à 50";
+        QTest::newRow("interval minutes")
+            << id({"--interval", "1:60"}) << usage << "--interval « 1:60 » : hors limites";
+        QTest::newRow("interval hours")
+            << rep({"--interval", "100:00"}) << usage << "--interval « 100:00 » : hors limites";
+        QTest::newRow("interval form")
+            << id({"--interval", "90"}) << usage << "--interval « 90 » : heures:minutes attendu";
+        QTest::newRow("squelch below")
+            << rep({"--squelch", "0.4"}) << usage << "--squelch « 0.4 » : hors limites";
+        QTest::newRow("squelch above")
+            << rep({"--squelch", "10,5"}) << usage << "--squelch « 10,5 » : hors limites";
+        QTest::newRow("squelch finer than tenths")
+            << rep({"--squelch", "2.25"}) << usage
+            << "--squelch « 2.25 » : secondes attendues, de 0,5 à 10 avec une décimale au plus";
+
+        QTest::newRow("blank message")
+            << QStringList{"idkeyer", "--port", PortMark, "--message", " \t "} << usage
+            << "--message : le message est vide";
+        QTest::newRow("accented letter")
+            << QStringList{"idkeyer", "--port", PortMark, "--message", "CQ DE FÉLIX"} << usage
+            << "--message « CQ DE FÉLIX » : le caractère « É » (position 8) ne peut pas être "
+               "envoyé";
+        QTest::newRow("position counts the leading spaces")
+            << QStringList{"repeater", "--port", PortMark, "--message", "  CQ!"} << usage
+            << "le caractère « ! » (position 5)";
+        QTest::newRow("a tab inside")
+            << QStringList{"repeater", "--port", PortMark, "--message", "CQ\tDE"} << usage
+            << "le caractère U+0009 (position 3)";
+        QTest::newRow("beyond 16 bits")
+            << QStringList{"repeater", "--port", PortMark, "--message", "CQ 📻 DE"} << usage
+            << "le caractère « 📻 » (position 4)";
+        QTest::newRow("193 characters")
+            << QStringList{"idkeyer", "--port", PortMark, "--message", QString(193, 'E')} << usage
+            << "193 caractères, 192 au plus";
+        QTest::newRow("unknown tone")
+            << QStringList{"ctcss", "--port", PortMark, "--tone", "88"} << usage
+            << "--tone « 88 » : tonalité inconnue ; tonalités permises : 1Khz, 67.0, 69.4*";
+
+        QTest::newRow("port number 0") << QStringList{"ctcss", "--port", "COM0", "--tone", "88.5"}
+                                       << usage << "--port « COM0 » : port attendu : COM1 à COM50";
+        QTest::newRow("port number 51") << QStringList{"ctcss", "--port", "com51", "--tone", "88.5"}
+                                        << usage << "--port « com51 »";
+        QTest::newRow("bare device name")
+            << QStringList{"ctcss", "--port", "ttyUSB0", "--tone", "88.5"} << usage
+            << "--port « ttyUSB0 » : port attendu";
+
+        QTest::newRow("sequencer without its action")
+            << QStringList{"sequencer", "--port", PortMark} << usage
+            << "sequencer : action attendue : identify, read, write";
+        QTest::newRow("channels for a read")
+            << QStringList{"sequencer", "--port", PortMark, "read", "--channels", "4"} << usage
+            << "l'option --channels ne s'applique pas à « kesta-cli sequencer read »";
+        QTest::newRow("write without its tempos")
+            << QStringList{"sequencer", "--port", PortMark, "write", "--channels", "4"} << usage
+            << "option --tempo manquante";
+        QTest::newRow("channels above")
+            << QStringList{"sequencer",  "--port", PortMark,  "write",
+                           "--channels", "9",      "--tempo", "0,0,0,0,0,0,0"}
+            << usage << "--channels « 9 » : hors limites ; valeurs permises : de 2 à 8";
+        QTest::newRow("six tempos") << QStringList{"sequencer",  "--port", PortMark,  "write",
+                                                   "--channels", "8",      "--tempo", "1,2,3,4,5,6"}
+                                    << usage << "--tempo « 1,2,3,4,5,6 » : 6 valeurs données";
+        QTest::newRow("a tempo above")
+            << QStringList{"sequencer",  "--port", PortMark,  "write",
+                           "--channels", "8",      "--tempo", "1,2,251,4,5,6,7"}
+            << usage << "Tempo 3 « 251 » refusé";
+
+        QTest::newRow("send without its file")
+            << QStringList{"send", "--port", PortMark} << usage << "FICHIER.kesta manquant";
+        QTest::newRow("send, no such file")
+            << QStringList{"send", "--port", PortMark, m_files.filePath("absent.kesta")} << usage
+            << "absent.kesta";
+        QTest::newRow("send, not a profile")
+            << QStringList{"send", "--port", PortMark, profileFile("notes.kesta", "CQ CQ")} << usage
+            << "Profil « ";
+        QTest::newRow("send, a value out of range")
+            << QStringList{"send", "--port", PortMark,
+                           profileFile("fast.kesta", R"({"kesta": "profile", "version": 1,
+                                       "module": "KESTA26",
+                                       "settings": {"message": "CQ", "wpm": 60}})")}
+            << usage << "« wpm » vaut 60";
+        QTest::newRow("send, no message")
+            << QStringList{"send", "--port", PortMark,
+                           profileFile("blank.kesta", R"({"kesta": "profile", "version": 1,
+                                       "module": "KESTA26", "settings": {"message": "  "}})")}
+            << usage << "le message est vide ; rien n'a été envoyé";
+        QTest::newRow("send, an option for no profile")
+            << QStringList{"send", "--port", PortMark, "--tone", "900", "x.kesta"} << usage
+            << "l'option --tone ne s'applique pas à « kesta-cli send »";
+
+        QTest::newRow("wav without its file")
+            << QStringList{"wav", "--message", "CQ"} << usage << "option --output manquante";
+        QTest::newRow("wav needs no port")
+            << QStringList{"wav", "--message", "CQ", "-o", "x.wav", "--port", PortMark} << usage
+            << "l'option --port ne s'applique pas à « kesta-cli wav »";
+
+        const int unavailable = ExitCode::PortUnavailable;
+        QTest::newRow("not a terminal")
+            << QStringList{"ctcss", "--port", "/dev/null", "--tone", "88.5"} << unavailable
+            << "/dev/null : ce n'est pas un terminal série ; rien n'a été ouvert.";
+        QTest::newRow("no such device")
+            << QStringList{"ctcss", "--port", "/dev/kesta-absent", "--tone", "88.5"} << unavailable
+            << "/dev/kesta-absent : ";
+        QTest::newRow("simulator not running")
+            << QStringList{"ctcss", "--port", "COM50", "--tone", "88.5"} << unavailable << "COM50";
+    }
+    void refusals()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QString, message);
+        PseudoTerminal pty;
+        QVERIFY(pty.isValid());
+        const Run run = runCli(arguments, &pty);
+        QCOMPARE(run.exitCode, exitCode);
+        QVERIFY2(run.err.startsWith(QStringLiteral("kesta-cli : ")), qPrintable(run.err));
+        QVERIFY2(run.err.contains(message), qPrintable(run.err));
+        QCOMPARE(run.err.count(QLatin1Char('\n')), 1); // one line
+        QCOMPARE(run.out, QString());
+        QCOMPARE(run.wire, QByteArray());
+        QVERIFY(run.journal.isEmpty());
+    }
+
+    // --port names the port by COM number (the simulator's COM50, linked in
+    // a private runtime folder), by device path or by a symlink to it.
+    void portNames_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("COM50") << QStringLiteral("com");
+        QTest::newRow("device path") << QStringLiteral("path");
+        QTest::newRow("symlink") << QStringLiteral("symlink");
+    }
+    void portNames()
+    {
+        QFETCH(QString, kind);
+        PseudoTerminal pty;
+        QVERIFY(pty.isValid());
+        QTemporaryDir runtime;
+        QVERIFY(runtime.isValid());
+        const QString link = runtime.filePath(QStringLiteral("kesta-sim"));
+        QVERIFY(QFile::link(pty.slavePath(), link));
+
+        QString port = pty.slavePath();
+        QString shown = pty.slavePath();
+        if (kind == QLatin1String("com")) {
+            port = QStringLiteral("COM50");
+            shown = QStringLiteral("COM50 (%1)").arg(link);
+        } else if (kind == QLatin1String("symlink")) {
+            port = link;
+            shown = QStringLiteral("%1 (%2)").arg(link, pty.slavePath());
+        }
+        const Run run =
+            runCli({"ctcss", "--port", port, "--tone", "88.5"}, &pty, {}, runtime.path());
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.exitCode, ExitCode::Done);
+        QCOMPARE(run.wire, Frames::bytes({0x49, 0x09}));
+        QVERIFY2(run.out.contains(QStringLiteral(" vers %1 en ").arg(shown)), qPrintable(run.out));
+    }
+
+    // Ctrl+C or SIGTERM during an upload: the port is closed once the frames
+    // already written have left, and nothing is reported as sent.
+    void interrupted_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+    }
+    void interrupted()
+    {
+        QFETCH(int, signal);
+        PseudoTerminal pty;
+        QVERIFY(pty.isValid());
+        bool sent = false;
+        const Run run = runCli({"repeater", "--port", PortMark, "--message", "CQ DE F1ABC"}, &pty,
+                               [&sent, signal](QProcess &process, const QByteArray &wire, qint64) {
+                                   if (!sent && !wire.isEmpty()) {
+                                       ::kill(pid_t(process.processId()), signal);
+                                       sent = true;
+                                   }
+                               });
+        QVERIFY(sent);
+        QCOMPARE(run.status, QProcess::NormalExit);
+        QCOMPARE(run.exitCode, ExitCode::Interrupted);
+        QCOMPARE(run.out, QString());
+        QVERIFY2(run.err.contains(QStringLiteral("interrompu")), qPrintable(run.err));
+        QVERIFY(run.journal.isEmpty());
+        // Only whole frames of the plan, in order, went out.
+        const Upload::Plan plan =
+            Upload::RepeaterPlan(Keyer::PadMessage(QStringLiteral("CQ DE F1ABC")),
+                                 [] { return repeater({}, false, 3); });
+        QByteArray whole;
+        QList<QByteArray> prefixes{whole};
+        for (const Upload::Step &step : plan)
+            prefixes << (whole += step.frame());
+        QVERIFY2(prefixes.contains(run.wire), run.wire.toHex(' ').constData());
+    }
+
+    // The adapter pulled out during an upload: a failed transfer, never a
+    // success, and nothing on stdout.
+    void unplugged()
+    {
+        PseudoTerminal pty;
+        QVERIFY(pty.isValid());
+        qint64 unpluggedAt = -1;
+        const Run run = runCli({"idkeyer", "--port", PortMark, "--message", "CQ"}, &pty,
+                               [&](QProcess &, const QByteArray &wire, qint64 elapsedMs) {
+                                   if (unpluggedAt < 0 && wire.size() >= FirstFrameBytes) {
+                                       pty.closeMaster();
+                                       unpluggedAt = elapsedMs;
+                                   }
+                               });
+        QVERIFY(unpluggedAt >= 0);
+        // The upload needs 3 s of pauses after its first frame: pulled out
+        // within 2 s of the start, it cannot have finished. A machine too
+        // loaded to do that proves nothing either way.
+        if (unpluggedAt > 2000 && run.exitCode == ExitCode::Done)
+            QSKIP("The machine was too slow to pull the adapter out during the upload.");
+        QCOMPARE(run.exitCode, ExitCode::TransferFailed);
+        QCOMPARE(run.out, QString());
+        QVERIFY2(run.err.startsWith(QStringLiteral("kesta-cli : échec de l'envoi : ")),
+                 qPrintable(run.err));
+        QVERIFY(run.journal.isEmpty());
+    }
+
+    // The KESTA15 through the window's session, against the simulator's
+    // sequencer: the answer printed, reads and echoed writes journaled.
+    void sequencer_data()
+    {
+        QTest::addColumn<SequencerPlayer::Behaviour>("behaviour");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("output"); // stdout, or a part of stderr
+        QTest::addColumn<QByteArrayList>("frames");
+        QTest::addColumn<int>("journaled"); // JournalRecord::Kind, or -1 for none
+
+        const auto hex = [](const char *text) { return QByteArray::fromHex(text); };
+        const int none = -1;
+        const int sent = int(JournalRecord::Kind::Sent);
+        const int read = int(JournalRecord::Kind::Read);
+        SequencerPlayer::Behaviour plain;
+        plain.identification = QByteArray("KESTA15 \\ \x01\xE9\x80 v2");
+        plain.settings = hex("040a141e28323c46");
+        QTest::newRow("identify") << plain
+                                  << QStringList{"sequencer", "--port", PortMark, "identify"}
+                                  << ExitCode::Done << QStringLiteral("KESTA15 \\\\ \\x01é€ v2\n")
+                                  << QByteArrayList{hex("fdfc")} << none;
+        QTest::newRow("read") << plain << QStringList{"sequencer", "--port", PortMark, "read"}
+                              << ExitCode::Done
+                              << QStringLiteral("channels=4 tempo=10,20,30,40,50,60,70\n")
+                              << QByteArrayList{hex("fdfd")} << read;
+        SequencerPlayer::Behaviour odd = plain;
+        odd.settings = hex("09fb000102030405");
+        QTest::newRow("read, values as they came")
+            << odd << QStringList{"sequencer", "--port", PortMark, "read"} << ExitCode::Done
+            << QStringLiteral("channels=9 tempo=251,0,1,2,3,4,5\n") << QByteArrayList{hex("fdfd")}
+            << read;
+        QTest::newRow("write") << plain
+                               << QStringList{"sequencer",  "--port", PortMark,  "write",
+                                              "--channels", "8",      "--tempo", "250,0,1,2,3,4,5"}
+                               << ExitCode::Done
+                               << QStringLiteral("channels=8 tempo=250,0,1,2,3,4,5\n")
+                               << QByteArrayList{hex("fdfb"), hex("5008fa000102030405")} << sent;
+        QTest::newRow("send, a KESTA15 profile")
+            << plain
+            << QStringList{"send", "--port", PortMark,
+                           profileFile("sequencer.kesta",
+                                       R"({"kesta": "profile", "version": 1, "module": "KESTA15",
+                                           "settings": {"channels": 3,
+                                                        "tempo": [1, 2, 3, 4, 5, 6, 7]}})")}
+            << ExitCode::Done << QStringLiteral("channels=3 tempo=1,2,3,4,5,6,7\n")
+            << QByteArrayList{hex("fdfb"), hex("500301020304050607")} << sent;
+
+        SequencerPlayer::Behaviour silent = plain;
+        silent.silent = true;
+        QTest::newRow("silent read")
+            << silent << QStringList{"sequencer", "--port", PortMark, "read"} << ExitCode::NoAnswer
+            << QStringLiteral("le module n'a pas répondu dans les 3000 ms")
+            << QByteArrayList{hex("fdfd")} << none;
+        SequencerPlayer::Behaviour shortReply = plain;
+        shortReply.settings = hex("04ff");
+        QTest::newRow("read cut short by an end byte")
+            << shortReply << QStringList{"sequencer", "--port", PortMark, "read"}
+            << ExitCode::TransferFailed << QStringLiteral("réponse incomplète du module")
+            << QByteArrayList{hex("fdfd")} << none;
+        SequencerPlayer::Behaviour cut = plain;
+        cut.cutTo = 5;
+        QTest::newRow("echo cut short")
+            << cut << QStringList{"sequencer",  "--port", PortMark,  "write",
+                                  "--channels", "2",      "--tempo", "0,0,0,0,0,0,0"}
+            << ExitCode::NoAnswer << QStringLiteral("le module n'a pas répondu dans les 3000 ms")
+            << QByteArrayList{hex("fdfb"), hex("500200000000000000")} << none;
+    }
+    void sequencer()
+    {
+        QFETCH(SequencerPlayer::Behaviour, behaviour);
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QString, output);
+        QFETCH(QByteArrayList, frames);
+        QFETCH(int, journaled);
+        PseudoTerminal pty;
+        QVERIFY(pty.isValid());
+        Simulator module(pty.masterFd());
+        module.addPlayer(std::make_unique<SequencerPlayer>(behaviour));
+        QByteArrayList received;
+        connect(&module, &Simulator::frameReceived, this,
+                [&received](const QByteArray &frame) { received << frame; });
+
+        const Run run = runCli(arguments, &pty, {}, {}, false);
+        QCOMPARE(run.exitCode, exitCode);
+        if (exitCode == ExitCode::Done) {
+            QCOMPARE(run.err, QString());
+            QCOMPARE(run.out, output);
+        } else {
+            QCOMPARE(run.out, QString());
+            QVERIFY2(run.err.contains(output), qPrintable(run.err));
+        }
+        // The simulator cuts frames at pauses: let it end the last one.
+        QTRY_COMPARE_WITH_TIMEOUT(received, frames, RunTimeoutMs);
+        QCOMPARE(run.journal.size(), journaled < 0 ? 0 : 1);
+        if (journaled >= 0) {
+            const JournalRecord &record = run.journal.first().record;
+            QCOMPARE(int(record.kind), journaled);
+            QCOMPARE(record.written, frames);
+            QCOMPARE(record.received.size(), 1);
+            QCOMPARE(record.received.first().at(0), char(0xFF));
+        }
+    }
+
+    // The adapter pulled out during the pause after the write's announce.
+    void sequencerUnplugged()
+    {
+        PseudoTerminal pty;
+        QVERIFY(pty.isValid());
+        qint64 unpluggedAt = -1;
+        const Run run = runCli({"sequencer", "--port", PortMark, "write", "--channels", "8",
+                                "--tempo", "1,2,3,4,5,6,7"},
+                               &pty, [&](QProcess &, const QByteArray &wire, qint64 elapsedMs) {
+                                   if (unpluggedAt < 0 && wire.size() >= 2) {
+                                       pty.closeMaster();
+                                       unpluggedAt = elapsedMs;
+                                   }
+                               });
+        QVERIFY(unpluggedAt >= 0);
+        // Only a wait of more than the pause and the 3000 ms could end in
+        // anything but the failure.
+        if (unpluggedAt > 3000 && run.exitCode == ExitCode::NoAnswer)
+            QSKIP("The machine was too slow to pull the adapter out during the exchange.");
+        QCOMPARE(run.exitCode, ExitCode::TransferFailed);
+        QCOMPARE(run.out, QString());
+        QVERIFY2(run.err.startsWith(QStringLiteral("kesta-cli : échec de l'échange : ")),
+                 qPrintable(run.err));
+        QVERIFY(run.journal.isEmpty());
+    }
+
+    // The Morse preview in a WAV file, whole; a file that cannot be written
+    // is a failed transfer.
+    void wav()
+    {
+        const QString path = m_files.filePath(QStringLiteral("cq.wav"));
+        const Run run = runCli(
+            {"wav", "--message", " CQ ", "--wpm", "25", "--tone", "1000", "-o", path}, nullptr);
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.exitCode, ExitCode::Done);
+        const Morse::Keying keying(QStringLiteral("CQ"));
+        Morse::Synthesiser sound(keying, 1000, 25);
+        QCOMPARE(QFileInfo(path).size(), WavFile::HeaderLength + 2 * sound.sampleCount());
+        QCOMPARE(run.out, QStringLiteral("écrit : %1 (%2 s de Morse à 25 WPM, 1000 Hz)\n")
+                              .arg(path, QLocale(QLocale::French)
+                                             .toString(Morse::durationMs(keying.units(), 25) / 1000,
+                                                       'f', 1)));
+
+        const QString nowhere = m_files.filePath(QStringLiteral("absent/cq.wav"));
+        const Run failed = runCli({"wav", "--message", "CQ", "--output", nowhere}, nullptr);
+        QCOMPARE(failed.exitCode, ExitCode::TransferFailed);
+        QCOMPARE(failed.out, QString());
+        QVERIFY2(failed.err.contains(QStringLiteral("absent/cq.wav")), qPrintable(failed.err));
+        QVERIFY(!QFileInfo::exists(nowhere));
+    }
+
+    // Progress goes to stderr only when it is a terminal.
+    void progressOnATerminal()
+    {
+        PseudoTerminal module;
+        PseudoTerminal terminal;
+        QVERIFY(module.isValid() && terminal.isValid());
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
+        process.setProcessEnvironment(env);
+        process.setStandardErrorFile(terminal.slavePath());
+        process.start(QStringLiteral(KESTA_CLI_PATH),
+                      {"ctcss", "--port", module.slavePath(), "--tone", "88.5"});
+        QVERIFY(process.waitForFinished(RunTimeoutMs));
+        QCOMPARE(process.exitCode(), ExitCode::Done);
+        const QString shown = QString::fromUtf8(terminal.readAtLeast(1, RunTimeoutMs));
+        QVERIFY2(shown.contains(QStringLiteral("trame 1 sur 1 (2 octets)")), qPrintable(shown));
+    }
+
+    // --help documents every exit status; --version names the program.
+    void helpAndVersion()
+    {
+        const Run help = runCli({"--help"}, nullptr);
+        QCOMPARE(help.exitCode, ExitCode::Done);
+        for (const char *line : {"  0    fait", "  1    utilisation", "  2    le port",
+                                 "  3    le module", "  4    le transfert", "  130  interrompu"})
+            QVERIFY2(help.out.contains(QLatin1String(line)), line);
+        QCOMPARE(help.out, Cli::helpText());
+        const Run version = runCli({"--version"}, nullptr);
+        QCOMPARE(version.exitCode, ExitCode::Done);
+        QCOMPARE(version.out, QStringLiteral("kesta-cli %1\n").arg(QLatin1String(KESTA_VERSION)));
+    }
+
+    // In-process, with a catalog over pseudo-terminals: COM numbers lead where
+    // the catalog says, and `ports` lists what exists there.
+    void byCatalog()
+    {
+        PseudoTerminal pty;
+        QVERIFY(pty.isValid());
+        QString outText;
+        QString errText;
+        QTextStream out(&outText);
+        QTextStream err(&errText);
+        QTemporaryDir journal;
+        Context context{
+            PortCatalog({{9, pty.slavePath()}, {12, QStringLiteral("/dev/kesta-absent")}}),
+            out,
+            err,
+            false,
+            [] { return false; },
+            journal.path()};
+
+        QCOMPARE(Cli::run({"kesta-cli", "ports"}, context), ExitCode::Done);
+        QCOMPARE(outText, QStringLiteral("COM9\t%1\t\n").arg(pty.slavePath()));
+
+        outText.clear();
+        QCOMPARE(Cli::run({"kesta-cli", "ctcss", "--port", "COM9", "--tone", "3500"}, context),
+                 ExitCode::Done);
+        QCOMPARE(pty.readAtLeast(2, RunTimeoutMs), Frames::bytes({0x49, 0x3F}));
+        QVERIFY2(outText.startsWith(QStringLiteral("envoyé : 1 trame, 2 octets vers COM9 (%1) en ")
+                                        .arg(pty.slavePath())),
+                 qPrintable(outText));
+        QCOMPARE(errText, QString());
+
+        outText.clear();
+        QCOMPARE(Cli::run({"kesta-cli", "ctcss", "--port", "COM12", "--tone", "88.5"}, context),
+                 ExitCode::PortUnavailable);
+        QCOMPARE(outText, QString());
+        QVERIFY2(errText.startsWith(QStringLiteral("kesta-cli : COM12 (/dev/kesta-absent) : ")),
+                 qPrintable(errText));
+    }
+};
+
+QTEST_MAIN(tst_Cli)
+#include "tst_cli.moc"
