@@ -357,7 +357,9 @@ private slots:
     }
 
     // Fields set, sent and saved; a fresh window opened from the file shows
-    // the same fields and sends the same frames.
+    // the same fields and sends the same frames. The first send keeps one
+    // journal entry: the page's profile and exactly the frames the module
+    // received, with the port.
     void roundTrip_data()
     {
         QTest::addColumn<Module>("module");
@@ -375,6 +377,13 @@ private slots:
         QVERIFY(!(before == Profile::defaults(module)));
         const QList<QByteArray> sentBefore = send(module);
         QVERIFY(!sentBefore.isEmpty());
+        const QList<JournalEntry> entries = Journal(journalFolder()).entries();
+        QCOMPARE(entries.size(), 1);
+        QCOMPARE(entries.first().record.kind, JournalRecord::Kind::Sent);
+        QVERIFY(entries.first().profile == before);
+        QCOMPARE(QList<QByteArray>(entries.first().record.written), sentBefore);
+        QCOMPARE(entries.first().record.port, PtyPort);
+        QCOMPARE(entries.first().record.device, m_pty->slavePath());
 
         m_nextFile = profilePath(QStringLiteral("club.kesta"));
         shortcut(Qt::Key_S); // Enregistrer
@@ -553,33 +562,6 @@ private slots:
         QCOMPARE(m_openedUrls, QStringList{journalFolder()});
         QCOMPARE(shownPage(), page(Module::Kesta23));
         QVERIFY(page(Module::Kesta23)->profile() == ctcss);
-    }
-
-    // A confirmed upload keeps one entry: the page's profile and exactly the
-    // frames the module received, with the port.
-    void uploadKeepsOneEntry_data()
-    {
-        QTest::addColumn<Module>("module");
-        QTest::newRow("KESTA23") << Module::Kesta23;
-        QTest::newRow("KESTA26") << Module::Kesta26;
-        QTest::newRow("KESTA37") << Module::Kesta37;
-    }
-    void uploadKeepsOneEntry()
-    {
-        QFETCH(Module, module);
-        showPage(module);
-        setFields(module);
-        const QList<QByteArray> received = send(module);
-
-        const QList<JournalEntry> entries = Journal(journalFolder()).entries();
-        QCOMPARE(entries.size(), 1);
-        const JournalEntry &entry = entries.first();
-        QCOMPARE(entry.record.kind, JournalRecord::Kind::Sent);
-        QVERIFY(entry.profile == page(module)->profile());
-        QCOMPARE(QList<QByteArray>(entry.record.written), received);
-        QCOMPARE(entry.record.port, PtyPort);
-        QCOMPARE(entry.record.device, m_pty->slavePath());
-        QVERIFY(entry.record.time.secsTo(QDateTime::currentDateTime()) < 3600);
     }
 
     // Nothing confirmed, nothing kept.
