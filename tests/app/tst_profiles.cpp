@@ -476,7 +476,7 @@ private slots:
         else
             drop(child<MessageEdit>(QStringLiteral("mmoTexte"))->viewport(), m_nextFile);
 
-        QCOMPARE(shownPage(), page(Module::Kesta37));
+        QTRY_COMPARE(shownPage(), page(Module::Kesta37));
         QVERIFY(m_window->windowTitle().startsWith(QStringLiteral("KESTA37 - Mini répéteur")));
         QVERIFY(page(Module::Kesta37)->profile() == profile);
         QCOMPARE(child<QDoubleSpinBox>(QStringLiteral("kesta37_edtSquelch"))->value(), 7.5);
