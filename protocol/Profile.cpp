@@ -566,9 +566,12 @@ Read load(const QString &path)
         return read;
     }
     // A device or a huge file is refused before anything is read into memory.
-    if (file.size() > MaxBytes)
-        return refused(fileName, tooLarge(file.size()));
-    const QByteArray bytes = file.read(MaxBytes + 1);
+    const qint64 size = file.size();
+    if (size > MaxBytes)
+        return refused(fileName, tooLarge(size));
+    // One byte more than the file says, to see one that grew; a device
+    // without a size is read up to one byte over the limit.
+    const QByteArray bytes = file.read(size > 0 ? size + 1 : MaxBytes + 1);
     if (bytes.size() > MaxBytes)
         return refused(fileName, tooLarge(bytes.size()));
     return parse(bytes, fileName);

@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -37,7 +38,8 @@ Q_DECLARE_METATYPE(Module)
 namespace {
 
 constexpr int PtyPort = 12;
-constexpr int ModalTimeoutMs = 30000;
+// How often a press looks for the dialog it must answer.
+constexpr int PollMs = 10;
 // The user reads a box a moment: the module has every frame by then.
 constexpr int ReadingMs = 200;
 // Longer than the simulator's gap that ends a frame.
@@ -192,20 +194,23 @@ private:
     }
 
     // Presses a button and answers what shows: the port chooser as asked,
-    // every message box with OK after a moment.
+    // every message box with OK after a moment. The dialogs are watched by a
+    // timer of this press alone, so nothing keeps watching once it returns.
     Dialogs press(QPushButton *target, Chooser chooser = Chooser::PickPty, int port = PtyPort)
     {
-        auto dialogs = std::make_shared<Dialogs>();
-        auto answer = std::make_shared<std::function<void(QWidget *)>>();
-        const auto next = [answer](int timeoutMs) {
-            ModalHelper::answerNext([answer](QWidget *modal) { (*answer)(modal); }, timeoutMs);
-        };
-        *answer = [dialogs, next, chooser, port](QWidget *modal) {
+        Dialogs dialogs;
+        QList<QPointer<QWidget>> answered;
+        QTimer watch;
+        watch.setInterval(PollMs);
+        connect(&watch, &QTimer::timeout, this, [&] {
+            QWidget *modal = ModalHelper::activeModal();
+            if (!modal || answered.contains(modal))
+                return;
+            answered.append(modal);
             if (!qobject_cast<QMessageBox *>(modal)) {
-                dialogs->chooserShown = true;
+                dialogs.chooserShown = true;
                 auto *ports = modal->findChild<QComboBox *>(QStringLiteral("cboPorts"));
-                dialogs->preselected = ports ? ports->currentData().toInt() : -1;
-                next(ModalTimeoutMs);
+                dialogs.preselected = ports ? ports->currentData().toInt() : -1;
                 if (chooser == Chooser::PickPty && ModalHelper::choosePort(modal, port))
                     return;
                 ModalHelper::clickButton(modal, chooser == Chooser::KeepPreselection
@@ -213,17 +218,15 @@ private:
                                                     : QStringLiteral("Cancel"));
                 return;
             }
-            dialogs->texts << ModalHelper::messageText(modal);
-            QTimer::singleShot(ReadingMs, modal, [modal, next] {
-                ModalHelper::clickButton(modal, QStringLiteral("OK"));
-                next(ModalTimeoutMs);
-            });
-        };
-        next(ModalTimeoutMs);
+            dialogs.texts << ModalHelper::messageText(modal);
+            QTimer::singleShot(ReadingMs, modal,
+                               [modal] { ModalHelper::clickButton(modal, QStringLiteral("OK")); });
+        });
+        watch.start();
         QTest::mouseClick(target, Qt::LeftButton);
-        *answer = [](QWidget *) {};
+        watch.stop();
         QTest::qWait(SettleMs);
-        return *dialogs;
+        return dialogs;
     }
 
     // What « Envoyer » sends on a page: the upload, or for the sequencer a
