@@ -65,7 +65,9 @@ public:
     // says why (PortNumber keeps a port the user chose).
     bool Open();
     // Opens the device at `path` itself, with no port number and no prompt:
-    // a terminal a user named on a command line. Fails as Open() does.
+    // a terminal a user named on a command line. Only a terminal device is
+    // opened: anything else is refused before it is opened, and a path that
+    // leads elsewhere once opened is closed again. Otherwise fails as Open().
     bool OpenDevice(const QString &path);
     // Sends every queued byte, waits for the line to drain, then releases the
     // device; unread received bytes are discarded. Returns false when the bytes
