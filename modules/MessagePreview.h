@@ -11,7 +11,7 @@ class MessageEdit;
 class MorsePlayer;
 class QLabel;
 class QPushButton;
-class QSpinBox;
+class NumericField;
 class QWidget;
 
 // What a keyer page shows of its message before anything is sent: the keying
@@ -32,10 +32,11 @@ public:
     struct Fields
     {
         MessageEdit *message = nullptr;
-        QSpinBox *tone = nullptr;
-        QSpinBox *speed = nullptr;
-        QSpinBox *hours = nullptr;
-        QSpinBox *minutes = nullptr;
+        // Read through NumericField, so that a read commits what is typed.
+        NumericField *tone = nullptr;
+        NumericField *speed = nullptr;
+        NumericField *hours = nullptr;
+        NumericField *minutes = nullptr;
     };
     // Where the new controls go on the page.
     struct Places
