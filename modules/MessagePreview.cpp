@@ -17,7 +17,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
-#include <QSpinBox>
 
 #include <algorithm>
 
@@ -92,9 +91,9 @@ MessagePreview::MessagePreview(QWidget *page, const QString &prefix, const Field
     connect(m_fields.message, &MessageEdit::textChanged, this, &MessagePreview::messageChanged);
     connect(m_fields.message, &MessageEdit::cursorPositionChanged, this,
             &MessagePreview::showTextCursor);
-    for (QSpinBox *field : {m_fields.tone, m_fields.wordsPerMinute})
+    for (NumericField *field : {m_fields.tone, m_fields.wordsPerMinute})
         connect(field, &QSpinBox::valueChanged, this, &MessagePreview::soundChanged);
-    for (QSpinBox *field : {m_fields.hours, m_fields.minutes})
+    for (NumericField *field : {m_fields.hours, m_fields.minutes})
         connect(field, &QSpinBox::valueChanged, this, &MessagePreview::refresh);
     page->installEventFilter(this);
     messageChanged();

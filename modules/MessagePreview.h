@@ -12,7 +12,6 @@ class MessageEdit;
 class MorsePlayer;
 class QLabel;
 class QPushButton;
-class QSpinBox;
 class QWidget;
 
 // What a keyer page shows of its message before anything is sent: the keying
