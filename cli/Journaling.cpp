@@ -2,19 +2,17 @@
 
 #include "Context.h"
 #include "PortTarget.h"
+#include "SerialLink.h"
 
-#include <QFileInfo>
-
-void keepInJournal(const Context &context, const PortTarget &port, const Profile &profile,
-                   JournalRecord::Kind kind, const QByteArrayList &written,
+void keepInJournal(const Context &context, const PortTarget &port, const SerialLink &link,
+                   const Profile &profile, JournalRecord::Kind kind, const QByteArrayList &written,
                    const QByteArrayList &received)
 {
     JournalRecord record;
     record.kind = kind;
     record.time = QDateTime::currentDateTime();
     record.port = port.comNumber(context.catalog);
-    const QString device = QFileInfo(port.devicePath).canonicalFilePath();
-    record.device = device.isEmpty() ? port.devicePath : device;
+    record.device = link.DevicePath();
     record.written = written;
     record.received = received;
     QString error;

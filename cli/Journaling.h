@@ -4,10 +4,14 @@
 
 struct Context;
 struct PortTarget;
+class SerialLink;
 
-// Keeps one upload or read in the journal, as the window does. A journal that
-// cannot be written never turns the upload into a failure: the user is told
+// Keeps one confirmed upload or KESTA15 exchange in the journal, with the
+// record the window writes: the link's port and device, the frames exactly as
+// written and (KESTA15) the reply from its start byte. A device named by its
+// path is recorded with its COM number when the table has one. A journal that
+// cannot be written never turns the exchange into a failure: the user is told
 // why on `err`, and the exit status stays what the transfer earned.
-void keepInJournal(const Context &context, const PortTarget &port, const Profile &profile,
-                   JournalRecord::Kind kind, const QByteArrayList &written,
+void keepInJournal(const Context &context, const PortTarget &port, const SerialLink &link,
+                   const Profile &profile, JournalRecord::Kind kind, const QByteArrayList &written,
                    const QByteArrayList &received = {});

@@ -90,6 +90,6 @@ int sendProfile(Context &context, const PortTarget &port, const Profile &profile
                        .arg(port.describe(), QLocale(QLocale::French).toString(seconds, 'f', 2))
                 << '\n';
     context.out.flush();
-    keepInJournal(context, port, profile, JournalRecord::Kind::Sent, result.frames);
+    keepInJournal(context, port, link, profile, JournalRecord::Kind::Sent, result.frames);
     return ExitCode::Done;
 }

@@ -12,12 +12,11 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <functional>
 
 namespace Sequencing {
 
 namespace {
-
-constexpr char StartByte = char(0xFF);
 
 QString settingsLine(const Sequencer::Settings &settings)
 {
@@ -39,12 +38,6 @@ Profile shownInPage(const Sequencer::Settings &settings)
         profile.sequencer.tempos[i] =
             std::clamp(settings.tempos[i], Limits::Tempo.minimum, Limits::Tempo.maximum);
     return profile;
-}
-
-QByteArray replyBytes(const Sequencer::Settings &settings)
-{
-    // The reply as it came: the start byte, the channel count, the tempos.
-    return StartByte + Sequencer::SettingsFrame(settings).mid(1);
 }
 
 class Exchange
@@ -73,8 +66,11 @@ public:
             m_context.error(QStringLiteral("échec de l'échange : %1").arg(m_link.ErrorString()));
             status = ExitCode::TransferFailed;
         }
-        if (status == ExitCode::Done)
+        if (status == ExitCode::Done) {
             m_context.out.flush();
+            if (m_keep)
+                m_keep();
+        }
         return status;
     }
 
@@ -94,8 +90,7 @@ private:
             if (!read)
                 return whyNoAnswer();
             m_context.out << settingsLine(*read) << '\n';
-            keepInJournal(m_context, m_port, shownInPage(*read), JournalRecord::Kind::Read,
-                          {Sequencer::ReadRequest()}, {replyBytes(*read)});
+            keepExchange(JournalRecord::Kind::Read, *read);
             return ExitCode::Done;
         }
         case Action::Write: {
@@ -111,15 +106,23 @@ private:
                 return ExitCode::TransferFailed;
             }
             m_context.out << settingsLine(Sequencer::ParseSettings(*echo)) << '\n';
-            Profile written = Profile::defaults(Module::Kesta15);
-            written.sequencer = settings;
-            keepInJournal(m_context, m_port, written, JournalRecord::Kind::Sent,
-                          {Sequencer::WriteAnnounce(), Sequencer::SettingsFrame(settings)},
-                          {StartByte + *echo});
+            keepExchange(JournalRecord::Kind::Sent, Sequencer::ParseSettings(*echo));
             return ExitCode::Done;
         }
         }
         return ExitCode::Usage;
+    }
+
+    // The journal entry of the exchange just made, kept once the port has
+    // closed cleanly: the settings as the page's fields show the answer, the
+    // frames and the reply as the session saw them.
+    void keepExchange(JournalRecord::Kind kind, const Sequencer::Settings &answer)
+    {
+        const SequencerSession::Exchange exchange = m_session.lastExchange();
+        m_keep = [this, kind, answer, exchange] {
+            keepInJournal(m_context, m_port, m_link, shownInPage(answer), kind, exchange.written,
+                          {exchange.reply});
+        };
     }
 
     // Why a request came back without an answer, said on `err`.
@@ -149,6 +152,9 @@ private:
     SerialLink m_link;
     SequencerSession m_session;
     QString m_failure;
+    // The journal entry of an exchange that succeeded, kept once the port is
+    // closed and the line drained.
+    std::function<void()> m_keep;
 };
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -66,14 +67,58 @@ QString PortCatalog::devicePath(int number) const
     return m_table.value(number);
 }
 
+QString PortCatalog::pathToOpen(int number) const
+{
+    if (!isSimulatorPort(number))
+        return devicePath(number);
+#ifdef Q_OS_UNIX
+    const QString link = simulatorLinkPath();
+    if (link.isEmpty())
+        return {};
+    const QByteArray native = QFile::encodeName(link);
+    struct stat st;
+    if (::lstat(native.constData(), &st) != 0 || !S_ISLNK(st.st_mode) || st.st_uid != ::getuid())
+        return {};
+    QByteArray target(PATH_MAX, Qt::Uninitialized);
+    const ssize_t n = ::readlink(native.constData(), target.data(), size_t(target.size()));
+    if (n <= 0 || n >= target.size())
+        return {};
+    target.truncate(n);
+    return QDir::cleanPath(
+        QDir(QFileInfo(link).absolutePath()).filePath(QFile::decodeName(target)));
+#else
+    return {};
+#endif
+}
+
+PortCatalog::Opened PortCatalog::checkOpened(int number, int fd) const
+{
+#ifdef Q_OS_UNIX
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode) || !::isatty(fd))
+        return Opened::NotATerminal;
+    if (isSimulatorPort(number) && st.st_uid != ::getuid())
+        return Opened::NotThisUsers;
+#else
+    Q_UNUSED(number);
+    Q_UNUSED(fd);
+#endif
+    return Opened::Usable;
+}
+
 QString PortCatalog::simulatorLinkPath()
 {
 #ifdef Q_OS_UNIX
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    if (runtime.isEmpty())
+    const QString runtime = QFile::decodeName(qgetenv("XDG_RUNTIME_DIR"));
+    if (runtime.isEmpty() || QDir::isRelativePath(runtime))
         return {};
-    const QString path =
-        QDir(QString::fromLocal8Bit(runtime)).filePath(QLatin1String(SimulatorLinkName));
+    // Only a private folder counts: in a folder that others may write to,
+    // another account could put a link of its own there, or swap ours.
+    struct stat dir;
+    if (::stat(QFile::encodeName(runtime).constData(), &dir) != 0 || !S_ISDIR(dir.st_mode) ||
+        dir.st_uid != ::getuid() || (dir.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return {};
+    const QString path = QDir(runtime).filePath(QLatin1String(SimulatorLinkName));
     // Only a link this user made counts: another account must not be able to
     // point our COM50 at a device of its choosing.
     struct stat st;
@@ -85,7 +130,7 @@ QString PortCatalog::simulatorLinkPath()
 #endif
 }
 
-DeviceState probeDevice(const QString &path)
+DeviceState probeDevice(const QString &path, bool mustBeThisUsers)
 {
     if (path.isEmpty())
         return DeviceState::Absent;
@@ -103,15 +148,23 @@ DeviceState probeDevice(const QString &path)
         return DeviceState::Absent;
     }
     DeviceState state = DeviceState::Available;
+    // Only a terminal is a serial port (a link to /dev/null is not); checked
+    // on what was opened.
+    struct stat opened;
+    if (::fstat(fd, &opened) != 0 || !S_ISCHR(opened.st_mode) || !::isatty(fd) ||
+        (mustBeThisUsers && opened.st_uid != ::getuid()))
+        state = DeviceState::Absent;
 #ifdef Q_OS_LINUX
     // Every /dev/ttySn node exists whether or not a UART stands behind it.
     serial_struct serial{};
-    if (::ioctl(fd, TIOCGSERIAL, &serial) == 0 && serial.type == PORT_UNKNOWN)
+    if (state == DeviceState::Available && ::ioctl(fd, TIOCGSERIAL, &serial) == 0 &&
+        serial.type == PORT_UNKNOWN)
         state = DeviceState::Absent;
 #endif
     ::close(fd);
     return state;
 #else
+    Q_UNUSED(mustBeThisUsers);
     // Windows: a COM port exists when the system lists it.
     const auto ports = QSerialPortInfo::availablePorts();
     for (const QSerialPortInfo &info : ports) {
@@ -120,6 +173,11 @@ DeviceState probeDevice(const QString &path)
     }
     return DeviceState::Absent;
 #endif
+}
+
+DeviceState PortCatalog::state(int number) const
+{
+    return probeDevice(pathToOpen(number), isSimulatorPort(number));
 }
 
 QList<PortEntry> PortCatalog::existingPorts() const
@@ -140,7 +198,7 @@ QList<PortEntry> PortCatalog::existingPorts() const
     QList<PortEntry> ports;
     for (int n = FirstPort; n <= LastPort; ++n) {
         const QString path = devicePath(n);
-        const DeviceState state = probeDevice(path);
+        const DeviceState state = this->state(n);
         if (state == DeviceState::Absent)
             continue;
         PortEntry entry;

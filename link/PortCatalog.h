@@ -4,6 +4,9 @@
 #include <QMap>
 #include <QString>
 
+// What probing a device finds.
+enum class DeviceState { Absent, Available, Busy, PermissionDenied };
+
 // What the program knows of one serial port it can offer to the user.
 struct PortEntry
 {
@@ -23,7 +26,8 @@ struct PortEntry
 //   COM25-40  /dev/ttyACM0-15     USB CDC-ACM devices
 //   COM41-45  /dev/ttyAMA0-4      on-board UARTs of ARM boards
 //   COM46-49  /dev/rfcomm0-3      Bluetooth serial links
-//   COM50     $XDG_RUNTIME_DIR/kesta-sim, the module simulator's port
+//   COM50     $XDG_RUNTIME_DIR/kesta-sim, the module simulator's port (see
+//             simulatorLinkPath() and checkOpened())
 //
 // The catalog is a value: tests build one over pseudo-terminals so that nothing
 // touches the machine's real ports.
@@ -46,21 +50,40 @@ public:
 
     // The device path of COMn, or an empty string when n is outside the table.
     QString devicePath(int number) const;
+    // The path to open for COMn: devicePath(n), except for the simulator's port
+    // of the system table, whose link is read once here and must be a symbolic
+    // link of this user's in the private folder. Empty when there is none.
+    QString pathToOpen(int number) const;
+
+    // What a device opened for COMn turned out to be, checked on its open
+    // descriptor: only a terminal is a port, and the simulator's port must
+    // also be a device of this user's (another account must not be able to
+    // slip its own terminal in between the listing and the opening).
+    enum class Opened { Usable, NotATerminal, NotThisUsers };
+    Opened checkOpened(int number, int fd) const;
 
     // The ports that exist now, in increasing number: a device that can be
     // opened, that another program holds, or that this user may not open.
     QList<PortEntry> existingPorts() const;
+    // What probing COMn finds now (see probeDevice).
+    DeviceState state(int number) const;
 
     // Where the simulator links its port for this user, or empty when the
-    // user has no private runtime folder.
+    // user has no private runtime folder: $XDG_RUNTIME_DIR must be a folder of
+    // this user's that neither the group nor others may write to, and a link
+    // already there must be this user's.
     static QString simulatorLinkPath();
 
 private:
+    bool isSimulatorPort(int number) const { return m_system && number == SimulatorPort; }
+
     PortCatalog() = default;
     bool m_system = false;
     QMap<int, QString> m_table;
 };
 
-// Probes one device path. Exposed for the catalog's tests.
-enum class DeviceState { Absent, Available, Busy, PermissionDenied };
-DeviceState probeDevice(const QString &path);
+// Probes one device path: a terminal that can be opened, that another program
+// holds, or that this user may not open; anything else is absent. With
+// `mustBeThisUsers`, a terminal of another account's counts as absent too.
+// Exposed for the catalog's tests.
+DeviceState probeDevice(const QString &path, bool mustBeThisUsers = false);

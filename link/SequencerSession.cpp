@@ -29,7 +29,10 @@ bool SequencerSession::Disconnect()
 {
     // Close() has released the port even when it reports that the last bytes
     // could not be delivered.
+    QPointer<SequencerSession> self(this);
     const bool delivered = m_link.Close();
+    if (!self)
+        return false; // destroyed with its link during the close
     m_link.SetPortNumber(0);
     m_receiver->Reset();
     return delivered;

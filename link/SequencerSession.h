@@ -51,7 +51,8 @@ public:
     bool Connect();
     // Closes the link, forgets its port and abandons any request. Returns
     // false when the bytes written could not all be delivered (ErrorString()
-    // of the link says why); the link is closed either way.
+    // of the link says why); the link is closed either way. The close waits
+    // for the line with the event loop running (see SerialLink::Close()).
     bool Disconnect();
 
     // 0xFD 0xFC: the module's identification text (without its end byte, or

@@ -1,14 +1,22 @@
 #include "SerialLink.h"
 
+#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
+
+#include <atomic>
+#include <memory>
+#include <thread>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
-#include <cstring>
+#include <fcntl.h>
 #include <grp.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <termios.h>
@@ -20,30 +28,106 @@
 
 namespace {
 
-// Waits until the device has put every byte handed to it on the line.
-bool drainOutput(QSerialPort &port, QString *reason)
+// Waits, on a thread of its own, until the device has put every byte handed to
+// it on the line (tcdrain, FlushFileBuffers). That call has no time limit and a
+// wedged adapter can hold it for ever, so the caller only polls finished() and
+// may stop waiting: the thread works on a duplicate of the port's descriptor,
+// which it closes itself when the call returns, so the port can be released at
+// any time. Destroying an unfinished drain leaves its thread to end on its own.
+class LineDrain
+{
+public:
+    explicit LineDrain(QSerialPort &port);
+    ~LineDrain();
+    LineDrain(const LineDrain &) = delete;
+    LineDrain &operator=(const LineDrain &) = delete;
+
+    bool finished() const { return m_state->done.load(std::memory_order_acquire); }
+    // Read only once finished: whether the drain failed, its system error
+    // number (errno on Unix) and the system's text for it.
+    bool failed() const { return m_state->failed; }
+    int errorCode() const { return m_state->errorCode; }
+    QString systemText() const { return m_state->systemText; }
+
+private:
+    struct State
+    {
+        std::atomic<bool> done{false};
+        bool failed = false;
+        int errorCode = 0;
+        QString systemText;
+
+        void fail(int code, const QString &text)
+        {
+            failed = true;
+            errorCode = code;
+            systemText = text;
+        }
+    };
+    std::shared_ptr<State> m_state = std::make_shared<State>();
+    std::thread m_thread;
+};
+
+LineDrain::LineDrain(QSerialPort &port)
 {
 #if defined(Q_OS_UNIX)
-    int rc;
-    do {
-        rc = ::tcdrain(port.handle());
-    } while (rc != 0 && errno == EINTR);
-    if (rc != 0) {
-        *reason = QString::fromLocal8Bit(std::strerror(errno));
-        return false;
+    const int fd = ::fcntl(port.handle(), F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) {
+        m_state->fail(errno, qt_error_string(errno));
+        m_state->done.store(true, std::memory_order_release);
+        return;
     }
-    return true;
+    m_thread = std::thread([state = m_state, fd] {
+        int rc;
+        do {
+            rc = ::tcdrain(fd);
+        } while (rc != 0 && errno == EINTR);
+        if (rc != 0)
+            state->fail(errno, qt_error_string(errno));
+        ::close(fd);
+        state->done.store(true, std::memory_order_release);
+    });
 #elif defined(Q_OS_WIN)
-    if (!::FlushFileBuffers(port.handle())) {
-        *reason = QStringLiteral("FlushFileBuffers: erreur %1").arg(::GetLastError());
-        return false;
+    HANDLE handle = nullptr;
+    if (!::DuplicateHandle(::GetCurrentProcess(), port.handle(), ::GetCurrentProcess(), &handle, 0,
+                           FALSE, DUPLICATE_SAME_ACCESS)) {
+        m_state->fail(int(::GetLastError()), qt_error_string(-1));
+        m_state->done.store(true, std::memory_order_release);
+        return;
     }
-    return true;
+    m_thread = std::thread([state = m_state, handle] {
+        if (!::FlushFileBuffers(handle))
+            state->fail(int(::GetLastError()), qt_error_string(-1));
+        ::CloseHandle(handle);
+        state->done.store(true, std::memory_order_release);
+    });
 #else
     Q_UNUSED(port);
-    Q_UNUSED(reason);
-    return true;
+    m_state->done.store(true, std::memory_order_release);
 #endif
+}
+
+LineDrain::~LineDrain()
+{
+    if (!m_thread.joinable())
+        return;
+    if (finished())
+        m_thread.join();
+    else
+        m_thread.detach();
+}
+
+// Bytes the system holds for the line, not yet sent.
+qint64 queuedInSystem(QSerialPort &port)
+{
+#if defined(Q_OS_UNIX) && defined(TIOCOUTQ)
+    int count = 0;
+    if (::ioctl(port.handle(), TIOCOUTQ, &count) == 0 && count > 0)
+        return count;
+#else
+    Q_UNUSED(port);
+#endif
+    return 0;
 }
 
 #ifdef Q_OS_UNIX
@@ -109,7 +193,16 @@ SerialLink::SerialLink(const QString &name, ControlLines lines, QObject *parent)
 
 SerialLink::~SerialLink()
 {
-    Close();
+    if (m_closing) {
+        // Destroyed from an event that a Close() in progress dispatched: end
+        // that wait and let the port go at once.
+        if (m_closeLoop)
+            m_closeLoop->quit();
+        release(false);
+        return;
+    }
+    // No event loop here: the owner is being destroyed.
+    closePort(Wait::Blocking);
 }
 
 void SerialLink::SetCatalog(const PortCatalog &catalog)
@@ -124,10 +217,8 @@ void SerialLink::SetPortPrompt(PortPrompt prompt)
 
 bool SerialLink::Open()
 {
-    if (IsOpen())
-        return true;
-    m_error.clear();
-    m_failure.clear();
+    if (!beginOpen())
+        return IsOpen();
 
     if (m_portNumber == 0) {
         const int chosen = m_prompt ? m_prompt(m_catalog) : 0;
@@ -143,50 +234,76 @@ bool SerialLink::Open()
         m_error = tr("Le port COM%1 n'existe pas sur ce système.").arg(m_portNumber);
         return false;
     }
-    return openPath(path, tr("COM%1 (%2)").arg(m_portNumber).arg(path));
+    m_label = tr("COM%1 (%2)").arg(m_portNumber).arg(path);
+    // What is opened may differ from what the user is shown: the simulator's
+    // link is read once, and its target opened and checked.
+    const QString target = m_catalog.pathToOpen(m_portNumber);
+    if (target.isEmpty()) {
+        m_error = portText(tr("Ce port n'existe pas ou plus."));
+        return false;
+    }
+    return openPath(target, path, [this] {
+        switch (m_catalog.checkOpened(m_portNumber, int(m_port.handle()))) {
+        case PortCatalog::Opened::Usable:
+            return QString();
+        case PortCatalog::Opened::NotATerminal:
+            return notASerialPort();
+        case PortCatalog::Opened::NotThisUsers:
+            break;
+        }
+        return tr("Ce port appartient à un autre compte : kesta ne l'utilise pas.");
+    });
 }
 
 bool SerialLink::OpenDevice(const QString &path)
 {
-    if (IsOpen())
-        return true;
-    m_error.clear();
-    m_failure.clear();
+    if (!beginOpen())
+        return IsOpen();
+    m_label = path;
 #ifdef Q_OS_UNIX
     struct stat before;
     if (::stat(QFile::encodeName(path).constData(), &before) != 0) {
         const int error = errno;
-        const QString reason = QString::fromLocal8Bit(std::strerror(error));
+        const QString reason = qt_error_string(error);
         m_error = error == ENOENT ? tr("%1 : ce port n'existe pas ou plus (%2).").arg(path, reason)
-                                  : tr("%1 : %2").arg(path, reason);
+                                  : portText(explained(tr("Ce port est inaccessible."), reason));
         return false;
     }
     if (!isTerminalDevice(before)) {
         m_error = tr("%1 : ce n'est pas un terminal série ; rien n'a été ouvert.").arg(path);
         return false;
     }
-    if (!openPath(path, path))
-        return false;
-    // The path may have been pointed elsewhere between the check and the
-    // opening: what was opened must be the terminal that was checked.
-    struct stat opened;
-    if (::fstat(m_port.handle(), &opened) != 0 || opened.st_rdev != before.st_rdev ||
-        !::isatty(m_port.handle())) {
-        m_port.close();
-        m_port.clearError();
-        m_error = tr("%1 : le périphérique a changé pendant l'ouverture ; port refermé.").arg(path);
-        return false;
-    }
-    return true;
+    return openPath(path, path, [this, path, before] {
+        // The path may have been pointed elsewhere between the check and the
+        // opening: what was opened must be the terminal that was checked.
+        struct stat opened;
+        if (::fstat(m_port.handle(), &opened) != 0 || opened.st_rdev != before.st_rdev ||
+            !::isatty(m_port.handle()))
+            return tr("le périphérique a changé pendant l'ouverture ; port refermé.");
+        return QString();
+    });
 #else
-    return openPath(path, path);
+    return openPath(path, path, [] { return QString(); });
 #endif
 }
 
-bool SerialLink::openPath(const QString &path, const QString &label)
+bool SerialLink::beginOpen()
 {
-    m_label = label;
-    m_port.setPortName(path);
+    if (m_closing) {
+        m_error = tr("Le port est en cours de fermeture.");
+        return false;
+    }
+    if (IsOpen())
+        return false;
+    m_error.clear();
+    m_failure.clear();
+    return true;
+}
+
+bool SerialLink::openPath(const QString &target, const QString &shownPath,
+                          const std::function<QString()> &refusal)
+{
+    m_port.setPortName(target);
     m_port.setBaudRate(BaudRate);
     m_port.setDataBits(QSerialPort::Data8);
     m_port.setParity(QSerialPort::NoParity);
@@ -194,18 +311,27 @@ bool SerialLink::openPath(const QString &path, const QString &label)
     m_port.setFlowControl(QSerialPort::NoFlowControl);
     m_port.setReadBufferSize(QueueSize);
     if (!m_port.open(QIODevice::ReadWrite)) {
-        m_error = describeOpenError(path);
+        m_error = describeOpenError(shownPath, target);
         m_port.clearError();
         return false;
     }
-    m_devicePath = path;
+    // Checked on the open descriptor, before anything is done to the device.
+    if (const QString reason = refusal(); !reason.isEmpty()) {
+        m_port.close();
+        m_port.clearError();
+        m_error = portText(reason);
+        return false;
+    }
+    m_devicePath = shownPath;
 
     // A line without modem-control lines (a pseudo-terminal, some Bluetooth
     // links) cannot set them; that is no reason to refuse the port.
     const bool level = m_lines == ControlLines::Asserted;
     for (const bool ok : {m_port.setDataTerminalReady(level), m_port.setRequestToSend(level)}) {
         if (!ok && m_port.error() != QSerialPort::UnsupportedOperationError) {
-            m_error = tr("%1 : %2").arg(m_label, m_port.errorString());
+            m_error = portText(
+                explained(tr("Le port refuse de régler ses lignes de contrôle (DTR, RTS)."),
+                          m_port.errorString()));
             m_port.close();
             m_port.clearError();
             return false;
@@ -215,62 +341,191 @@ bool SerialLink::openPath(const QString &path, const QString &label)
     return true;
 }
 
-QString SerialLink::describeOpenError(const QString &path) const
+QString SerialLink::describeOpenError(const QString &path, const QString &target) const
 {
     // The catalog's path, not the port's name: Qt shortens /dev/ttyUSB0 to
     // ttyUSB0, which names no file.
-    QString reason = tr("%1 : %2").arg(m_label, m_port.errorString());
+    QString sentence;
+    switch (m_port.error()) {
+    case QSerialPort::DeviceNotFoundError:
+        sentence = tr("Ce port n'existe pas ou plus.");
+        break;
+    case QSerialPort::PermissionError:
+        sentence = tr("Le port est déjà utilisé par un autre programme.");
 #ifdef Q_OS_UNIX
-    if (m_port.error() == QSerialPort::PermissionError) {
         // Qt gives the same error for a device we may not open and for a
         // device another program holds; only the first needs the user's help.
-        if (::access(QFile::encodeName(path).constData(), R_OK | W_OK) != 0) {
-            const QString groupName = owningGroup(path);
-            reason += QLatin1Char('\n') +
-                      tr("Votre compte n'a pas le droit d'ouvrir %1. Le port appartient au groupe "
-                         "« %2 » : ajoutez votre compte à ce groupe (par exemple « sudo usermod "
-                         "-aG %2 $USER »), puis fermez la session et reconnectez-vous.")
-                          .arg(path, groupName.isEmpty() ? QStringLiteral("dialout") : groupName);
-        } else {
-            reason += QLatin1Char('\n') + tr("Le port est déjà utilisé par un autre programme.");
+        if (::access(QFile::encodeName(target).constData(), R_OK | W_OK) != 0) {
+            const QString groupName = owningGroup(target);
+            sentence = tr("Votre compte n'a pas le droit d'ouvrir %1. Le port appartient au groupe "
+                          "« %2 » : ajoutez votre compte à ce groupe (par exemple « sudo usermod "
+                          "-aG %2 $USER »), puis fermez la session et reconnectez-vous.")
+                           .arg(path, groupName.isEmpty() ? QStringLiteral("dialout") : groupName);
         }
-    }
 #endif
-    return reason;
+        break;
+    case QSerialPort::UnsupportedOperationError:
+        // The system refused the line settings: no serial port stands behind
+        // the name (Qt opens /dev/null and plain files, then fails there).
+        sentence = notASerialPort();
+        break;
+    case QSerialPort::ResourceError:
+        sentence = portGone();
+        break;
+    default:
+        sentence = tr("Le port n'a pas pu être ouvert.");
+        break;
+    }
+    return portText(explained(sentence, m_port.errorString()));
+}
+
+QString SerialLink::explained(const QString &sentence, const QString &systemText)
+{
+    if (systemText.isEmpty())
+        return sentence;
+    return sentence + QLatin1Char('\n') + tr("Message du système : %1").arg(systemText);
+}
+
+QString SerialLink::portGone()
+{
+    return tr("Le port a disparu (adaptateur débranché ?).");
+}
+
+QString SerialLink::notASerialPort()
+{
+    return tr("Ce périphérique n'est pas un port série.");
+}
+
+QString SerialLink::drainFailureSentence(int errorCode)
+{
+#ifdef Q_OS_UNIX
+    switch (errorCode) {
+    case EIO:
+    case ENXIO:
+    case ENODEV:
+    case ENOTTY: // a terminal that has hung up
+    case EPIPE:
+    case EBADF:
+        return portGone();
+    default:
+        break;
+    }
+#else
+    Q_UNUSED(errorCode);
+#endif
+    return tr("L'envoi sur le port a échoué.");
+}
+
+QString SerialLink::portText(const QString &reason) const
+{
+    return tr("%1 : %2").arg(m_label, reason);
 }
 
 bool SerialLink::Close()
 {
+    return closePort(Wait::KeepEventsRunning);
+}
+
+bool SerialLink::closePort(Wait wait)
+{
     if (!m_port.isOpen())
         return m_failure.isEmpty();
+    if (m_closing) {
+        m_error = tr("Le port est déjà en cours de fermeture.");
+        return false;
+    }
+    m_closing = true;
+    QPointer<SerialLink> self(this);
+    const bool delivered = waitUntilSent(wait);
+    if (!self)
+        return false; // destroyed meanwhile; the destructor released the port
+    m_closing = false;
+    release(delivered);
+    if (!delivered)
+        m_error = failureText();
+    return delivered;
+}
 
-    bool delivered = m_failure.isEmpty();
-    while (delivered && m_port.bytesToWrite() > 0) {
-        if (!m_port.waitForBytesWritten(WriteTimeoutMs)) {
-            m_failure = m_port.errorString();
-            delivered = false;
-        }
-    }
-    if (delivered) {
-        QString reason;
-        if (!drainOutput(m_port, &reason)) {
-            m_failure = reason;
-            delivered = false;
-        }
-    }
-    m_port.clear(QSerialPort::Input);
+QString SerialLink::failureText() const
+{
+    return portText(m_failure);
+}
+
+void SerialLink::release(bool delivered)
+{
+    // Bytes that could not leave are thrown away: the system would otherwise
+    // keep the device, or hold up its release, until they do.
+    m_port.clear(delivered ? QSerialPort::Input : QSerialPort::AllDirections);
     m_port.close();
     m_port.clearError();
-    if (!delivered)
-        m_error = tr("%1 : %2").arg(m_label, m_failure);
-    return delivered;
+}
+
+bool SerialLink::waitUntilSent(Wait wait)
+{
+    if (!m_failure.isEmpty())
+        return false;
+    const qint64 queued = m_port.bytesToWrite() + queuedInSystem(m_port);
+    const QDeadlineTimer deadline(LineTimeMs(queued) + CloseMarginMs, Qt::PreciseTimer);
+    std::unique_ptr<LineDrain> drain;
+    // One look at the wait: whether it is over, delivered or not. Qt hands its
+    // queue to the system from the event loop (or from waitForBytesWritten);
+    // once it has, the drain thread waits for the line.
+    const auto over = [&] {
+        if (!m_failure.isEmpty())
+            return true;
+        if (!drain && m_port.bytesToWrite() == 0)
+            drain = std::make_unique<LineDrain>(m_port);
+        if (drain && drain->finished()) {
+            if (drain->failed())
+                m_failure =
+                    explained(drainFailureSentence(drain->errorCode()), drain->systemText());
+            return true;
+        }
+        if (deadline.hasExpired()) {
+            m_failure = tr("Les dernières données n'ont pas quitté le port en %1 s : "
+                           "l'adaptateur n'émet plus (débranché, bloqué ?).")
+                            .arg((LineTimeMs(queued) + CloseMarginMs + 999) / 1000);
+            return true;
+        }
+        return false;
+    };
+
+    if (wait == Wait::KeepEventsRunning && !over()) {
+        QPointer<SerialLink> self(this);
+        QEventLoop loop;
+        QTimer poll;
+        poll.setInterval(ClosePollMs);
+        // `this` as the context: a link destroyed during the wait is never
+        // looked at again.
+        connect(&poll, &QTimer::timeout, this, [&] {
+            if (over())
+                loop.quit();
+        });
+        m_closeLoop = &loop;
+        poll.start();
+        loop.exec();
+        if (!self)
+            return false;
+        m_closeLoop = nullptr;
+    }
+    // Without the event loop: asked so, or the application is quitting (its
+    // loops then return at once).
+    while (!over()) {
+        if (drain || !m_port.waitForBytesWritten(ClosePollMs))
+            QThread::msleep(ClosePollMs);
+    }
+    return m_failure.isEmpty();
 }
 
 bool SerialLink::Write(const QByteArray &bytes)
 {
-    if (!m_port.isOpen() || !m_failure.isEmpty()) {
-        m_error = m_failure.isEmpty() ? tr("Le port n'est pas ouvert.")
-                                      : tr("%1 : %2").arg(m_label, m_failure);
+    if (!m_failure.isEmpty()) {
+        m_error = failureText();
+        return false;
+    }
+    if (!m_port.isOpen() || m_closing) {
+        m_error =
+            m_closing ? tr("Le port est en cours de fermeture.") : tr("Le port n'est pas ouvert.");
         return false;
     }
     if (bytes.isEmpty())
@@ -280,7 +535,7 @@ bool SerialLink::Write(const QByteArray &bytes)
         return false;
     }
     if (m_port.write(bytes) != bytes.size()) {
-        m_error = m_port.errorString();
+        m_error = portText(explained(tr("L'envoi sur le port a échoué."), m_port.errorString()));
         return false;
     }
     return true;
@@ -346,13 +601,14 @@ void SerialLink::failWhileOpen(const QString &reason)
     // of its own notification.
     if (!m_failure.isEmpty())
         return;
-    m_failure = reason.isEmpty() ? tr("Le périphérique ne répond plus.") : reason;
+    m_failure = explained(portGone(), reason);
     QTimer::singleShot(0, this, [this] {
-        if (!m_port.isOpen())
+        // A Close() in progress sees the failure and reports it itself.
+        if (!m_port.isOpen() || m_closing)
             return;
         m_port.close();
         m_port.clearError();
-        m_error = tr("%1 : %2").arg(m_label, m_failure);
+        m_error = failureText();
         emit failed(m_error);
     });
 }

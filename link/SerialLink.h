@@ -8,6 +8,8 @@
 #include <functional>
 #include <optional>
 
+class QEventLoop;
+
 // Asks the user which port to use; returns its number, or 0 when none was chosen.
 using PortPrompt = std::function<int(const PortCatalog &catalog)>;
 
@@ -16,7 +18,9 @@ using PortPrompt = std::function<int(const PortCatalog &catalog)>;
 //
 // Nothing is lost on the way out: Close() hands every queued byte to the system
 // and waits until the line has sent them before it releases the device, since
-// releasing restores the port's previous settings at once.
+// releasing restores the port's previous settings at once. The wait is bounded
+// by what the queued bytes need on the line plus CloseMarginMs, and the event
+// loop keeps running meanwhile: a wedged adapter never freezes the window.
 class SerialLink : public QObject
 {
     Q_OBJECT
@@ -25,9 +29,20 @@ public:
 
     static constexpr qint32 BaudRate = 2400;
     static constexpr qsizetype QueueSize = 4096;
-    // Longest time the system may take to accept queued bytes: a full queue
-    // at 2400 baud takes about 17 s on the line.
-    static constexpr int WriteTimeoutMs = 20000;
+    // A byte on the line: start bit, 8 data bits, stop bit.
+    static constexpr int BitsPerByte = 10;
+    // Close() waits for the queued bytes' time on the line plus this: the
+    // adapter's own transmit buffer (a few hundred bytes, up to about 2.5 s at
+    // 2400 baud) and the system's latency.
+    static constexpr int CloseMarginMs = 3000;
+    // How often Close() looks at the queue while it waits.
+    static constexpr int ClosePollMs = 10;
+
+    // The time `bytes` take on the line at BaudRate, rounded up.
+    static constexpr qint64 LineTimeMs(qint64 bytes)
+    {
+        return (bytes * BitsPerByte * 1000 + BaudRate - 1) / BaudRate;
+    }
 
     SerialLink(const QString &name, ControlLines lines, QObject *parent = nullptr);
     ~SerialLink() override;
@@ -50,12 +65,21 @@ public:
     // says why (PortNumber keeps a port the user chose).
     bool Open();
     // Opens the device at `path` itself, with no port number and no prompt:
-    // a terminal a user named on a command line. Fails as Open() does.
+    // a terminal a user named on a command line. Only a terminal device is
+    // opened: anything else is refused before it is opened, and a path that
+    // leads elsewhere once opened is closed again. Otherwise fails as Open().
     bool OpenDevice(const QString &path);
     // Sends every queued byte, waits for the line to drain, then releases the
     // device; unread received bytes are discarded. Returns false when the bytes
-    // written since Open could not all be delivered (device gone, I/O error);
+    // written since Open could not all be delivered (device gone, I/O error,
+    // or still not sent when the bound above passed: they are then discarded);
     // ErrorString() then says why. Closing a closed link does nothing.
+    //
+    // The wait runs a nested event loop: the window keeps repainting and
+    // handling input. Meanwhile the link refuses Write() and Open(), and a
+    // second Close() fails at once. A link destroyed during the wait releases
+    // the port without waiting; the destructor of a link otherwise waits as
+    // Close() does, with the same bound but without an event loop.
     bool Close();
     // Queues the bytes for sending and returns at once. Fails, queuing nothing,
     // when the link is closed or the bytes do not fit the transmit queue.
@@ -86,8 +110,28 @@ private:
     void onReadyRead();
     void onError(QSerialPort::SerialPortError error);
     void failWhileOpen(const QString &reason);
-    bool openPath(const QString &path, const QString &label);
-    QString describeOpenError(const QString &path) const;
+    enum class Wait { KeepEventsRunning, Blocking };
+    bool closePort(Wait wait);
+    // Waits, within the bound, until the queued bytes have left the line;
+    // false (and m_failure says why) when they could not.
+    bool waitUntilSent(Wait wait);
+    void release(bool delivered);
+    QString failureText() const;
+    // Why opening `target` (shown to the user as `path`) failed.
+    QString describeOpenError(const QString &path, const QString &target) const;
+    // The user's reasons: a French sentence first, then the system's own text.
+    static QString explained(const QString &sentence, const QString &systemText);
+    static QString portGone();
+    static QString notASerialPort();
+    static QString drainFailureSentence(int errorCode);
+    // "COM3 (/dev/ttyUSB0) : <reason>", or "<path> : <reason>".
+    QString portText(const QString &reason) const;
+    // Clears the last errors; false when the link is open or closing.
+    bool beginOpen();
+    // Opens `target` (shown to the user as `shownPath`); `refusal` looks at
+    // the open descriptor and says why it must not be used, or nothing.
+    bool openPath(const QString &target, const QString &shownPath,
+                  const std::function<QString()> &refusal);
 
     QSerialPort m_port;
     PortCatalog m_catalog;
@@ -98,6 +142,8 @@ private:
     QString m_label; // how messages name the port: "COM9 (/dev/ttyUSB0)" or a path
     QString m_error;
     QString m_failure; // set when the device failed since the last Open
+    bool m_closing = false;
+    QEventLoop *m_closeLoop = nullptr; // the wait of a Close() in progress
     bool m_inHandler = false;
     bool m_moreArrived = false;
 };

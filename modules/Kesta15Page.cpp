@@ -6,6 +6,7 @@
 #include "SerialLink.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 
 namespace {
@@ -103,9 +104,17 @@ void Kesta15Page::kesta15_ConnecterClick()
     // ending now, or of an earlier one.
     showModuleText(QString());
     if (m_link->IsOpen()) {
+        // Closing waits for the line with the event loop running: no request
+        // or second press meanwhile.
+        for (QPushButton *button : {m_connecter, m_identifier, m_envoyer, m_lecture})
+            button->setEnabled(false);
         // The page is disconnected even when the last bytes could not be
         // delivered: the port has been released either way.
+        QPointer<Kesta15Page> self(this);
         const bool closed = m_session->Disconnect();
+        if (!self)
+            return;
+        m_connecter->setEnabled(true);
         setConnected(false);
         if (!closed)
             Messages::warning(this, Messages::connectionError(), m_link->ErrorString());

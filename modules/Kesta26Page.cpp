@@ -3,6 +3,7 @@
 #include "KeyerControls.h"
 #include "KeyerEncoding.h"
 #include "MessageEdit.h"
+#include "MessagePreview.h"
 #include "NumericField.h"
 #include "RadioGroup.h"
 #include "SerialLink.h"
@@ -80,6 +81,11 @@ Kesta26Page::Kesta26Page(QWidget *parent) : ModulePage(QStringLiteral("jspKESTA2
     m_lblEnvoi = KeyerControls::addProgressLabel(this, QStringLiteral("kesta26"));
     m_pbEnvoi =
         KeyerControls::addProgressBar(this, QStringLiteral("kesta26"), Upload::KeyerUploadSteps);
+
+    // The message heard and seen before it goes on air, in free space of the page.
+    m_preview = new MessagePreview(
+        this, QStringLiteral("kesta26"), {m_texte, m_tonalite, m_vitesse, m_heure, m_minute},
+        {QRect(8, 356, 569, 19), QRect(368, 256, 209, 40), QPoint(368, 296), QPoint(448, 296)});
 }
 
 KeyerControls::Fields Kesta26Page::keyerFields() const
@@ -117,6 +123,7 @@ Keyer::IdKeyerSettings Kesta26Page::settings() const
 
 void Kesta26Page::kesta26_btnEnvoyerClick()
 {
+    m_preview->stop();
     const QByteArray block = KeyerControls::messageBlock(this, m_texte);
     if (block.isEmpty())
         return;

@@ -4,6 +4,7 @@
 #include "ModulePage.h"
 
 class MessageEdit;
+class MessagePreview;
 class QProgressBar;
 class NumericField;
 class RadioGroup;
@@ -47,4 +48,5 @@ private:
     QPushButton *m_envoyer = nullptr;
     QWidget *m_lblEnvoi = nullptr;
     QProgressBar *m_pbEnvoi = nullptr;
+    MessagePreview *m_preview = nullptr;
 };

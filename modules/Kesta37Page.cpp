@@ -3,6 +3,7 @@
 #include "KeyerControls.h"
 #include "KeyerEncoding.h"
 #include "MessageEdit.h"
+#include "MessagePreview.h"
 #include "NumericField.h"
 #include "RadioGroup.h"
 #include "SerialLink.h"
@@ -62,6 +63,11 @@ Kesta37Page::Kesta37Page(QWidget *parent) : ModulePage(QStringLiteral("jspKESTA3
     m_lblEnvoi = KeyerControls::addProgressLabel(this, QStringLiteral("kesta37"));
     m_pbEnvoi =
         KeyerControls::addProgressBar(this, QStringLiteral("kesta37"), Upload::KeyerUploadSteps);
+
+    // The message heard and seen before it goes on air, in free space of the page.
+    m_preview = new MessagePreview(
+        this, QStringLiteral("kesta37"), {m_texte, m_tonalite, m_vitesse, m_heure, m_minute},
+        {QRect(8, 356, 569, 19), QRect(192, 136, 176, 44), QPoint(192, 184), QPoint(192, 216)});
 }
 
 KeyerControls::Fields Kesta37Page::keyerFields() const
@@ -94,6 +100,7 @@ Keyer::RepeaterSettings Kesta37Page::settings() const
 
 void Kesta37Page::kesta37_btnEnvoyerClick()
 {
+    m_preview->stop();
     const QByteArray block = KeyerControls::messageBlock(this, m_texte);
     if (block.isEmpty())
         return;

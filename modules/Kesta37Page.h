@@ -3,8 +3,9 @@
 #include "KeyerControls.h"
 #include "ModulePage.h"
 
-class MessageEdit;
 class DecimalField;
+class MessageEdit;
+class MessagePreview;
 class QProgressBar;
 class NumericField;
 class RadioGroup;
@@ -45,4 +46,5 @@ private:
     QPushButton *m_envoyer = nullptr;
     QWidget *m_lblEnvoi = nullptr;
     QProgressBar *m_pbEnvoi = nullptr;
+    MessagePreview *m_preview = nullptr;
 };

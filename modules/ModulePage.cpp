@@ -65,13 +65,19 @@ QLabel *ModulePage::addLabel(const QString &text, int x, int y, QWidget *parent)
     return placeLabel(text, parent ? parent : this, x, y);
 }
 
-QPushButton *ModulePage::addButton(const QString &name, const QString &text, int x, int y, int w,
-                                   int h, QWidget *parent)
+QPushButton *ModulePage::placeButton(QWidget *parent, const QString &name, const QString &text,
+                                     const QRect &geometry)
 {
-    auto *button = new QPushButton(text, parent ? parent : this);
+    auto *button = new QPushButton(text, parent);
     button->setObjectName(name);
-    button->setGeometry(x, y, w, h);
+    button->setGeometry(geometry);
     // The window's buttons never take the keyboard focus.
     button->setFocusPolicy(Qt::NoFocus);
     return button;
+}
+
+QPushButton *ModulePage::addButton(const QString &name, const QString &text, int x, int y, int w,
+                                   int h, QWidget *parent)
+{
+    return placeButton(parent ? parent : this, name, text, QRect(x, y, w, h));
 }

@@ -44,6 +44,10 @@ public:
 
     // A plain-text label at a pixel position of `parent`, sized to its text.
     static QLabel *placeLabel(const QString &text, QWidget *parent, int x, int y);
+    // A button of the page at a pixel position of `parent`; like every button
+    // of the window it never takes the keyboard focus (its mnemonic works).
+    static QPushButton *placeButton(QWidget *parent, const QString &name, const QString &text,
+                                    const QRect &geometry);
 
 signals:
     // The page has started (true) or stopped (false) holding its link.

@@ -56,10 +56,10 @@ QString formatDuration(double ms)
     const qint64 tenths = qRound64(ms / (MsPerSecond / 10));
     const qint64 minutes = tenths / (10 * SecondsPerMinute);
     const double seconds = double(tenths % (10 * SecondsPerMinute)) / 10;
-    const QString secondsText = tr("%1 s").arg(locale.toString(seconds, 'f', 1));
+    const QString secondsText = tr("%1\u00A0s").arg(locale.toString(seconds, 'f', 1));
     if (minutes == 0)
         return secondsText;
-    return tr("%1 min %2").arg(minutes).arg(secondsText);
+    return tr("%1\u00A0min\u00A0%2").arg(minutes).arg(secondsText);
 }
 
 } // namespace
@@ -136,7 +136,7 @@ qint64 sampleAt(int unit, int wordsPerMinute, int sampleRate)
 
 QString durationText(int units, int wordsPerMinute)
 {
-    return tr("Durée du message : %1 à %2 WPM")
+    return tr("Durée du message\u00A0: %1\u00A0à\u00A0%2\u00A0WPM")
         .arg(formatDuration(durationMs(units, wordsPerMinute)))
         .arg(wordsPerMinute);
 }
@@ -149,8 +149,8 @@ QString airTimeText(int units, int wordsPerMinute, int intervalMinutes)
     const double percent = 100.0 * durationMs(units, wordsPerMinute) / intervalMs;
     const QLocale locale = french();
     if (percent < 0.05)
-        return tr("soit moins de %1 % du temps d'émission").arg(locale.toString(0.1, 'f', 1));
-    return tr("soit %1 % du temps d'émission").arg(locale.toString(percent, 'f', 1));
+        return tr("soit moins de %1\u00A0% du temps d'émission").arg(locale.toString(0.1, 'f', 1));
+    return tr("soit %1\u00A0% du temps d'émission").arg(locale.toString(percent, 'f', 1));
 }
 
 QString describe(const Keying &keying, int wordsPerMinute)
@@ -169,8 +169,9 @@ QString describe(const Keying &keying, int wordsPerMinute)
         spaceBefore = false;
         parts << tr("%1 : %2").arg(QString(c.character).toUpper(), c.code);
     }
-    return tr("%1. %2.").arg(durationText(keying.units(), wordsPerMinute),
-                             parts.join(QStringLiteral(" ; ")));
+    // No full stop after the list: it would read as one more dot.
+    return tr("%1. %2").arg(durationText(keying.units(), wordsPerMinute),
+                            parts.join(QStringLiteral(" ; ")));
 }
 
 } // namespace Morse

@@ -79,7 +79,10 @@ double durationMs(int units, int wordsPerMinute);
 qint64 sampleAt(int unit, int wordsPerMinute, int sampleRate);
 
 // "Durée du message : 12,6 s à 20 WPM" (minutes and seconds from one minute
-// on: "Durée du message : 16 min 54,4 s à 5 WPM").
+// on: "Durée du message : 16 min 53,0 s à 5 WPM"). No-break spaces (U+00A0)
+// tie the colon to its word and hold "16 min 53,0 s à 5 WPM" together, so
+// that a narrow label breaks the line only after the colon; in airTimeText()
+// they tie each number to its unit, as French typography wants.
 QString durationText(int units, int wordsPerMinute);
 // "soit 1,4 % du temps d'émission": the share of each interval the message
 // keys the transmitter; empty when the interval is 0.

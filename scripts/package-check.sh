@@ -41,6 +41,8 @@ grep -q "^ Version: ${version}\$" <<<"$info" || fail "version is not $version"
 # Dependencies read by dpkg-shlibdeps from the libraries the programs link.
 grep -q '^ Depends: .*libqt6widgets6' <<<"$info" || fail "no dependency on the Qt libraries"
 grep -q '^ Depends: .*libqt6serialport6' <<<"$info" || fail "no dependency on Qt Serial Port"
+# The sound plugin brings Qt Multimedia in.
+grep -q '^ Depends: .*libqt6multimedia6' <<<"$info" || fail "no dependency on Qt Multimedia"
 
 contents=$(dpkg-deb --contents "$deb")
 echo "$contents"
@@ -48,6 +50,7 @@ expected=(
   ./usr/bin/kesta
   ./usr/bin/kesta-cli
   ./usr/bin/kesta-sim
+  ./usr/lib/kesta/kesta-sound.so
   ./usr/share/man/man1/kesta.1.gz
   ./usr/share/man/man1/kesta-cli.1.gz
   ./usr/share/man/man1/kesta-sim.1.gz

@@ -6,6 +6,8 @@
 # first list entry, Down the next one; each shot is taken once the window's
 # caption names the page.
 # Saves docs/screenshots/<page>-100.png and <page>-200.png,
+# kesta26-preview-<scale>.png: the KESTA26 page with a message typed (the
+# keying strip and the duration filled in), and
 # port-chooser-<scale>.png: the chooser of the KESTA23 page after kesta-sim was
 # started while it was open (its port, COM50, appears and is selected), and
 # journal-<scale>.png: the « Journal » window once OK has sent the tone there.
@@ -29,6 +31,8 @@ sim="$PWD/$build/tools/sim/kesta-sim"
 mkdir -p "$out"
 
 pages=(accueil kesta15 kesta23 kesta26 kesta37)
+# Typed on the KESTA26 page for kesta26-preview-*.png.
+preview_message="VVV DE F1ABC/B JN18 QRV? 73"
 entries=(
   "Tamsel"
   "KESTA15 - Séquenceur programmables 8 voies"
@@ -116,6 +120,7 @@ shoot() { # scale suffix
     echo "$out/${pages[$i]}-$suffix.png: $(identify -format '%wx%h' "$out/${pages[$i]}-$suffix.png")"
   done
 
+  shoot_preview "$window" "$suffix"
   shoot_chooser "$window" "$scale" "$suffix"
 
   for pid in "${pids[@]}"; do
@@ -124,6 +129,24 @@ shoot() { # scale suffix
   done
   pids=()
   rm -f "$work/display"
+}
+
+# The KESTA26 page with a message typed: the keying strip and the duration
+# filled in. From the last page (KESTA37) up to KESTA26, Tab into the message
+# field, type, shoot, then back to the list and down to KESTA37 again.
+shoot_preview() { # window suffix
+  local window=$1 suffix=$2
+  xdotool key --clearmodifiers Up
+  wait_for "$caption_timeout_s" caption_matches "$window" "${entries[3]}" \
+    || { echo "could not go back to the KESTA26 page" >&2; exit 1; }
+  xdotool key --clearmodifiers Tab
+  xdotool type --delay 20 "$preview_message"
+  sleep "$settle_s"
+  import -window "$window" "$out/kesta26-preview-$suffix.png"
+  echo "$out/kesta26-preview-$suffix.png: $(identify -format '%wx%h' "$out/kesta26-preview-$suffix.png")"
+  xdotool key --clearmodifiers shift+Tab Down
+  wait_for "$caption_timeout_s" caption_matches "$window" "${entries[4]}" \
+    || { echo "could not go back to the KESTA37 page" >&2; exit 1; }
 }
 
 # Back on the KESTA23 page, "Envoyer" opens the port chooser; kesta-sim

@@ -509,33 +509,6 @@ private slots:
         QVERIFY2(prefixes.contains(run.wire), run.wire.toHex(' ').constData());
     }
 
-    // The adapter pulled out during an upload: a failed transfer, never a
-    // success, and nothing on stdout.
-    void unplugged()
-    {
-        PseudoTerminal pty;
-        QVERIFY(pty.isValid());
-        qint64 unpluggedAt = -1;
-        const Run run = runCli({"idkeyer", "--port", PortMark, "--message", "CQ"}, &pty,
-                               [&](QProcess &, const QByteArray &wire, qint64 elapsedMs) {
-                                   if (unpluggedAt < 0 && wire.size() >= FirstFrameBytes) {
-                                       pty.closeMaster();
-                                       unpluggedAt = elapsedMs;
-                                   }
-                               });
-        QVERIFY(unpluggedAt >= 0);
-        // The upload needs 3 s of pauses after its first frame: pulled out
-        // within 2 s of the start, it cannot have finished. A machine too
-        // loaded to do that proves nothing either way.
-        if (unpluggedAt > 2000 && run.exitCode == ExitCode::Done)
-            QSKIP("The machine was too slow to pull the adapter out during the upload.");
-        QCOMPARE(run.exitCode, ExitCode::TransferFailed);
-        QCOMPARE(run.out, QString());
-        QVERIFY2(run.err.startsWith(QStringLiteral("kesta-cli : échec de l'envoi : ")),
-                 qPrintable(run.err));
-        QVERIFY(run.journal.isEmpty());
-    }
-
     // The KESTA15 through the window's session, against the simulator's
     // sequencer: the answer printed, reads and echoed writes journaled.
     void sequencer_data()
@@ -546,6 +519,8 @@ private slots:
         QTest::addColumn<QString>("output"); // stdout, or a part of stderr
         QTest::addColumn<QByteArrayList>("frames");
         QTest::addColumn<int>("journaled"); // JournalRecord::Kind, or -1 for none
+        // The journal entry: its settings as the page's fields show the answer.
+        QTest::addColumn<QString>("kept");
 
         const auto hex = [](const char *text) { return QByteArray::fromHex(text); };
         const int none = -1;
@@ -557,23 +532,25 @@ private slots:
         QTest::newRow("identify") << plain
                                   << QStringList{"sequencer", "--port", PortMark, "identify"}
                                   << ExitCode::Done << QStringLiteral("KESTA15 \\\\ \\x01é€ v2\n")
-                                  << QByteArrayList{hex("fdfc")} << none;
+                                  << QByteArrayList{hex("fdfc")} << none << QString();
         QTest::newRow("read") << plain << QStringList{"sequencer", "--port", PortMark, "read"}
                               << ExitCode::Done
                               << QStringLiteral("channels=4 tempo=10,20,30,40,50,60,70\n")
-                              << QByteArrayList{hex("fdfd")} << read;
+                              << QByteArrayList{hex("fdfd")} << read
+                              << QStringLiteral("4 voies · 10 20 30 40 50 60 70");
         SequencerPlayer::Behaviour odd = plain;
         odd.settings = hex("09fb000102030405");
         QTest::newRow("read, values as they came")
             << odd << QStringList{"sequencer", "--port", PortMark, "read"} << ExitCode::Done
             << QStringLiteral("channels=9 tempo=251,0,1,2,3,4,5\n") << QByteArrayList{hex("fdfd")}
-            << read;
+            << read << QStringLiteral("8 voies · 250 0 1 2 3 4 5");
         QTest::newRow("write") << plain
                                << QStringList{"sequencer",  "--port", PortMark,  "write",
                                               "--channels", "8",      "--tempo", "250,0,1,2,3,4,5"}
                                << ExitCode::Done
                                << QStringLiteral("channels=8 tempo=250,0,1,2,3,4,5\n")
-                               << QByteArrayList{hex("fdfb"), hex("5008fa000102030405")} << sent;
+                               << QByteArrayList{hex("fdfb"), hex("5008fa000102030405")} << sent
+                               << QStringLiteral("8 voies · 250 0 1 2 3 4 5");
         QTest::newRow("send, a KESTA15 profile")
             << plain
             << QStringList{"send", "--port", PortMark,
@@ -582,27 +559,28 @@ private slots:
                                            "settings": {"channels": 3,
                                                         "tempo": [1, 2, 3, 4, 5, 6, 7]}})")}
             << ExitCode::Done << QStringLiteral("channels=3 tempo=1,2,3,4,5,6,7\n")
-            << QByteArrayList{hex("fdfb"), hex("500301020304050607")} << sent;
+            << QByteArrayList{hex("fdfb"), hex("500301020304050607")} << sent
+            << QStringLiteral("3 voies · 1 2 3 4 5 6 7");
 
         SequencerPlayer::Behaviour silent = plain;
         silent.silent = true;
         QTest::newRow("silent read")
             << silent << QStringList{"sequencer", "--port", PortMark, "read"} << ExitCode::NoAnswer
             << QStringLiteral("le module n'a pas répondu dans les 3000 ms")
-            << QByteArrayList{hex("fdfd")} << none;
+            << QByteArrayList{hex("fdfd")} << none << QString();
         SequencerPlayer::Behaviour shortReply = plain;
         shortReply.settings = hex("04ff");
         QTest::newRow("read cut short by an end byte")
             << shortReply << QStringList{"sequencer", "--port", PortMark, "read"}
             << ExitCode::TransferFailed << QStringLiteral("réponse incomplète du module")
-            << QByteArrayList{hex("fdfd")} << none;
+            << QByteArrayList{hex("fdfd")} << none << QString();
         SequencerPlayer::Behaviour cut = plain;
         cut.cutTo = 5;
         QTest::newRow("echo cut short")
             << cut << QStringList{"sequencer",  "--port", PortMark,  "write",
                                   "--channels", "2",      "--tempo", "0,0,0,0,0,0,0"}
             << ExitCode::NoAnswer << QStringLiteral("le module n'a pas répondu dans les 3000 ms")
-            << QByteArrayList{hex("fdfb"), hex("500200000000000000")} << none;
+            << QByteArrayList{hex("fdfb"), hex("500200000000000000")} << none << QString();
     }
     void sequencer()
     {
@@ -612,6 +590,7 @@ private slots:
         QFETCH(QString, output);
         QFETCH(QByteArrayList, frames);
         QFETCH(int, journaled);
+        QFETCH(QString, kept);
         PseudoTerminal pty;
         QVERIFY(pty.isValid());
         Simulator module(pty.masterFd());
@@ -633,37 +612,66 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(received, frames, RunTimeoutMs);
         QCOMPARE(run.journal.size(), journaled < 0 ? 0 : 1);
         if (journaled >= 0) {
-            const JournalRecord &record = run.journal.first().record;
-            QCOMPARE(int(record.kind), journaled);
-            QCOMPARE(record.written, frames);
-            QCOMPARE(record.received.size(), 1);
-            QCOMPARE(record.received.first().at(0), char(0xFF));
+            const JournalEntry &entry = run.journal.first();
+            QCOMPARE(int(entry.record.kind), journaled);
+            QCOMPARE(entry.record.written, frames);
+            QCOMPARE(entry.record.device, pty.slavePath());
+            // The reply from its start byte, as the module sent it.
+            QCOMPARE(entry.record.received.size(), 1);
+            const QByteArray reply = entry.record.received.first();
+            QCOMPARE(reply.left(1), QByteArray(1, char(0xFF)));
+            QVERIFY2(run.out.startsWith(QStringLiteral("channels=%1 ").arg(quint8(reply.at(1)))),
+                     reply.toHex(' ').constData());
+            QCOMPARE(entry.profile.summary(), kept);
         }
     }
 
-    // The adapter pulled out during the pause after the write's announce.
-    void sequencerUnplugged()
+    // The adapter pulled out during an upload, or during the pause after the
+    // sequencer's write announce: a failed transfer, never a success, nothing
+    // on stdout and nothing journaled.
+    void unplugged_data()
     {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("bytesBefore"); // what reaches the module before the unplug
+        // Pulled out later than this after the start, a correct program may
+        // have ended otherwise (all sent, or no answer): that proves nothing.
+        QTest::addColumn<int>("latestMs");
+        QTest::addColumn<int>("otherwise");
+        QTest::addColumn<QString>("message");
+        // 3 s of pauses follow the first text frame.
+        QTest::newRow("ID keyer upload")
+            << QStringList{"idkeyer", "--port", PortMark, "--message", "CQ"} << FirstFrameBytes
+            << 2000 << ExitCode::Done << QStringLiteral("kesta-cli : échec de l'envoi : ");
+        // 800 ms of pause and 3000 ms of waiting follow the announce.
+        QTest::newRow("sequencer write")
+            << QStringList{"sequencer",  "--port", PortMark,  "write",
+                           "--channels", "8",      "--tempo", "1,2,3,4,5,6,7"}
+            << 2 << 3000 << ExitCode::NoAnswer
+            << QStringLiteral("kesta-cli : échec de l'échange : ");
+    }
+    void unplugged()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, bytesBefore);
+        QFETCH(int, latestMs);
+        QFETCH(int, otherwise);
+        QFETCH(QString, message);
         PseudoTerminal pty;
         QVERIFY(pty.isValid());
         qint64 unpluggedAt = -1;
-        const Run run = runCli({"sequencer", "--port", PortMark, "write", "--channels", "8",
-                                "--tempo", "1,2,3,4,5,6,7"},
-                               &pty, [&](QProcess &, const QByteArray &wire, qint64 elapsedMs) {
-                                   if (unpluggedAt < 0 && wire.size() >= 2) {
-                                       pty.closeMaster();
-                                       unpluggedAt = elapsedMs;
-                                   }
-                               });
+        const Run run =
+            runCli(arguments, &pty, [&](QProcess &, const QByteArray &wire, qint64 elapsedMs) {
+                if (unpluggedAt < 0 && wire.size() >= bytesBefore) {
+                    pty.closeMaster();
+                    unpluggedAt = elapsedMs;
+                }
+            });
         QVERIFY(unpluggedAt >= 0);
-        // Only a wait of more than the pause and the 3000 ms could end in
-        // anything but the failure.
-        if (unpluggedAt > 3000 && run.exitCode == ExitCode::NoAnswer)
-            QSKIP("The machine was too slow to pull the adapter out during the exchange.");
+        if (unpluggedAt > latestMs && run.exitCode == otherwise)
+            QSKIP("The machine was too slow to pull the adapter out in time.");
         QCOMPARE(run.exitCode, ExitCode::TransferFailed);
         QCOMPARE(run.out, QString());
-        QVERIFY2(run.err.startsWith(QStringLiteral("kesta-cli : échec de l'échange : ")),
-                 qPrintable(run.err));
+        QVERIFY2(run.err.startsWith(message), qPrintable(run.err));
         QVERIFY(run.journal.isEmpty());
     }
 

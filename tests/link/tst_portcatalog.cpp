@@ -1,5 +1,6 @@
 #include "PortCatalog.h"
 #include "PseudoTerminal.h"
+#include "RuntimeFolder.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -7,6 +8,13 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+
+Q_DECLARE_METATYPE(DeviceState)
+
+namespace {
+// An account that is not the test's (nobody).
+constexpr uid_t OtherAccount = 65534;
+} // namespace
 
 class tst_PortCatalog : public QObject
 {
@@ -40,31 +48,92 @@ private slots:
         QCOMPARE(PortCatalog::system().devicePath(number), path);
     }
 
-    // COM50 is the simulator's link in the user's private runtime folder, and
-    // only when this user made it.
+    // COM50 is the simulator's link in the user's private runtime folder: the
+    // folder must be this user's and closed to the group and others, the link
+    // must be this user's, and what it points at must be a terminal of this
+    // user's. Only COM50 is probed: no real port is touched.
+    void simulatorPort_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<bool>("trusted");
+        QTest::addColumn<DeviceState>("state");
+        QTest::newRow("no link yet") << "private"
+                                     << "none" << true << DeviceState::Absent;
+        QTest::newRow("our link to our terminal") << "private"
+                                                  << "terminal" << true << DeviceState::Available;
+        QTest::newRow("the group may write the folder")
+            << "group-writable"
+            << "terminal" << false << DeviceState::Absent;
+        QTest::newRow("others may write the folder") << "others-writable"
+                                                     << "terminal" << false << DeviceState::Absent;
+        QTest::newRow("another account's folder") << "another account's"
+                                                  << "terminal" << false << DeviceState::Absent;
+        QTest::newRow("another account's link")
+            << "private"
+            << "another account's link" << false << DeviceState::Absent;
+        QTest::newRow("a link to /dev/null") << "private"
+                                             << "/dev/null" << true << DeviceState::Absent;
+        QTest::newRow("a link to a plain file") << "private"
+                                                << "plain file" << true << DeviceState::Absent;
+        QTest::newRow("a link to another account's terminal")
+            << "private"
+            << "another account's terminal" << true << DeviceState::Absent;
+    }
     void simulatorPort()
     {
-        QTemporaryDir runtime;
-        const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
-        const QString link = runtime.filePath(QStringLiteral("kesta-sim"));
-        QCOMPARE(PortCatalog::system().devicePath(50), link);
+        QFETCH(QString, folder);
+        QFETCH(QString, link);
+        QFETCH(bool, trusted);
+        QFETCH(DeviceState, state);
+        const bool asAnother = folder.startsWith(QLatin1String("another")) ||
+                               link.startsWith(QLatin1String("another"));
+        if (asAnother && ::getuid() != 0)
+            QSKIP("only root can give a file to another account");
 
+        RuntimeFolder runtime;
+        QVERIFY(runtime.isValid());
         PseudoTerminal pty;
-        QVERIFY(QFile::link(pty.slavePath(), link));
-        QCOMPARE(PortCatalog::system().devicePath(50), link);
-        QCOMPARE(probeDevice(link), DeviceState::Available);
-
-        if (::getuid() == 0) {
-            // A link owned by another account is ignored.
-            QCOMPARE(::lchown(QFile::encodeName(link).constData(), 65534, 65534), 0);
-            QCOMPARE(PortCatalog::system().devicePath(50), QString());
+        QVERIFY(pty.isValid());
+        const QByteArray linkPath = QFile::encodeName(runtime.linkPath());
+        if (link == QLatin1String("/dev/null")) {
+            QVERIFY(runtime.link(QStringLiteral("/dev/null")));
+        } else if (link == QLatin1String("plain file")) {
+            QFile file(runtime.path() + QStringLiteral("/plain"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(runtime.link(file.fileName()));
+        } else if (link != QLatin1String("none")) {
+            QVERIFY(runtime.link(pty.slavePath()));
         }
+        if (link == QLatin1String("another account's link"))
+            QCOMPARE(::lchown(linkPath.constData(), OtherAccount, OtherAccount), 0);
+        if (link == QLatin1String("another account's terminal"))
+            QCOMPARE(
+                ::chown(QFile::encodeName(pty.slavePath()).constData(), OtherAccount, OtherAccount),
+                0);
+        if (folder == QLatin1String("group-writable"))
+            QVERIFY(runtime.chmod(0770));
+        if (folder == QLatin1String("others-writable"))
+            QVERIFY(runtime.chmod(0703));
+        if (folder == QLatin1String("another account's"))
+            QCOMPARE(
+                ::chown(QFile::encodeName(runtime.path()).constData(), OtherAccount, OtherAccount),
+                0);
 
+        const PortCatalog catalog = PortCatalog::system();
+        QCOMPARE(catalog.devicePath(50), trusted ? runtime.linkPath() : QString());
+        QCOMPARE(catalog.state(50), state);
+        if (state == DeviceState::Available)
+            QCOMPARE(catalog.pathToOpen(50), pty.slavePath()); // the link, read once
+    }
+
+    void simulatorPortNeedsARuntimeFolder()
+    {
+        RuntimeFolder runtime;
         qunsetenv("XDG_RUNTIME_DIR");
         QCOMPARE(PortCatalog::system().devicePath(50), QString());
-        if (!saved.isEmpty())
-            qputenv("XDG_RUNTIME_DIR", saved);
+        qputenv("XDG_RUNTIME_DIR", "relative/folder");
+        QCOMPARE(PortCatalog::system().devicePath(50), QString());
     }
 
     // Existing ports are listed in increasing order with their device; absent
@@ -85,6 +154,7 @@ private slots:
                                    {3, a.slavePath()},
                                    {4, QStringLiteral("/nonexistent/ttyUSB0")},
                                    {5, plainFile},
+                                   {6, QStringLiteral("/dev/null")}, // a device, but no terminal
                                    {12, alias}});
         const QList<PortEntry> ports = catalog.existingPorts();
         QCOMPARE(ports.size(), 3);

@@ -1,11 +1,15 @@
 #include "PortCatalog.h"
 #include "PseudoTerminal.h"
+#include "RuntimeFolder.h"
 #include "SerialLink.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QTemporaryFile>
 #include <QTest>
+#include <QTimer>
 
 #include <grp.h>
 #include <sys/stat.h>
@@ -13,7 +17,9 @@
 
 namespace {
 constexpr int PtyPort = 7;
-}
+// A bound that only proves that nothing hung.
+constexpr qint64 HangMs = 15000;
+} // namespace
 
 // A link over a pseudo-terminal, answered by the test.
 class tst_SerialLink : public QObject
@@ -28,6 +34,18 @@ private:
     {
         QVERIFY(m_link->Open());
         QVERIFY(m_link->IsOpen());
+    }
+
+    // "COM7 (<device>) : <sentence>", then a line with the system's text.
+    static void checkReason(const QString &reason, const QString &device, const QString &sentence)
+    {
+        const QStringList lines = reason.split(QLatin1Char('\n'));
+        QCOMPARE(lines.value(0),
+                 QStringLiteral("COM%1 (%2) : %3").arg(PtyPort).arg(device, sentence));
+        const QString system = QStringLiteral("Message du système : ");
+        QVERIFY2(lines.size() == 2 && lines[1].startsWith(system) &&
+                     lines[1].size() > system.size(),
+                 qPrintable(reason));
     }
 
 private slots:
@@ -84,12 +102,88 @@ private slots:
         QCOMPARE(m_link->PortNumber(), portAfter);
     }
 
-    void openMissingDeviceGivesSystemReason()
+    // Why an open failed: a French sentence first, then the system's own text.
+    void openFailureReasons_data()
     {
-        m_link->SetCatalog(PortCatalog({{PtyPort, QStringLiteral("/nonexistent/ttyUSB9")}}));
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<QString>("sentence");
+        QTest::newRow("missing device") << QStringLiteral("/nonexistent/ttyUSB9")
+                                        << QStringLiteral("Ce port n'existe pas ou plus.");
+        QTest::newRow("a device that is no terminal")
+            << QStringLiteral("/dev/null")
+            << QStringLiteral("Ce périphérique n'est pas un port série.");
+        QTest::newRow("a plain file") << QStringLiteral("plain file")
+                                      << QStringLiteral("Ce périphérique n'est pas un port série.");
+    }
+    void openFailureReasons()
+    {
+        QFETCH(QString, device);
+        QFETCH(QString, sentence);
+        QTemporaryFile plain;
+        if (device == QLatin1String("plain file")) {
+            QVERIFY(plain.open());
+            device = plain.fileName();
+        }
+        m_link->SetCatalog(PortCatalog({{PtyPort, device}}));
         QVERIFY(!m_link->Open());
-        QVERIFY2(m_link->ErrorString().contains(QStringLiteral("/nonexistent/ttyUSB9")),
-                 qPrintable(m_link->ErrorString()));
+        QVERIFY(!m_link->IsOpen());
+        checkReason(m_link->ErrorString(), device, sentence);
+    }
+
+    // COM50, the simulator's port, checked again when it is opened, on what
+    // was opened: the link is read once, and its target must be a terminal
+    // of this user's. The link may have changed since the port was listed.
+    void openSimulatorPort_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("sentence"); // empty: it opens
+        QTest::newRow("our terminal") << QString() << QString();
+        QTest::newRow("the link now points at /dev/null")
+            << QStringLiteral("/dev/null")
+            << QStringLiteral("Ce périphérique n'est pas un port série.");
+        QTest::newRow("the link has gone")
+            << QStringLiteral("gone") << QStringLiteral("Ce port n'existe pas ou plus.");
+        QTest::newRow("the folder is now open to others") << QStringLiteral("folder") << QString();
+        QTest::newRow("the terminal is now another account's")
+            << QStringLiteral("owner")
+            << QStringLiteral("Ce port appartient à un autre compte : kesta ne l'utilise pas.");
+    }
+    void openSimulatorPort()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, sentence);
+        if (change == QLatin1String("owner") && ::getuid() != 0)
+            QSKIP("only root can give a terminal to another account");
+        RuntimeFolder runtime;
+        QVERIFY(runtime.isValid());
+        QVERIFY(runtime.link(m_pty->slavePath()));
+        m_link->SetCatalog(PortCatalog::system());
+        m_link->SetPortPrompt([](const PortCatalog &) { return PortCatalog::SimulatorPort; });
+        QCOMPARE(m_link->Catalog().state(PortCatalog::SimulatorPort), DeviceState::Available);
+
+        if (change == QLatin1String("/dev/null"))
+            QVERIFY(runtime.link(QStringLiteral("/dev/null")));
+        else if (change == QLatin1String("gone"))
+            QCOMPARE(::unlink(QFile::encodeName(runtime.linkPath()).constData()), 0);
+        else if (change == QLatin1String("folder"))
+            QVERIFY(runtime.chmod(0777));
+        else if (change == QLatin1String("owner"))
+            QCOMPARE(::chown(QFile::encodeName(m_pty->slavePath()).constData(), 65534, 65534), 0);
+
+        if (change.isEmpty()) {
+            openLink();
+            QCOMPARE(m_link->DevicePath(), runtime.linkPath());
+            return;
+        }
+        QVERIFY(!m_link->Open());
+        QVERIFY(!m_link->IsOpen());
+        if (change == QLatin1String("folder")) // no COM50 for this user at all
+            QVERIFY2(m_link->ErrorString().contains(QStringLiteral("COM50")),
+                     qPrintable(m_link->ErrorString()));
+        else
+            QVERIFY2(m_link->ErrorString().startsWith(
+                         QStringLiteral("COM50 (%1) : %2").arg(runtime.linkPath(), sentence)),
+                     qPrintable(m_link->ErrorString()));
     }
 
     // A device this user may not open: the reason says which group to join.
@@ -133,6 +227,35 @@ private slots:
         }
         QVERIFY(m_link->Close());
         QCOMPARE(m_pty->readAtLeast(expected.size(), 2000), expected);
+    }
+
+    // The line has stopped taking bytes (a wedged adapter, a module side that
+    // no longer reads), so the bytes cannot leave. Close() stops waiting once their time on the
+    // line and the margin have passed, reports them as not delivered and releases the port; the
+    // event loop keeps running all the while.
+    void closeOnALineThatNeverSends()
+    {
+        openLink();
+        QVERIFY(m_pty->stallProgramSide());
+        QVERIFY(m_link->Write(QByteArray(65, 'x')));
+
+        int ticks = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, this, [&ticks] { ++ticks; });
+        ticker.start(50);
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(!m_link->Close());
+        const qint64 took = clock.elapsed();
+        ticker.stop();
+
+        QVERIFY(!m_link->IsOpen());
+        QVERIFY2(!m_link->ErrorString().isEmpty(), "the reason is given");
+        QVERIFY2(ticks > 0, "the event loop ran during the wait");
+        QVERIFY2(took >= SerialLink::CloseMarginMs, qPrintable(QString::number(took)));
+        QVERIFY2(took < HangMs, qPrintable(QString::number(took)));
+        // The port was released: it opens again.
+        openLink();
     }
 
     void writeFailures()
@@ -196,6 +319,8 @@ private slots:
         QVERIFY(failed.wait(3000));
         QTest::qWait(100);
         QCOMPARE(failed.count(), 1);
+        checkReason(failed.first().first().toString(), m_pty->slavePath(),
+                    QStringLiteral("Le port a disparu (adaptateur débranché ?)."));
         QVERIFY(!m_link->IsOpen());
         QVERIFY(!m_link->Write(QByteArrayLiteral("\x49\x09")));
         QVERIFY(!m_link->Close());

@@ -415,17 +415,22 @@ private slots:
     void failedUpload_data()
     {
         QTest::addColumn<QString>("prefix");
-        QTest::addColumn<bool>("cancel");
-        QTest::newRow("ID keyer, module gone") << QStringLiteral("kesta26") << false;
-        QTest::newRow("repeater, module gone") << QStringLiteral("kesta37") << false;
-        QTest::newRow("ID keyer, chooser cancelled") << QStringLiteral("kesta26") << true;
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("ID keyer, module gone") << QStringLiteral("kesta26") << "unplugged";
+        QTest::newRow("repeater, module gone") << QStringLiteral("kesta37") << "unplugged";
+        QTest::newRow("ID keyer, chooser cancelled") << QStringLiteral("kesta26") << "cancelled";
+        // A wedged adapter: the frames never leave, and closing gives up.
+        QTest::newRow("repeater, line stalled") << QStringLiteral("kesta37") << "stalled";
     }
     void failedUpload()
     {
         QFETCH(QString, prefix);
-        QFETCH(bool, cancel);
+        QFETCH(QString, fault);
+        const bool cancel = fault == QLatin1String("cancelled");
         openPage(prefix);
         QTest::keyClicks(messageEdit(), QStringLiteral("CQ"));
+        if (fault == QLatin1String("stalled"))
+            QVERIFY(m_pty->stallProgramSide());
 
         QByteArray received;
         QTimer unplug;
@@ -436,7 +441,8 @@ private slots:
                 unplug.stop();
             }
         });
-        unplug.start(1);
+        if (fault == QLatin1String("unplugged"))
+            unplug.start(1);
         const Dialogs dialogs = press(cancel);
         unplug.stop();
 
@@ -447,10 +453,10 @@ private slots:
         QVERIFY(dialogs.texts.first().size() > ConnectionError.size()); // with the reason
         QVERIFY(!dialogs.texts.contains(QStringLiteral("Envoi effectué.")));
         checkReleased();
-        if (cancel)
-            QCOMPARE(received, QByteArray());
-        else
+        if (fault == QLatin1String("unplugged"))
             QVERIFY(!received.isEmpty());
+        else
+            QCOMPARE(received + m_pty->readAvailable(), QByteArray());
     }
 };
 

@@ -24,6 +24,12 @@ const QList<QPair<QChar, QString>> &referenceCode()
     return table;
 }
 
+// `text` with its underscores as no-break spaces.
+QString nbsp(const char *text)
+{
+    return QString::fromUtf8(text).replace(QLatin1Char('_'), QChar(0x00A0));
+}
+
 // The units of one character's marks and the gaps inside it.
 int characterUnits(const QString &code)
 {
@@ -185,24 +191,24 @@ private slots:
         QTest::addColumn<QString>("duration");
         QTest::addColumn<QString>("airTime");
         QTest::newRow("12,6 s in 15 min")
-            << 210 << 20 << 15 << QStringLiteral("Durée du message : 12,6 s à 20 WPM")
-            << QStringLiteral("soit 1,4 % du temps d'émission");
+            << 210 << 20 << 15 << nbsp("Durée du message_: 12,6_s_à_20_WPM")
+            << nbsp("soit 1,4_% du temps d'émission");
         QTest::newRow("no interval")
-            << 43 << 20 << 0 << QStringLiteral("Durée du message : 2,6 s à 20 WPM") << QString();
+            << 43 << 20 << 0 << nbsp("Durée du message_: 2,6_s_à_20_WPM") << QString();
         QTest::newRow("minutes") << 4221 << 5 << 60
-                                 << QStringLiteral("Durée du message : 16 min 53,0 s à 5 WPM")
-                                 << QStringLiteral("soit 28,1 % du temps d'émission");
+                                 << nbsp("Durée du message_: 16_min_53,0_s_à_5_WPM")
+                                 << nbsp("soit 28,1_% du temps d'émission");
         QTest::newRow("59,96 s shows as a minute")
-            << 1999 << 40 << 5 << QStringLiteral("Durée du message : 1 min 0,0 s à 40 WPM")
-            << QStringLiteral("soit 20,0 % du temps d'émission");
+            << 1999 << 40 << 5 << nbsp("Durée du message_: 1_min_0,0_s_à_40_WPM")
+            << nbsp("soit 20,0_% du temps d'émission");
         QTest::newRow("longer than the interval")
-            << 2000 << 20 << 1 << QStringLiteral("Durée du message : 2 min 0,0 s à 20 WPM")
-            << QStringLiteral("soit 200,0 % du temps d'émission");
+            << 2000 << 20 << 1 << nbsp("Durée du message_: 2_min_0,0_s_à_20_WPM")
+            << nbsp("soit 200,0_% du temps d'émission");
         QTest::newRow("a dit in 99 h 59")
-            << 1 << 50 << 5999 << QStringLiteral("Durée du message : 0,0 s à 50 WPM")
-            << QStringLiteral("soit moins de 0,1 % du temps d'émission");
-        QTest::newRow("empty") << 0 << 20 << 15
-                               << QStringLiteral("Durée du message : 0,0 s à 20 WPM") << QString();
+            << 1 << 50 << 5999 << nbsp("Durée du message_: 0,0_s_à_50_WPM")
+            << nbsp("soit moins de 0,1_% du temps d'émission");
+        QTest::newRow("empty") << 0 << 20 << 15 << nbsp("Durée du message_: 0,0_s_à_20_WPM")
+                               << QString();
     }
     void texts()
     {
@@ -221,8 +227,8 @@ private slots:
         QTest::addColumn<QString>("description");
         QTest::newRow("two words")
             << QStringLiteral(" cq  de ")
-            << QStringLiteral("Durée du message : 2,7 s à 20 WPM. C : -.-. ; Q : --.- ; espace "
-                              "; D : -.. ; E : ..");
+            << nbsp("Durée du message_: 2,7_s_à_20_WPM. C : -.-. ; Q : --.- ; espace ; D : "
+                    "-.. ; E : .");
         QTest::newRow("empty") << QString() << QStringLiteral("Aucun texte à manipuler.");
     }
     void describe()

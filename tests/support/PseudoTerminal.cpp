@@ -84,6 +84,14 @@ QByteArray PseudoTerminal::readAtLeast(qsizetype count, int timeoutMs)
     return out;
 }
 
+bool PseudoTerminal::stallProgramSide()
+{
+    // Output suspended on the program's side: the system takes no more bytes
+    // from it, whatever the module's side does. (Filling the buffer instead
+    // would race with the system moving bytes on.)
+    return m_slave >= 0 && ::tcflow(m_slave, TCOOFF) == 0;
+}
+
 void PseudoTerminal::closeMaster()
 {
     if (m_master >= 0) {

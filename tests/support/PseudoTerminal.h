@@ -25,6 +25,9 @@ public:
     // Reads until `count` bytes have arrived or `timeoutMs` passed, while the
     // Qt event loop keeps running (the program sends from it).
     QByteArray readAtLeast(qsizetype count, int timeoutMs);
+    // The line stops taking bytes from the program, as a wedged adapter or a
+    // module that no longer reads does: nothing the program writes can leave.
+    bool stallProgramSide();
     // Unplugs the adapter: the program's side then fails with I/O errors.
     void closeMaster();
 

@@ -150,7 +150,9 @@ int main(int argc, char *argv[])
         if (!g_link.isEmpty())
             out << "Linked as COM50: " << g_link << "\n";
         else
-            out << "Not linked as COM50 ($XDG_RUNTIME_DIR unset or the link is not ours)\n";
+            out << "Not linked as COM50 ($XDG_RUNTIME_DIR unset, not a folder of yours closed to "
+                   "others, "
+                   "or the link there is not ours)\n";
     }
     out.flush();
 

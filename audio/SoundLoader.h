@@ -1,0 +1,24 @@
+#pragma once
+
+#include "SoundOutput.h"
+
+#include <QStringList>
+
+// Finds and loads the sound plugin the first time an output is asked for; the
+// plugin stays loaded for the life of the process.
+namespace SoundLoader {
+
+// The folders searched for the plugin, in order: beside the installed program
+// (<prefix>/lib/kesta for <prefix>/bin), then, for a program run from its
+// build folder, the build's own plugin folder.
+QStringList pluginFolders();
+
+// A new output, or nothing with a French reason in `error` when the plugin
+// cannot be found or loaded.
+std::unique_ptr<SoundOutput> createOutput(QString *error);
+
+// Makes the outputs with `factory` instead of the plugin (tests, tools); null
+// goes back to the plugin. The caller keeps ownership.
+void setFactory(SoundOutputFactory *factory);
+
+} // namespace SoundLoader
