@@ -537,7 +537,10 @@ bool TfrmPrincipale::handleDrop(QEvent *event)
             return false;
         drop->setDropAction(Qt::CopyAction);
         drop->accept();
-        openProfile(path);
+        // Opened once the drop is over: a refusal shows a message box, which
+        // must not keep the file manager waiting for the drop to end.
+        QMetaObject::invokeMethod(
+            this, [this, path] { openProfile(path); }, Qt::QueuedConnection);
         return true;
     }
     default:

@@ -9,7 +9,7 @@
 namespace SoundLoader {
 
 // The folders searched for the plugin, in order: beside the installed program
-// (<prefix>/lib/kesta for <prefix>/bin), then, for a program run from its
+// (<prefix>/lib/kesta/plugins for <prefix>/bin), then, for a program run from its
 // build folder, the build's own plugin folder.
 QStringList pluginFolders();
 

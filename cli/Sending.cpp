@@ -14,22 +14,6 @@ namespace {
 
 constexpr double MsPerSecond = 1000.0;
 
-// The page's link name for each write-only module.
-QString linkName(Module module)
-{
-    switch (module) {
-    case Module::Kesta23:
-        return QStringLiteral("kesta23_com");
-    case Module::Kesta26:
-        return QStringLiteral("kesta26_com");
-    case Module::Kesta37:
-        return QStringLiteral("kesta37_com");
-    case Module::Kesta15:
-        break;
-    }
-    return QStringLiteral("aCom");
-}
-
 // The plan with a progress line on `err` as each frame goes; the frames, their
 // order and the pauses stay the plan's own.
 Upload::Plan withProgress(Context &context, const Upload::Plan &plan)
@@ -55,7 +39,9 @@ Upload::Plan withProgress(Context &context, const Upload::Plan &plan)
 int sendProfile(Context &context, const PortTarget &port, const Profile &profile)
 {
     const Upload::Plan plan = profile.uploadPlan();
-    SerialLink link(linkName(profile.module), SerialLink::ControlLines::Asserted);
+    // Named as the page names its link: kesta23_com, kesta26_com, kesta37_com.
+    SerialLink link(moduleName(profile.module).toLower() + QStringLiteral("_com"),
+                    SerialLink::ControlLines::Asserted);
     QElapsedTimer clock;
     clock.start();
     if (!port.open(link, context.catalog)) {

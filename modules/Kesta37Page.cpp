@@ -106,16 +106,11 @@ void Kesta37Page::kesta37_btnEnvoyerClick()
         return;
     UploadSequence upload(*this, *m_link, *m_envoyer);
     upload.setProgressControls(m_lblEnvoi, m_pbEnvoi);
-    // The parameter frame takes the fields as they are once the text frames
-    // have gone: the user may change them during the pauses. What was sent is
-    // the message of the press with those parameters.
-    Profile sent = profile();
+    KeyerControls::SentProfile sent(*this);
     upload.run(Upload::RepeaterPlan(block,
                                     [this, &sent] {
-                                        const QString message = sent.message;
-                                        sent = profile();
-                                        sent.message = message;
+                                        sent.takeParameters();
                                         return settings();
                                     }),
-               [&sent] { return sent; });
+               [&sent] { return sent.profile(); });
 }

@@ -128,4 +128,13 @@ void Fields::apply(const Profile &profile) const
     kBeep->setItemIndex(profile.kBeep ? 1 : 0);
 }
 
+SentProfile::SentProfile(const ModulePage &page) : m_page(page), m_sent(page.profile()) {}
+
+void SentProfile::takeParameters()
+{
+    const QString message = m_sent.message;
+    m_sent = m_page.profile();
+    m_sent.message = message;
+}
+
 } // namespace KeyerControls

@@ -5,6 +5,7 @@
 #include <QString>
 
 class MessageEdit;
+class ModulePage;
 class QLabel;
 class QProgressBar;
 class NumericField;
@@ -51,6 +52,22 @@ struct Fields
 
     void readInto(Profile &profile) const;
     void apply(const Profile &profile) const;
+};
+
+// What a keyer upload sent: the message as it was at the press (its text
+// frames go first), with the parameters as the fields held them when the
+// parameter frame was built (the user may change them during the pauses).
+class SentProfile
+{
+public:
+    explicit SentProfile(const ModulePage &page);
+    // Call when the parameter frame is built.
+    void takeParameters();
+    Profile profile() const { return m_sent; }
+
+private:
+    const ModulePage &m_page;
+    Profile m_sent;
 };
 
 } // namespace KeyerControls

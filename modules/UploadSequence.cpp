@@ -74,6 +74,7 @@ UploadRunner::Result UploadSequence::run(const Upload::Plan &plan,
     record.device = m_link.DevicePath();
     record.written = result.frames;
     Messages::information(&m_page, QStringLiteral("Envoi effectué."));
-    m_page.keepExchange(sent(), record);
+    if (sent)
+        m_page.keepExchange(sent(), record);
     return result;
 }

@@ -32,7 +32,7 @@ public:
     // could not be opened counts as Failed, with no frame written). Once the
     // upload is confirmed, the page keeps it: the profile `sent` gives (asked
     // then, so it can hold fields read during the upload) with the frames
-    // written, the port and the time.
+    // written, the port and the time. Without `sent` nothing is kept.
     UploadRunner::Result run(const Upload::Plan &plan, const std::function<Profile()> &sent);
 
 private:

@@ -51,29 +51,6 @@ QString quotedText(const QString &text)
     return QStringLiteral("« %1 »").arg(text);
 }
 
-// How a JSON value is shown in a message: numbers and literals as written,
-// text between guillemets.
-QString shown(const QJsonValue &value)
-{
-    switch (value.type()) {
-    case QJsonValue::String:
-        return quotedText(value.toString());
-    case QJsonValue::Double:
-        return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
-    case QJsonValue::Bool:
-        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case QJsonValue::Null:
-        return QStringLiteral("null");
-    case QJsonValue::Array:
-        return tr("un tableau");
-    case QJsonValue::Object:
-        return tr("un objet");
-    case QJsonValue::Undefined:
-        break;
-    }
-    return {};
-}
-
 // What a value of the wrong type was, for "pas du texte".
 QString typeName(const QJsonValue &value)
 {
@@ -94,6 +71,22 @@ QString typeName(const QJsonValue &value)
         break;
     }
     return {};
+}
+
+// How a JSON value is shown in a message: numbers and literals as written,
+// text between guillemets, anything else by its kind.
+QString shown(const QJsonValue &value)
+{
+    switch (value.type()) {
+    case QJsonValue::String:
+        return quotedText(value.toString());
+    case QJsonValue::Double:
+        return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
+    case QJsonValue::Bool:
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    default:
+        return typeName(value);
+    }
 }
 
 QString wholeNumberRule(const Limits::Range &range)
@@ -573,9 +566,12 @@ Read load(const QString &path)
         return read;
     }
     // A device or a huge file is refused before anything is read into memory.
-    if (file.size() > MaxBytes)
-        return refused(fileName, tooLarge(file.size()));
-    const QByteArray bytes = file.read(MaxBytes + 1);
+    const qint64 size = file.size();
+    if (size > MaxBytes)
+        return refused(fileName, tooLarge(size));
+    // One byte more than the file says, to see one that grew; a device
+    // without a size is read up to one byte over the limit.
+    const QByteArray bytes = file.read(size > 0 ? size + 1 : MaxBytes + 1);
     if (bytes.size() > MaxBytes)
         return refused(fileName, tooLarge(bytes.size()));
     return parse(bytes, fileName);

@@ -50,7 +50,7 @@ expected=(
   ./usr/bin/kesta
   ./usr/bin/kesta-cli
   ./usr/bin/kesta-sim
-  ./usr/lib/kesta/kesta-sound.so
+  ./usr/lib/kesta/plugins/kesta-sound.so
   ./usr/share/man/man1/kesta.1.gz
   ./usr/share/man/man1/kesta-cli.1.gz
   ./usr/share/man/man1/kesta-sim.1.gz

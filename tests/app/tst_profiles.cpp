@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -37,7 +38,8 @@ Q_DECLARE_METATYPE(Module)
 namespace {
 
 constexpr int PtyPort = 12;
-constexpr int ModalTimeoutMs = 30000;
+// How often a press looks for the dialog it must answer.
+constexpr int PollMs = 10;
 // The user reads a box a moment: the module has every frame by then.
 constexpr int ReadingMs = 200;
 // Longer than the simulator's gap that ends a frame.
@@ -192,20 +194,23 @@ private:
     }
 
     // Presses a button and answers what shows: the port chooser as asked,
-    // every message box with OK after a moment.
+    // every message box with OK after a moment. The dialogs are watched by a
+    // timer of this press alone, so nothing keeps watching once it returns.
     Dialogs press(QPushButton *target, Chooser chooser = Chooser::PickPty, int port = PtyPort)
     {
-        auto dialogs = std::make_shared<Dialogs>();
-        auto answer = std::make_shared<std::function<void(QWidget *)>>();
-        const auto next = [answer](int timeoutMs) {
-            ModalHelper::answerNext([answer](QWidget *modal) { (*answer)(modal); }, timeoutMs);
-        };
-        *answer = [dialogs, next, chooser, port](QWidget *modal) {
+        Dialogs dialogs;
+        QList<QPointer<QWidget>> answered;
+        QTimer watch;
+        watch.setInterval(PollMs);
+        connect(&watch, &QTimer::timeout, this, [&] {
+            QWidget *modal = ModalHelper::activeModal();
+            if (!modal || answered.contains(modal))
+                return;
+            answered.append(modal);
             if (!qobject_cast<QMessageBox *>(modal)) {
-                dialogs->chooserShown = true;
+                dialogs.chooserShown = true;
                 auto *ports = modal->findChild<QComboBox *>(QStringLiteral("cboPorts"));
-                dialogs->preselected = ports ? ports->currentData().toInt() : -1;
-                next(ModalTimeoutMs);
+                dialogs.preselected = ports ? ports->currentData().toInt() : -1;
                 if (chooser == Chooser::PickPty && ModalHelper::choosePort(modal, port))
                     return;
                 ModalHelper::clickButton(modal, chooser == Chooser::KeepPreselection
@@ -213,17 +218,15 @@ private:
                                                     : QStringLiteral("Cancel"));
                 return;
             }
-            dialogs->texts << ModalHelper::messageText(modal);
-            QTimer::singleShot(ReadingMs, modal, [modal, next] {
-                ModalHelper::clickButton(modal, QStringLiteral("OK"));
-                next(ModalTimeoutMs);
-            });
-        };
-        next(ModalTimeoutMs);
+            dialogs.texts << ModalHelper::messageText(modal);
+            QTimer::singleShot(ReadingMs, modal,
+                               [modal] { ModalHelper::clickButton(modal, QStringLiteral("OK")); });
+        });
+        watch.start();
         QTest::mouseClick(target, Qt::LeftButton);
-        *answer = [](QWidget *) {};
+        watch.stop();
         QTest::qWait(SettleMs);
-        return *dialogs;
+        return dialogs;
     }
 
     // What « Envoyer » sends on a page: the upload, or for the sequencer a
@@ -357,7 +360,9 @@ private slots:
     }
 
     // Fields set, sent and saved; a fresh window opened from the file shows
-    // the same fields and sends the same frames.
+    // the same fields and sends the same frames. The first send keeps one
+    // journal entry: the page's profile and exactly the frames the module
+    // received, with the port.
     void roundTrip_data()
     {
         QTest::addColumn<Module>("module");
@@ -375,6 +380,13 @@ private slots:
         QVERIFY(!(before == Profile::defaults(module)));
         const QList<QByteArray> sentBefore = send(module);
         QVERIFY(!sentBefore.isEmpty());
+        const QList<JournalEntry> entries = Journal(journalFolder()).entries();
+        QCOMPARE(entries.size(), 1);
+        QCOMPARE(entries.first().record.kind, JournalRecord::Kind::Sent);
+        QVERIFY(entries.first().profile == before);
+        QCOMPARE(QList<QByteArray>(entries.first().record.written), sentBefore);
+        QCOMPARE(entries.first().record.port, PtyPort);
+        QCOMPARE(entries.first().record.device, m_pty->slavePath());
 
         m_nextFile = profilePath(QStringLiteral("club.kesta"));
         shortcut(Qt::Key_S); // Enregistrer
@@ -467,7 +479,7 @@ private slots:
         else
             drop(child<MessageEdit>(QStringLiteral("mmoTexte"))->viewport(), m_nextFile);
 
-        QCOMPARE(shownPage(), page(Module::Kesta37));
+        QTRY_COMPARE(shownPage(), page(Module::Kesta37));
         QVERIFY(m_window->windowTitle().startsWith(QStringLiteral("KESTA37 - Mini répéteur")));
         QVERIFY(page(Module::Kesta37)->profile() == profile);
         QCOMPARE(child<QDoubleSpinBox>(QStringLiteral("kesta37_edtSquelch"))->value(), 7.5);
@@ -553,33 +565,6 @@ private slots:
         QCOMPARE(m_openedUrls, QStringList{journalFolder()});
         QCOMPARE(shownPage(), page(Module::Kesta23));
         QVERIFY(page(Module::Kesta23)->profile() == ctcss);
-    }
-
-    // A confirmed upload keeps one entry: the page's profile and exactly the
-    // frames the module received, with the port.
-    void uploadKeepsOneEntry_data()
-    {
-        QTest::addColumn<Module>("module");
-        QTest::newRow("KESTA23") << Module::Kesta23;
-        QTest::newRow("KESTA26") << Module::Kesta26;
-        QTest::newRow("KESTA37") << Module::Kesta37;
-    }
-    void uploadKeepsOneEntry()
-    {
-        QFETCH(Module, module);
-        showPage(module);
-        setFields(module);
-        const QList<QByteArray> received = send(module);
-
-        const QList<JournalEntry> entries = Journal(journalFolder()).entries();
-        QCOMPARE(entries.size(), 1);
-        const JournalEntry &entry = entries.first();
-        QCOMPARE(entry.record.kind, JournalRecord::Kind::Sent);
-        QVERIFY(entry.profile == page(module)->profile());
-        QCOMPARE(QList<QByteArray>(entry.record.written), received);
-        QCOMPARE(entry.record.port, PtyPort);
-        QCOMPARE(entry.record.device, m_pty->slavePath());
-        QVERIFY(entry.record.time.secsTo(QDateTime::currentDateTime()) < 3600);
     }
 
     // Nothing confirmed, nothing kept.

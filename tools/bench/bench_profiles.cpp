@@ -190,16 +190,13 @@ void measureJournal(TfrmPrincipale &window, const Journal &journal)
 
 int main(int argc, char *argv[])
 {
-    QElapsedTimer startClock;
-    startClock.start();
+    // The window's start-up is bench_shell's figure.
     QApplication app(argc, argv);
     app.setFont(TfrmPrincipale::windowFont());
     TfrmPrincipale window;
     window.show();
-    const bool exposed = QTest::qWaitForWindowExposed(&window);
-    Bench::print(QStringLiteral("Start-up to the window shown (%1): %2 ms")
-                     .arg(QGuiApplication::platformName())
-                     .arg(exposed ? msSince(startClock) : -1, 0, 'f', 1));
+    if (!QTest::qWaitForWindowExposed(&window))
+        qFatal("the window did not show");
 
     const TemporaryMemory home; // every file of this run lands here
     home.attach(window);
