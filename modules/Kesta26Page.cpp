@@ -84,7 +84,7 @@ Kesta26Page::Kesta26Page(QWidget *parent) : ModulePage(QStringLiteral("jspKESTA2
 
     // The message heard and seen before it goes on air, in free space of the page.
     m_preview = new MessagePreview(
-        this, QStringLiteral("kesta26"), {m_texte, m_tonalite, m_vitesse, m_heure, m_minute},
+        this, QStringLiteral("kesta26"), keyerFields(),
         {QRect(8, 356, 569, 19), QRect(368, 256, 209, 40), QPoint(368, 296), QPoint(448, 296)});
 }
 

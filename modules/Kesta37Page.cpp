@@ -66,7 +66,7 @@ Kesta37Page::Kesta37Page(QWidget *parent) : ModulePage(QStringLiteral("jspKESTA3
 
     // The message heard and seen before it goes on air, in free space of the page.
     m_preview = new MessagePreview(
-        this, QStringLiteral("kesta37"), {m_texte, m_tonalite, m_vitesse, m_heure, m_minute},
+        this, QStringLiteral("kesta37"), keyerFields(),
         {QRect(8, 356, 569, 19), QRect(192, 136, 176, 44), QPoint(192, 184), QPoint(192, 216)});
 }
 

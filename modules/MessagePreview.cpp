@@ -7,6 +7,7 @@
 #include "ModulePage.h"
 #include "MorsePlayer.h"
 #include "MorseSynthesiser.h"
+#include "NumericField.h"
 #include "WavFile.h"
 
 #include <QApplication>
@@ -16,7 +17,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
-#include <QSpinBox>
 
 #include <algorithm>
 
@@ -91,9 +91,9 @@ MessagePreview::MessagePreview(QWidget *page, const QString &prefix, const Field
     connect(m_fields.message, &MessageEdit::textChanged, this, &MessagePreview::messageChanged);
     connect(m_fields.message, &MessageEdit::cursorPositionChanged, this,
             &MessagePreview::showTextCursor);
-    for (QSpinBox *field : {m_fields.tone, m_fields.speed})
+    for (NumericField *field : {m_fields.tone, m_fields.wordsPerMinute})
         connect(field, &QSpinBox::valueChanged, this, &MessagePreview::soundChanged);
-    for (QSpinBox *field : {m_fields.hours, m_fields.minutes})
+    for (NumericField *field : {m_fields.hours, m_fields.minutes})
         connect(field, &QSpinBox::valueChanged, this, &MessagePreview::refresh);
     page->installEventFilter(this);
     messageChanged();
@@ -137,7 +137,7 @@ void MessagePreview::soundChanged()
 
 void MessagePreview::refresh()
 {
-    const int wpm = m_fields.speed->value();
+    const int wpm = m_fields.wordsPerMinute->value();
     const int interval = Keyer::IntervalMinutes(m_fields.hours->value(), m_fields.minutes->value());
     QString text = Morse::durationText(m_keying.units(), wpm);
     const QString airTime = Morse::airTimeText(m_keying.units(), wpm, interval);
@@ -172,7 +172,8 @@ void MessagePreview::listenClicked()
         connect(m_player, &MorsePlayer::positionChanged, m_strip, &KeyingStrip::setCursor);
         connect(m_player, &MorsePlayer::finished, this, &MessagePreview::playerFinished);
     }
-    const QString error = m_player->play(m_keying, m_fields.tone->value(), m_fields.speed->value());
+    const QString error =
+        m_player->play(m_keying, m_fields.tone->value(), m_fields.wordsPerMinute->value());
     if (!error.isEmpty()) {
         Messages::warning(m_page, error,
                           tr("La bande Morse, la durée et l'enregistrement en WAV restent "
@@ -216,7 +217,7 @@ void MessagePreview::saveClicked()
     const QString path = dialog.selectedFiles().constFirst();
     m_saveFolder = QFileInfo(path).absolutePath();
 
-    Morse::Synthesiser sound(m_keying, m_fields.tone->value(), m_fields.speed->value());
+    Morse::Synthesiser sound(m_keying, m_fields.tone->value(), m_fields.wordsPerMinute->value());
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const QString error = WavFile::write(path, sound);
     QApplication::restoreOverrideCursor();

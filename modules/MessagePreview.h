@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KeyerControls.h"
 #include "Morse.h"
 
 #include <QObject>
@@ -11,7 +12,6 @@ class MessageEdit;
 class MorsePlayer;
 class QLabel;
 class QPushButton;
-class QSpinBox;
 class QWidget;
 
 // What a keyer page shows of its message before anything is sent: the keying
@@ -28,15 +28,9 @@ class MessagePreview : public QObject
 {
     Q_OBJECT
 public:
-    // The page's fields the preview reads.
-    struct Fields
-    {
-        MessageEdit *message = nullptr;
-        QSpinBox *tone = nullptr;
-        QSpinBox *speed = nullptr;
-        QSpinBox *hours = nullptr;
-        QSpinBox *minutes = nullptr;
-    };
+    // The page's fields the preview reads: the message, tone, speed and
+    // interval of the keyer controls.
+    using Fields = KeyerControls::Fields;
     // Where the new controls go on the page.
     struct Places
     {

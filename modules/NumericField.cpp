@@ -104,58 +104,74 @@ NumericField *NumericField::place(QWidget *parent, const QString &name, int x, i
     return field;
 }
 
+// What both kinds of field do with their text, written once. A friend of
+// both, since the spin boxes keep these steps protected.
+class FieldText
+{
+public:
+    // Decimals shown: none for a whole-number field.
+    static int decimals(const NumericField &) { return 0; }
+    static int decimals(const DecimalField &field) { return field.decimals(); }
+
+    template <typename Field> static Reading read(const Field &field, const QString &text)
+    {
+        return readText(text, field.prefix(), field.suffix(), decimals(field), field.minimum() < 0,
+                        field.locale());
+    }
+
+    template <typename Field>
+    static QValidator::State validate(const Field &field, QString &input, int &pos)
+    {
+        return settle(read(field, input), field.minimum(), field.maximum(),
+                      field.prefix() + field.textFromValue(field.maximum()) + field.suffix(), input,
+                      pos);
+    }
+
+    template <typename Field> static void fixup(const Field &field, QString &input)
+    {
+        input = field.prefix() + field.textFromValue(field.valueFromText(input)) + field.suffix();
+    }
+
+    // Reads what is shown, holds it within the bounds and shows it. A settled
+    // text is already the value held: it stays as the user wrote it.
+    template <typename Field> static auto committed(const Field &constField)
+    {
+        // Committing changes what is shown, never what the field stands for.
+        Field &field = const_cast<Field &>(constField);
+        QString shown = field.text();
+        int pos = int(shown.size());
+        const bool settled =
+            field.validate(shown, pos) == QValidator::Acceptable && shown == field.text();
+        const auto value = field.valueFromText(field.text());
+        if (!settled || value != field.Field::Base::value())
+            field.setValue(value);
+        return field.Field::Base::value();
+    }
+};
+
 int NumericField::value() const
 {
-    // Committing changes what is shown, never what the field stands for.
-    const_cast<NumericField *>(this)->commit();
-    return QSpinBox::value();
-}
-
-void NumericField::commit()
-{
-    QString shown = text();
-    int pos = int(shown.size());
-    const bool settled = validate(shown, pos) == QValidator::Acceptable && shown == text();
-    const int committed = valueFromText(text());
-    // A settled text is already the value held: leave it as the user wrote it.
-    if (!settled || committed != QSpinBox::value())
-        setValue(committed);
+    return FieldText::committed(*this);
 }
 
 QValidator::State NumericField::validate(QString &input, int &pos) const
 {
-    const Reading reading = readText(input, prefix(), suffix(), 0, minimum() < 0, locale());
-    return settle(reading, minimum(), maximum(), prefix() + textFromValue(maximum()) + suffix(),
-                  input, pos);
+    return FieldText::validate(*this, input, pos);
 }
 
 int NumericField::valueFromText(const QString &text) const
 {
-    const Reading reading = readText(text, prefix(), suffix(), 0, minimum() < 0, locale());
-    return int(boundedValue(reading, minimum(), maximum()));
+    return int(boundedValue(FieldText::read(*this, text), minimum(), maximum()));
 }
 
 void NumericField::fixup(QString &input) const
 {
-    input = prefix() + textFromValue(valueFromText(input)) + suffix();
+    FieldText::fixup(*this, input);
 }
 
 double DecimalField::value() const
 {
-    // Committing changes what is shown, never what the field stands for.
-    const_cast<DecimalField *>(this)->commit();
-    return QDoubleSpinBox::value();
-}
-
-void DecimalField::commit()
-{
-    QString shown = text();
-    int pos = int(shown.size());
-    const bool settled = validate(shown, pos) == QValidator::Acceptable && shown == text();
-    const double committed = valueFromText(text());
-    // A settled text is already the value held: leave it as the user wrote it.
-    if (!settled || committed != QDoubleSpinBox::value())
-        setValue(committed);
+    return FieldText::committed(*this);
 }
 
 QValidator::State DecimalField::validate(QString &input, int &pos) const
@@ -168,19 +184,15 @@ QValidator::State DecimalField::validate(QString &input, int &pos) const
                 c = point.front();
         }
     }
-    const Reading reading =
-        readText(input, prefix(), suffix(), decimals(), minimum() < 0, locale());
-    return settle(reading, minimum(), maximum(), prefix() + textFromValue(maximum()) + suffix(),
-                  input, pos);
+    return FieldText::validate(*this, input, pos);
 }
 
 double DecimalField::valueFromText(const QString &text) const
 {
-    const Reading reading = readText(text, prefix(), suffix(), decimals(), minimum() < 0, locale());
-    return boundedValue(reading, minimum(), maximum());
+    return boundedValue(FieldText::read(*this, text), minimum(), maximum());
 }
 
 void DecimalField::fixup(QString &input) const
 {
-    input = prefix() + textFromValue(valueFromText(input)) + suffix();
+    FieldText::fixup(*this, input);
 }

@@ -18,10 +18,13 @@
 // The pages' buttons never take the focus, so a field is often read while the
 // user is still in it. Read it through NumericField or DecimalField: the
 // value() of the Qt base class answers what the field held at its last commit.
+class FieldText;
+
 class NumericField : public QSpinBox
 {
     Q_OBJECT
 public:
+    using Base = QSpinBox;
     using QSpinBox::QSpinBox;
 
     // A whole-number field at its place on the page, 21 pixels high, holding
@@ -38,7 +41,7 @@ protected:
     void fixup(QString &input) const override;
 
 private:
-    void commit();
+    friend class FieldText;
 };
 
 // The same, with one decimal or more, shown with the field's locale's decimal
@@ -47,6 +50,7 @@ class DecimalField : public QDoubleSpinBox
 {
     Q_OBJECT
 public:
+    using Base = QDoubleSpinBox;
     using QDoubleSpinBox::QDoubleSpinBox;
 
     // Commits the text typed so far, then returns the value the field shows.
@@ -58,5 +62,5 @@ protected:
     void fixup(QString &input) const override;
 
 private:
-    void commit();
+    friend class FieldText;
 };

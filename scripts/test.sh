@@ -11,7 +11,8 @@ flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
 if [ "${KESTA_SANITIZE:-0}" = 1 ]; then
   build=build-asan
   flags=(-DCMAKE_BUILD_TYPE=Debug -DKESTA_SANITIZE=ON)
-  export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
+  # Leaks count as failures too.
+  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 fi
 cmake -S . -B "$build" -G Ninja "${flags[@]}" >/dev/null

@@ -521,6 +521,123 @@ private slots:
         QVERIFY2(prefixes.contains(run.wire), run.wire.toHex(' ').constData());
     }
 
+    // The KESTA15 through the window's session, against the simulator's
+    // sequencer: the answer printed, reads and echoed writes journaled.
+    void sequencer_data()
+    {
+        QTest::addColumn<SequencerPlayer::Behaviour>("behaviour");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("output"); // stdout, or a part of stderr
+        QTest::addColumn<QByteArrayList>("frames");
+        QTest::addColumn<int>("journaled"); // JournalRecord::Kind, or -1 for none
+        // The journal entry: its settings as the page's fields show the answer.
+        QTest::addColumn<QString>("kept");
+
+        const auto hex = [](const char *text) { return QByteArray::fromHex(text); };
+        const int none = -1;
+        const int sent = int(JournalRecord::Kind::Sent);
+        const int read = int(JournalRecord::Kind::Read);
+        SequencerPlayer::Behaviour plain;
+        plain.identification = QByteArray("KESTA15 \\ \x01\xE9\x80 v2");
+        plain.settings = hex("040a141e28323c46");
+        QTest::newRow("identify") << plain
+                                  << QStringList{"sequencer", "--port", PortMark, "identify"}
+                                  << ExitCode::Done << QStringLiteral("KESTA15 \\\\ \\x01é€ v2\n")
+                                  << QByteArrayList{hex("fdfc")} << none << QString();
+        QTest::newRow("read") << plain << QStringList{"sequencer", "--port", PortMark, "read"}
+                              << ExitCode::Done
+                              << QStringLiteral("channels=4 tempo=10,20,30,40,50,60,70\n")
+                              << QByteArrayList{hex("fdfd")} << read
+                              << QStringLiteral("4 voies · 10 20 30 40 50 60 70");
+        SequencerPlayer::Behaviour odd = plain;
+        odd.settings = hex("09fb000102030405");
+        QTest::newRow("read, values as they came")
+            << odd << QStringList{"sequencer", "--port", PortMark, "read"} << ExitCode::Done
+            << QStringLiteral("channels=9 tempo=251,0,1,2,3,4,5\n") << QByteArrayList{hex("fdfd")}
+            << read << QStringLiteral("8 voies · 250 0 1 2 3 4 5");
+        QTest::newRow("write") << plain
+                               << QStringList{"sequencer",  "--port", PortMark,  "write",
+                                              "--channels", "8",      "--tempo", "250,0,1,2,3,4,5"}
+                               << ExitCode::Done
+                               << QStringLiteral("channels=8 tempo=250,0,1,2,3,4,5\n")
+                               << QByteArrayList{hex("fdfb"), hex("5008fa000102030405")} << sent
+                               << QStringLiteral("8 voies · 250 0 1 2 3 4 5");
+        QTest::newRow("send, a KESTA15 profile")
+            << plain
+            << QStringList{"send", "--port", PortMark,
+                           profileFile("sequencer.kesta",
+                                       R"({"kesta": "profile", "version": 1, "module": "KESTA15",
+                                           "settings": {"channels": 3,
+                                                        "tempo": [1, 2, 3, 4, 5, 6, 7]}})")}
+            << ExitCode::Done << QStringLiteral("channels=3 tempo=1,2,3,4,5,6,7\n")
+            << QByteArrayList{hex("fdfb"), hex("500301020304050607")} << sent
+            << QStringLiteral("3 voies · 1 2 3 4 5 6 7");
+
+        SequencerPlayer::Behaviour silent = plain;
+        silent.silent = true;
+        QTest::newRow("silent read")
+            << silent << QStringList{"sequencer", "--port", PortMark, "read"} << ExitCode::NoAnswer
+            << QStringLiteral("le module n'a pas répondu dans les 3000 ms")
+            << QByteArrayList{hex("fdfd")} << none << QString();
+        SequencerPlayer::Behaviour shortReply = plain;
+        shortReply.settings = hex("04ff");
+        QTest::newRow("read cut short by an end byte")
+            << shortReply << QStringList{"sequencer", "--port", PortMark, "read"}
+            << ExitCode::TransferFailed << QStringLiteral("réponse incomplète du module")
+            << QByteArrayList{hex("fdfd")} << none << QString();
+        SequencerPlayer::Behaviour cut = plain;
+        cut.cutTo = 5;
+        QTest::newRow("echo cut short")
+            << cut << QStringList{"sequencer",  "--port", PortMark,  "write",
+                                  "--channels", "2",      "--tempo", "0,0,0,0,0,0,0"}
+            << ExitCode::NoAnswer << QStringLiteral("le module n'a pas répondu dans les 3000 ms")
+            << QByteArrayList{hex("fdfb"), hex("500200000000000000")} << none << QString();
+    }
+    void sequencer()
+    {
+        QFETCH(SequencerPlayer::Behaviour, behaviour);
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QString, output);
+        QFETCH(QByteArrayList, frames);
+        QFETCH(int, journaled);
+        QFETCH(QString, kept);
+        PseudoTerminal pty;
+        QVERIFY(pty.isValid());
+        Simulator module(pty.masterFd());
+        module.addPlayer(std::make_unique<SequencerPlayer>(behaviour));
+        QByteArrayList received;
+        connect(&module, &Simulator::frameReceived, this,
+                [&received](const QByteArray &frame) { received << frame; });
+
+        const Run run = runCli(arguments, &pty, {}, {}, false);
+        QCOMPARE(run.exitCode, exitCode);
+        if (exitCode == ExitCode::Done) {
+            QCOMPARE(run.err, QString());
+            QCOMPARE(run.out, output);
+        } else {
+            QCOMPARE(run.out, QString());
+            QVERIFY2(run.err.contains(output), qPrintable(run.err));
+        }
+        // The simulator cuts frames at pauses: let it end the last one.
+        QTRY_COMPARE_WITH_TIMEOUT(received, frames, RunTimeoutMs);
+        QCOMPARE(run.journal.size(), journaled < 0 ? 0 : 1);
+        if (journaled >= 0) {
+            const JournalEntry &entry = run.journal.first();
+            QCOMPARE(int(entry.record.kind), journaled);
+            QCOMPARE(entry.record.written, frames);
+            QCOMPARE(entry.record.device, pty.slavePath());
+            // The reply from its start byte, as the module sent it.
+            QCOMPARE(entry.record.received.size(), 1);
+            const QByteArray reply = entry.record.received.first();
+            QCOMPARE(reply.left(1), QByteArray(1, char(0xFF)));
+            QVERIFY2(run.out.startsWith(QStringLiteral("channels=%1 ").arg(quint8(reply.at(1)))),
+                     reply.toHex(' ').constData());
+            QCOMPARE(entry.profile.summary(), kept);
+        }
+    }
+
     // The adapter pulled out during an upload, or during the pause after the
     // sequencer's write announce: a failed transfer, never a success, nothing
     // on stdout and nothing journaled.
@@ -658,8 +775,23 @@ private slots:
                                         .arg(pty.slavePath())),
                  qPrintable(outText));
         QCOMPARE(errText, QString());
+        const QList<JournalEntry> kept = Journal(journal.path()).entries();
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(kept.first().record.port, 9);
+
+        // A journal that cannot be kept costs a warning, never the upload.
+        outText.clear();
+        // Its folder would have to be made inside a file.
+        context.journalFolder = profileFile("not-a-folder", "") + QStringLiteral("/journal");
+        QCOMPARE(Cli::run({"kesta-cli", "ctcss", "--port", "COM9", "--tone", "88.5"}, context),
+                 ExitCode::Done);
+        QCOMPARE(pty.readAtLeast(2, RunTimeoutMs), Frames::bytes({0x49, 0x09}));
+        QVERIFY2(outText.startsWith(QStringLiteral("envoyé : 1 trame")), qPrintable(outText));
+        QVERIFY2(errText.startsWith(QStringLiteral("kesta-cli : Le journal n'a pas pu être tenu")),
+                 qPrintable(errText));
 
         outText.clear();
+        errText.clear();
         QCOMPARE(Cli::run({"kesta-cli", "ctcss", "--port", "COM12", "--tone", "88.5"}, context),
                  ExitCode::PortUnavailable);
         QCOMPARE(outText, QString());

@@ -3,13 +3,16 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QMessageBox>
 #include <QTimer>
 
-#include <memory>
-
 namespace ModalHelper {
+
+namespace {
+constexpr int PollMs = 10;
+} // namespace
 
 QWidget *activeModal()
 {
@@ -25,21 +28,24 @@ QWidget *activeModal()
 
 void answerNext(std::function<void(QWidget *)> answer, int timeoutMs)
 {
-    auto deadline = std::make_shared<QDeadlineTimer>(timeoutMs);
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [answer, deadline, poll]() {
-        if (QWidget *modal = activeModal()) {
+    // A timer of its own, owned by the application: it goes once it has
+    // answered or the time is up, and at the latest with the application.
+    // Nothing it holds refers back to it, so nothing outlives it.
+    auto *poll = new QTimer(QCoreApplication::instance());
+    poll->setInterval(PollMs);
+    const QDeadlineTimer deadline(timeoutMs);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, answer = std::move(answer), deadline] {
+        QWidget *modal = activeModal();
+        if (!modal && !deadline.hasExpired())
+            return;
+        // Deleted only once control is back in this event loop: answer() may
+        // run nested loops of its own meanwhile.
+        poll->stop();
+        poll->deleteLater();
+        if (modal)
             answer(modal);
-            *poll = nullptr; // break the cycle
-            return;
-        }
-        if (deadline->hasExpired()) {
-            *poll = nullptr;
-            return;
-        }
-        QTimer::singleShot(10, *poll);
-    };
-    QTimer::singleShot(10, *poll);
+    });
+    poll->start();
 }
 
 QString messageText(QWidget *modal)

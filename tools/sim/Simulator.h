@@ -21,14 +21,28 @@ public:
     // 100 ms or more between frames, while bytes of one frame follow each other
     // within a few milliseconds.
     static constexpr int FrameGapMs = 40;
+    // The longest frame: bytes that keep coming without a pause are cut into
+    // frames of this size, so that a flood neither piles up nor stops the
+    // answers.
+    static constexpr qsizetype MaxFrameBytes = 4096;
+    // The most one wake-up reads before the event loop turns again.
+    static constexpr qsizetype MaxReadBytes = 4 * MaxFrameBytes;
+    // How long an answer waits for the program to make room for it; when the
+    // other side reads nothing for that long, the rest of the answer is
+    // dropped (and the report says so).
+    static constexpr int WriteWaitMs = 1000;
+    // Frames longer than this are shown in the report by their start only.
+    static constexpr qsizetype MaxShownBytes = 256;
 
     explicit Simulator(int fd, QObject *parent = nullptr);
 
     void addPlayer(std::unique_ptr<ModulePlayer> player);
     int fd() const { return m_fd; }
 
-    // Writes bytes to the program at once.
-    void send(const QByteArray &bytes);
+    // Writes bytes to the program, waiting at most WriteWaitMs whenever the
+    // other side has no room; a signal also ends the wait. Returns how many
+    // bytes were written.
+    qsizetype send(const QByteArray &bytes);
 
 signals:
     // One line of the simulator's report (raw hex and plain words).
@@ -40,6 +54,7 @@ signals:
 private:
     void onReadable();
     void endFrame();
+    void handleFrame(const QByteArray &frame, bool cut);
     void sendReply(const QByteArray &bytes);
 
     int m_fd;

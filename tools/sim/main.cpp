@@ -13,12 +13,15 @@
 #include <QSocketNotifier>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -58,13 +61,118 @@ QString linkAsCom50(const QString &target)
     return link;
 }
 
-QString g_link;
-int g_signalPipe[2] = {-1, -1};
+// Bounds of the options: an answer is at most a few dozen bytes, and delays of
+// more than a minute try nothing a minute would not.
+constexpr int MaxAnswerBytes = 4096;
+constexpr int MaxNoiseBytes = 256;
+constexpr int MaxPieces = 256;
+constexpr int MaxDelayMs = 60000;
 
+void optionError(const QCommandLineOption &option, const QString &what)
+{
+    std::fprintf(stderr, "kesta-sim: --%s: %s\n", qPrintable(option.names().constFirst()),
+                 qPrintable(what));
+}
+
+// The option's whole number, refused with a clear message outside min..max.
+bool readNumber(const QCommandLineParser &parser, const QCommandLineOption &option, int min,
+                int max, int *value)
+{
+    bool ok = false;
+    const qlonglong number = parser.value(option).trimmed().toLongLong(&ok);
+    if (!ok || number < min || number > max) {
+        optionError(option, QStringLiteral("\"%1\" is not a whole number from %2 to %3")
+                                .arg(parser.value(option))
+                                .arg(min)
+                                .arg(max));
+        return false;
+    }
+    *value = int(number);
+    return true;
+}
+
+// The option's bytes, written in hex ("12 34" or "1234").
+bool readHex(const QCommandLineParser &parser, const QCommandLineOption &option, int maxBytes,
+             QByteArray *bytes)
+{
+    QByteArray digits = parser.value(option).toLatin1();
+    digits.replace(' ', QByteArray());
+    const bool isHex = std::all_of(digits.cbegin(), digits.cend(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    });
+    if (!isHex || digits.size() % 2 != 0 || digits.size() / 2 > maxBytes) {
+        optionError(option, QStringLiteral("\"%1\" is not up to %2 bytes in hex, such as 12AB")
+                                .arg(parser.value(option))
+                                .arg(maxBytes));
+        return false;
+    }
+    *bytes = QByteArray::fromHex(digits);
+    return true;
+}
+
+// The link this run made, and the device it points at, as plain C strings: the
+// signal handler may read them.
+char g_link[PATH_MAX] = {};
+char g_linkTarget[PATH_MAX] = {};
+int g_signalPipe[2] = {-1, -1};
+volatile std::sig_atomic_t g_stopping = 0;
+
+// Removes the link only while it is still ours: a later simulator may have
+// taken COM50 over. Safe in a signal handler (readlink and unlink only).
 void removeLink()
 {
-    if (!g_link.isEmpty())
-        ::unlink(QFile::encodeName(g_link).constData());
+    if (g_link[0] == '\0')
+        return;
+    char target[PATH_MAX];
+    const ssize_t n = ::readlink(g_link, target, sizeof target - 1);
+    if (n < 0)
+        return;
+    target[n] = '\0';
+    if (std::strcmp(target, g_linkTarget) == 0)
+        ::unlink(g_link);
+}
+
+// Ctrl+C and kill: the link goes at once (even if the program is then killed
+// for good), and the event loop is asked to end through a pipe. A second
+// signal ends the program straight away.
+void onStopSignal(int sig)
+{
+    const int savedErrno = errno;
+    removeLink();
+    if (g_stopping) {
+        std::signal(sig, SIG_DFL);
+        std::raise(sig);
+    }
+    g_stopping = 1;
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &byte, 1);
+    errno = savedErrno;
+}
+
+// Every running simulator holds a shared lock on a file beside the link for as
+// long as it runs; the system drops it when the process ends, however it ends
+// (SIGKILL too). A simulator that can take the lock alone is the only one: a
+// link found then was left by one that was killed, and may by now lead to any
+// terminal that got the same number. It is removed. Returns whether it was.
+bool removeStaleLink()
+{
+    const QString link = PortCatalog::simulatorLinkPath();
+    if (link.isEmpty())
+        return false;
+    const QByteArray native = QFile::encodeName(link);
+    const int lock =
+        ::open((native + ".lock").constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (lock < 0)
+        return false;
+    bool removed = false;
+    if (::flock(lock, LOCK_EX | LOCK_NB) == 0) {
+        struct stat st;
+        if (::lstat(native.constData(), &st) == 0 && S_ISLNK(st.st_mode) && st.st_uid == ::getuid())
+            removed = ::unlink(native.constData()) == 0;
+    }
+    // Kept, shared, until the process ends: the descriptor stays open.
+    ::flock(lock, LOCK_SH);
+    return removed;
 }
 
 } // namespace
@@ -113,17 +221,26 @@ int main(int argc, char *argv[])
     if (parser.isSet(seqIdent))
         sequencer.identification = parser.value(seqIdent).toLatin1();
     sequencer.silent = parser.isSet(seqSilent);
-    if (parser.isSet(seqNoise))
-        sequencer.noise = QByteArray::fromHex(parser.value(seqNoise).toLatin1());
-    if (parser.isSet(seqCut))
-        sequencer.cutTo = qMax(0, parser.value(seqCut).toInt());
-    if (parser.isSet(seqSplit))
-        sequencer.parts = qMax(1, parser.value(seqSplit).toInt());
-    sequencer.partDelayMs = qMax(0, parser.value(seqSplitDelay).toInt());
-    if (parser.isSet(seqLate))
-        sequencer.lateMs = qMax(0, parser.value(seqLate).toInt());
+    const bool valid =
+        (!parser.isSet(seqNoise) || readHex(parser, seqNoise, MaxNoiseBytes, &sequencer.noise)) &&
+        (!parser.isSet(seqCut) ||
+         readNumber(parser, seqCut, 0, MaxAnswerBytes, &sequencer.cutTo)) &&
+        (!parser.isSet(seqSplit) || readNumber(parser, seqSplit, 1, MaxPieces, &sequencer.parts)) &&
+        readNumber(parser, seqSplitDelay, 0, MaxDelayMs, &sequencer.partDelayMs) &&
+        (!parser.isSet(seqLate) || readNumber(parser, seqLate, 0, MaxDelayMs, &sequencer.lateMs));
+    if (!valid)
+        return 2;
+
+    // Before any link is made: a signal must never leave one behind.
+    std::atexit(removeLink);
+    if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
+        for (const int sig : {SIGINT, SIGTERM})
+            std::signal(sig, onStopSignal);
+    }
 
     QTextStream out(stdout);
+    if (removeStaleLink())
+        out << "Removed a stale COM50 link left by a simulator that was killed\n";
     int fd = -1;
     int slave = -1;
     if (parser.isSet(device)) {
@@ -146,26 +263,19 @@ int main(int argc, char *argv[])
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
         const QString path = QString::fromLocal8Bit(name);
         out << "Module port: " << path << "\n";
-        g_link = linkAsCom50(path);
-        if (!g_link.isEmpty())
-            out << "Linked as COM50: " << g_link << "\n";
-        else
+        const QByteArray link = QFile::encodeName(linkAsCom50(path));
+        if (!link.isEmpty() && size_t(link.size()) < sizeof g_link &&
+            size_t(std::strlen(name)) < sizeof g_linkTarget) {
+            std::strcpy(g_link, link.constData());
+            std::strcpy(g_linkTarget, name);
+            out << "Linked as COM50: " << QFile::decodeName(link) << "\n";
+        } else {
             out << "Not linked as COM50 ($XDG_RUNTIME_DIR unset, not a folder of yours closed to "
-                   "others, "
-                   "or the link there is not ours)\n";
+                   "others, or the link there is not ours)\n";
+        }
     }
     out.flush();
 
-    std::atexit(removeLink);
-    // Ctrl+C and kill end the event loop through a pipe, the one thing a
-    // signal handler may safely do.
-    if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
-        for (const int sig : {SIGINT, SIGTERM})
-            std::signal(sig, [](int) {
-                const char byte = 1;
-                [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &byte, 1);
-            });
-    }
     QSocketNotifier stop(g_signalPipe[0], QSocketNotifier::Read);
     QObject::connect(&stop, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
 
@@ -179,6 +289,6 @@ int main(int argc, char *argv[])
     });
     const int rc = app.exec();
     removeLink();
-    g_link.clear();
+    g_link[0] = '\0';
     return rc;
 }
