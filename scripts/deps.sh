@@ -5,7 +5,7 @@ set -euo pipefail
 
 KESTA_PACKAGES=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-serialport-dev qt6-svg-dev qt6-multimedia-dev libgl-dev
+  qt6-base-dev qt6-serialport-dev qt6-svg-dev qt6-multimedia-dev libgl-dev libfontconfig-dev
   fonts-dejavu-core fonts-liberation2
   xvfb xauth imagemagick
   # the Debian package and its checks, the icon renderer, screenshots
