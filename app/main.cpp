@@ -1,4 +1,5 @@
 #include "Look.h"
+#include "Translations.h"
 #include "ufrmPrincipale.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral(KESTA_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("example.kesta.kesta"));
     QApplication::setWindowIcon(programIcon());
+    installTranslations(app, QLocale::system());
     applyLook(app);
     app.setFont(TfrmPrincipale::windowFont());
 

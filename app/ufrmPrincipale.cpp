@@ -135,13 +135,13 @@ TfrmPrincipale::TfrmPrincipale(const QString &executable, QWidget *parent)
     bevel->setFrameShadow(QFrame::Sunken);
     bevel->setGeometry(8, 432, 577, 2);
 
-    m_btnMiseAJour = new QPushButton(QStringLiteral("Mise à jour"), panel);
+    m_btnMiseAJour = new QPushButton(tr("Mise à jour"), panel);
     m_btnMiseAJour->setObjectName(QStringLiteral("btnMiseAJour"));
     m_btnMiseAJour->setGeometry(8, 440, 73, 25);
     m_btnMiseAJour->setFocusPolicy(Qt::NoFocus);
     connect(m_btnMiseAJour, &QPushButton::clicked, this, &TfrmPrincipale::btnMiseAJourClick);
 
-    m_btnQuitter = new QPushButton(QStringLiteral("Quitter"), panel);
+    m_btnQuitter = new QPushButton(tr("Quitter"), panel);
     m_btnQuitter->setObjectName(QStringLiteral("btnQuitter"));
     m_btnQuitter->setGeometry(504, 440, 73, 25);
     m_btnQuitter->setFocusPolicy(Qt::NoFocus);
@@ -203,10 +203,10 @@ void TfrmPrincipale::FormCreate(const QString &executable)
 
     const QStringList entries = {
         QStringLiteral("Tamsel"),
-        QStringLiteral("KESTA15 - Séquenceur programmables 8 voies"),
-        QStringLiteral("KESTA23 - Micro générateur CTCSS"),
-        QStringLiteral("KESTA26 - ID Keyer"),
-        QStringLiteral("KESTA37 - Mini répéteur"),
+        tr("KESTA15 - Séquenceur programmables 8 voies"),
+        tr("KESTA23 - Micro générateur CTCSS"),
+        tr("KESTA26 - ID Keyer"),
+        tr("KESTA37 - Mini répéteur"),
     };
     for (const QString &text : entries)
         m_tvListe->addTopLevelItem(new QTreeWidgetItem(QStringList{text}));

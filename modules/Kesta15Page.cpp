@@ -35,31 +35,27 @@ Kesta15Page::Kesta15Page(QWidget *parent) : ModulePage(QStringLiteral("jspKESTA1
     m_session = new SequencerSession(*m_link, this);
     connect(m_link, &SerialLink::failed, this, &Kesta15Page::onLinkFailed);
 
-    addTitle(QStringLiteral("KESTA15 - Séquenceur programmables 8 voies"));
-    addLabel(QStringLiteral("Nombre de voies"), FieldsLeft, 48);
+    addTitle(tr("KESTA15 - Séquenceur programmables 8 voies"));
+    addLabel(tr("Nombre de voies"), FieldsLeft, 48);
     m_edtNbVoie = NumericField::place(this, QStringLiteral("edtNbVoie"), FieldsLeft, 64, FieldWidth,
                                       Limits::Channels);
     for (int i = 0; i < TempoCount; ++i) {
         const int x = FieldsLeft + FieldSpacing * i;
-        addLabel(QStringLiteral("Tempo %1").arg(i + 1), x, 88);
+        addLabel(tr("Tempo %1").arg(i + 1), x, 88);
         m_edtT[size_t(i)] = NumericField::place(this, QStringLiteral("edtT%1").arg(i + 1), x, 104,
                                                 FieldWidth, Limits::Tempo);
     }
 
-    m_connecter =
-        addButton(QStringLiteral("kesta15_Connecter"), QStringLiteral("Connecter"), 128, 176);
-    m_identifier =
-        addButton(QStringLiteral("kesta15_btnIdentifier"), QStringLiteral("Identifier"), 208, 176);
-    m_envoyer =
-        addButton(QStringLiteral("kesta15_btnEnvoyer"), QStringLiteral("Envoyer"), 288, 176);
-    m_lecture =
-        addButton(QStringLiteral("kesta15_btnLecture"), QStringLiteral("Lecture"), 368, 176);
+    m_connecter = addButton(QStringLiteral("kesta15_Connecter"), tr("Connecter"), 128, 176);
+    m_identifier = addButton(QStringLiteral("kesta15_btnIdentifier"), tr("Identifier"), 208, 176);
+    m_envoyer = addButton(QStringLiteral("kesta15_btnEnvoyer"), tr("Envoyer"), 288, 176);
+    m_lecture = addButton(QStringLiteral("kesta15_btnLecture"), tr("Lecture"), 368, 176);
     connect(m_connecter, &QPushButton::clicked, this, &Kesta15Page::kesta15_ConnecterClick);
     connect(m_identifier, &QPushButton::clicked, this, &Kesta15Page::kesta15_btnIdentifierClick);
     connect(m_envoyer, &QPushButton::clicked, this, &Kesta15Page::kesta15_btnEnvoyerClick);
     connect(m_lecture, &QPushButton::clicked, this, &Kesta15Page::kesta15_btnLectureClick);
 
-    m_lblConnexion = addLabel(QStringLiteral("Non connecté"), 128, StatusTop);
+    m_lblConnexion = addLabel(tr("Non connecté"), 128, StatusTop);
     m_lblConnexion->setObjectName(QStringLiteral("lblConnexion"));
     makeStatusFont(m_lblConnexion);
     m_lblConnexion->adjustSize();
@@ -84,14 +80,14 @@ ReplyReceiver *Kesta15Page::receiver() const
 void Kesta15Page::setConnected(bool connected)
 {
     if (connected) {
-        m_lblConnexion->setText(QStringLiteral("Connecté au COM%1").arg(m_link->PortNumber()));
+        m_lblConnexion->setText(tr("Connecté au COM%1").arg(m_link->PortNumber()));
         m_lblConnexion->setToolTip(m_link->DevicePath());
     } else {
-        m_lblConnexion->setText(QStringLiteral("Non connecté"));
+        m_lblConnexion->setText(tr("Non connecté"));
         m_lblConnexion->setToolTip(QString());
     }
     m_lblConnexion->adjustSize();
-    m_connecter->setText(connected ? QStringLiteral("Déconnecter") : QStringLiteral("Connecter"));
+    m_connecter->setText(connected ? tr("Déconnecter") : tr("Connecter"));
     m_identifier->setEnabled(connected);
     m_envoyer->setEnabled(connected);
     m_lecture->setEnabled(connected);

@@ -17,8 +17,8 @@ Kesta23Page::Kesta23Page(QWidget *parent) : ModulePage(QStringLiteral("jspKESTA2
     m_link =
         new SerialLink(QStringLiteral("kesta23_com"), SerialLink::ControlLines::Asserted, this);
 
-    addTitle(QStringLiteral("KESTA23 - Micro générateur CTCSS"));
-    addLabel(QStringLiteral("Fréquence"), 8, 32);
+    addTitle(tr("KESTA23 - Micro générateur CTCSS"));
+    addLabel(tr("Fréquence"), 8, 32);
 
     m_frequence = new QComboBox(this);
     m_frequence->setObjectName(QStringLiteral("kesta23_Frequence"));
@@ -29,8 +29,7 @@ Kesta23Page::Kesta23Page(QWidget *parent) : ModulePage(QStringLiteral("jspKESTA2
     m_frequence->addItems(Ctcss::CtcssTable());
     m_frequence->setCurrentIndex(0);
 
-    m_envoyer =
-        addButton(QStringLiteral("kesta23_btnEnvoyer"), QStringLiteral("Envoyer"), 504, 328);
+    m_envoyer = addButton(QStringLiteral("kesta23_btnEnvoyer"), tr("Envoyer"), 504, 328);
     connect(m_envoyer, &QPushButton::clicked, this, &Kesta23Page::kesta23_btnEnvoyerClick);
 }
 

@@ -23,23 +23,22 @@ Kesta37Page::Kesta37Page(QWidget *parent) : ModulePage(QStringLiteral("jspKESTA3
 {
     m_link =
         new SerialLink(QStringLiteral("kesta37_com"), SerialLink::ControlLines::Asserted, this);
-    addTitle(QStringLiteral("KESTA37 - Mini répéteur"));
+    addTitle(tr("KESTA37 - Mini répéteur"));
     m_texte = KeyerControls::addMessage(this, QStringLiteral("kesta37_mmoTexte"),
                                         QStringLiteral("kesta37_lblRestant"));
 
     m_tonalite = KeyerControls::addToneBox(this, QStringLiteral("kesta37"), 8, 128);
     m_kBeep = KeyerControls::addKBeep(this, QStringLiteral("kesta37"), 8, 200);
 
-    addLabel(QStringLiteral("Intervalle de transmission du message"), 376, 152);
-    addLabel(QStringLiteral("Heure"), 376, 168);
-    addLabel(QStringLiteral("Minutes"), 424, 168);
+    addLabel(tr("Intervalle de transmission du message"), 376, 152);
+    addLabel(tr("Heure"), 376, 168);
+    addLabel(tr("Minutes"), 424, 168);
     m_heure = NumericField::place(this, QStringLiteral("kesta37_edtHeure"), 376, 184, 41,
                                   Limits::IntervalHours);
     m_minute = NumericField::place(this, QStringLiteral("kesta37_edtMinute"), 424, 184, 41,
                                    Limits::IntervalMinutes);
 
-    addLabel(QStringLiteral("Tempo Squelch"), 376, 208)
-        ->setObjectName(QStringLiteral("kesta37_lblSquelch"));
+    addLabel(tr("Tempo Squelch"), 376, 208)->setObjectName(QStringLiteral("kesta37_lblSquelch"));
     m_squelch = new DecimalField(this);
     m_squelch->setObjectName(QStringLiteral("kesta37_edtSquelch"));
     m_squelch->setGeometry(376, 224, 49, 21);
@@ -50,15 +49,14 @@ Kesta37Page::Kesta37Page(QWidget *parent) : ModulePage(QStringLiteral("jspKESTA3
     m_squelch->setSingleStep(Limits::SquelchTenths.step / TenthsPerSecond);
     m_squelch->setValue(Limits::SquelchTenths.initial / TenthsPerSecond);
 
-    addLabel(QStringLiteral("Vitesse de transmission du message"), 376, 248);
+    addLabel(tr("Vitesse de transmission du message"), 376, 248);
     m_vitesse = NumericField::place(this, QStringLiteral("kesta37_edtVitesse"), 376, 264, 89,
                                     Limits::WordsPerMinute);
     // Beside its field, as on the ID keyer page; under "Envoyer" it could not
     // be seen.
-    addLabel(QStringLiteral("WPM"), 472, 272);
+    addLabel(tr("WPM"), 472, 272);
 
-    m_envoyer =
-        addButton(QStringLiteral("kesta37_btnEnvoyer"), QStringLiteral("Envoyer"), 504, 328);
+    m_envoyer = addButton(QStringLiteral("kesta37_btnEnvoyer"), tr("Envoyer"), 504, 328);
     connect(m_envoyer, &QPushButton::clicked, this, &Kesta37Page::kesta37_btnEnvoyerClick);
     m_lblEnvoi = KeyerControls::addProgressLabel(this, QStringLiteral("kesta37"));
     m_pbEnvoi =

@@ -7,6 +7,7 @@
 #include "NumericField.h"
 #include "RadioGroup.h"
 
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QProgressBar>
@@ -14,6 +15,12 @@
 namespace KeyerControls {
 
 namespace {
+
+// This unit's texts, translated in the "KeyerControls" context.
+struct Text
+{
+    Q_DECLARE_TR_FUNCTIONS(KeyerControls)
+};
 
 constexpr int FieldX = 8;
 constexpr int FieldY = 48;
@@ -35,12 +42,12 @@ void makeBlue(QLabel *label)
 
 QString remainingText(int remaining)
 {
-    return QStringLiteral("%1 caractères disponibles").arg(remaining);
+    return Text::tr("%1 caractères disponibles").arg(remaining);
 }
 
 MessageEdit *addMessage(QWidget *page, const QString &editName, const QString &counterName)
 {
-    ModulePage::placeLabel(QStringLiteral("Texte à envoyer (192 caractères maximum)"), page, FieldX,
+    ModulePage::placeLabel(Text::tr("Texte à envoyer (192 caractères maximum)"), page, FieldX,
                            CaptionY);
 
     QLabel *counter =
@@ -58,33 +65,33 @@ MessageEdit *addMessage(QWidget *page, const QString &editName, const QString &c
                      [edit, counter] { counter->setText(remainingText(edit->remaining())); });
 
     makeBlue(ModulePage::placeLabel(
-        QStringLiteral("Caractères autorisés: A-Z a-z 0-9 ' ( ) : , - / . ? \" espace "), page,
-        FieldX, AllowedCaptionY));
+        Text::tr("Caractères autorisés: A-Z a-z 0-9 ' ( ) : , - / . ? \" espace "), page, FieldX,
+        AllowedCaptionY));
     return edit;
 }
 
 NumericField *addToneBox(QWidget *page, const QString &prefix, int x, int y)
 {
-    auto *box = new QGroupBox(QStringLiteral("Tonalité en Hz"), page);
+    auto *box = new QGroupBox(Text::tr("Tonalité en Hz"), page);
     box->setObjectName(prefix + QStringLiteral("_gboTonalite"));
     box->setGeometry(x, y, 169, 65);
     NumericField *tone = NumericField::place(box, prefix + QStringLiteral("_edtTonalite"), 40, 24,
                                              81, Limits::ToneHz);
-    ModulePage::placeLabel(QStringLiteral("Hz"), box, 128, 32);
+    ModulePage::placeLabel(Text::tr("Hz"), box, 128, 32);
     return tone;
 }
 
 RadioGroup *addKBeep(QWidget *page, const QString &prefix, int x, int y)
 {
-    auto *group = new RadioGroup(prefix + QStringLiteral("_gboKBeep"), QStringLiteral("'K' Beep"),
-                                 {QStringLiteral("Inactif"), QStringLiteral("Actif")}, page);
+    auto *group = new RadioGroup(prefix + QStringLiteral("_gboKBeep"), Text::tr("'K' Beep"),
+                                 {Text::tr("Inactif"), Text::tr("Actif")}, page);
     group->setGeometry(x, y, 169, 65);
     return group;
 }
 
 QLabel *addProgressLabel(QWidget *page, const QString &prefix)
 {
-    QLabel *sending = ModulePage::placeLabel(QStringLiteral("Envoi en cours..."), page, 10, 376);
+    QLabel *sending = ModulePage::placeLabel(Text::tr("Envoi en cours..."), page, 10, 376);
     sending->setObjectName(prefix + QStringLiteral("_lblEnvoi"));
     sending->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     sending->setGeometry(10, 376, 567, sending->height());
@@ -107,7 +114,7 @@ QByteArray messageBlock(QWidget *page, const MessageEdit *message)
 {
     const QByteArray block = Keyer::PadMessage(message->toPlainText());
     if (block.isEmpty())
-        Messages::information(page, QStringLiteral("Vous devez saisir un texte"));
+        Messages::information(page, Text::tr("Vous devez saisir un texte"));
     return block;
 }
 
