@@ -1,23 +1,12 @@
-#include "Look.h"
-#include "Translations.h"
-#include "ufrmPrincipale.h"
+#include "FontPreload.h"
+#include "Program.h"
 
 #include <QApplication>
-#include <QTimer>
 
 int main(int argc, char *argv[])
 {
+    FontPreload fonts; // meanwhile
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("kesta"));
-    QApplication::setApplicationVersion(QStringLiteral(KESTA_VERSION));
-    QApplication::setDesktopFileName(QStringLiteral("example.kesta.kesta"));
-    QApplication::setWindowIcon(programIcon());
-    installTranslations(app, QLocale::system());
-    applyLook(app);
-    app.setFont(TfrmPrincipale::windowFont());
-
-    TfrmPrincipale window;
-    window.show();
-    QTimer::singleShot(TfrmPrincipale::JournalPruneDelayMs, &window, &TfrmPrincipale::pruneJournal);
+    const Program program(app, fonts);
     return app.exec();
 }

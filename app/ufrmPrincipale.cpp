@@ -6,6 +6,7 @@
 #include "Kesta23Page.h"
 #include "Kesta26Page.h"
 #include "Kesta37Page.h"
+#include "Look.h"
 #include "MakerContact.h"
 #include "Messages.h"
 #include "ModuleMemory.h"
@@ -47,13 +48,6 @@ constexpr int BarButtonHeight = 25;
 
 constexpr QSize WelcomePictureSize(348, 272);
 constexpr QSize BannerSize(533, 98);
-
-// A welcome picture at its layout size, taken from its @2x file on a screen
-// scaled to 200 % so that it stays sharp.
-QPixmap welcomePicture(const QString &path, QSize size)
-{
-    return QIcon(path).pixmap(size);
-}
 
 // A label that acts as a link: blue, underlined, hand cursor.
 class LinkLabel : public QLabel
@@ -97,8 +91,9 @@ QFont TfrmPrincipale::windowFont()
     return font;
 }
 
-TfrmPrincipale::TfrmPrincipale(const QString &executable, QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+TfrmPrincipale::TfrmPrincipale(const QString &executable, QWidget *parent, PageBuilding building)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      m_building(building)
 {
     setObjectName(QStringLiteral("frmPrincipale"));
     setWindowTitle(QStringLiteral("Tamsel"));
@@ -168,11 +163,7 @@ TfrmPrincipale::TfrmPrincipale(const QString &executable, QWidget *parent)
     // A profile dropped anywhere on the window opens, even over a field that
     // takes dropped text.
     setAcceptDrops(true);
-    const auto children = findChildren<QWidget *>();
-    for (QWidget *w : children) {
-        if (w->acceptDrops())
-            w->installEventFilter(this);
-    }
+    acceptProfileDrops(this);
     updateBottomBar();
 
     // Centre on the screen.
@@ -185,21 +176,20 @@ TfrmPrincipale::TfrmPrincipale(const QString &executable, QWidget *parent)
 
 TfrmPrincipale::~TfrmPrincipale() = default;
 
+void TfrmPrincipale::acceptProfileDrops(QWidget *root)
+{
+    const auto children = root->findChildren<QWidget *>();
+    for (QWidget *w : children) {
+        if (w->acceptDrops())
+            w->installEventFilter(this);
+    }
+}
+
 void TfrmPrincipale::FormCreate(const QString &executable)
 {
     m_pltKESTA->addWidget(createWelcomePage());
-    m_pages = {new Kesta15Page(m_pltKESTA), new Kesta23Page(m_pltKESTA),
-               new Kesta26Page(m_pltKESTA), new Kesta37Page(m_pltKESTA)};
-    for (ModulePage *page : std::as_const(m_pages)) {
-        m_pltKESTA->addWidget(page);
-        connect(page, &ModulePage::linkHeld, this, &TfrmPrincipale::onLinkHeld);
-        page->setMemory(m_memory.get());
-        // Opening a link without a port number asks the user in "Select Port",
-        // with the port that last worked for this module preselected.
-        page->link()->SetPortPrompt([this, page](const PortCatalog &catalog) {
-            return PortChooser::choose(catalog, nullptr, m_memory->rememberedPort(page->module()));
-        });
-    }
+    if (m_building == PageBuilding::Now)
+        ensurePages();
 
     const QStringList entries = {
         QStringLiteral("Tamsel"),
@@ -218,19 +208,53 @@ void TfrmPrincipale::FormCreate(const QString &executable)
     m_tvListe->setFocus();
 }
 
+void TfrmPrincipale::ensurePages()
+{
+    if (pagesBuilt())
+        return;
+    m_pages = {new Kesta15Page(m_pltKESTA), new Kesta23Page(m_pltKESTA),
+               new Kesta26Page(m_pltKESTA), new Kesta37Page(m_pltKESTA)};
+    for (ModulePage *page : std::as_const(m_pages)) {
+        m_pltKESTA->addWidget(page);
+        connect(page, &ModulePage::linkHeld, this, &TfrmPrincipale::onLinkHeld);
+        page->setMemory(m_memory.get());
+        if (m_catalog)
+            page->setPortCatalog(*m_catalog);
+        // Opening a link without a port number asks the user in "Select Port",
+        // with the port that last worked for this module preselected.
+        page->link()->SetPortPrompt([this, page](const PortCatalog &catalog) {
+            return PortChooser::choose(catalog, nullptr, m_memory->rememberedPort(page->module()));
+        });
+        acceptProfileDrops(page);
+    }
+}
+
+bool TfrmPrincipale::event(QEvent *event)
+{
+    // The first frame is on its way to the screen: build the pages from the
+    // next turn of the event loop, before the user can pick one.
+    if (event->type() == QEvent::Paint && m_building == PageBuilding::AfterFirstFrame &&
+        !pagesBuilt())
+        QMetaObject::invokeMethod(this, &TfrmPrincipale::ensurePages, Qt::QueuedConnection);
+    return QWidget::event(event);
+}
+
 QWidget *TfrmPrincipale::createWelcomePage()
 {
     auto *page = new QWidget(m_pltKESTA);
     page->setObjectName(QStringLiteral("jspAccueil"));
 
-    auto *picture = new QLabel(page);
-    picture->setObjectName(QStringLiteral("imgAccueil"));
-    picture->setPixmap(welcomePicture(QStringLiteral(":/images/accueil.png"), WelcomePictureSize));
-    picture->setGeometry(QRect(QPoint(120, 8), WelcomePictureSize));
+    // The pictures are read meanwhile: the first text of the page waits for
+    // the system's fonts.
+    Picture welcomePicture(QStringLiteral(":/images/accueil.png"), WelcomePictureSize);
+    Picture bannerPicture(QStringLiteral(":/images/bandeau.png"), BannerSize);
+
+    auto *welcome = new QLabel(page);
+    welcome->setObjectName(QStringLiteral("imgAccueil"));
+    welcome->setGeometry(QRect(QPoint(120, 8), WelcomePictureSize));
 
     auto *banner = new QLabel(page);
     banner->setObjectName(QStringLiteral("imgBandeau"));
-    banner->setPixmap(welcomePicture(QStringLiteral(":/images/bandeau.png"), BannerSize));
     banner->setGeometry(QRect(QPoint(24, 296), BannerSize));
 
     auto *email = new LinkLabel(
@@ -250,11 +274,15 @@ QWidget *TfrmPrincipale::createWelcomePage()
     site->setObjectName(QStringLiteral("lblSite"));
     site->move(480, 400);
     site->adjustSize();
+
+    welcome->setPixmap(welcomePicture.pixmap());
+    banner->setPixmap(bannerPicture.pixmap());
     return page;
 }
 
 void TfrmPrincipale::setPortCatalog(const PortCatalog &catalog)
 {
+    m_catalog = std::make_unique<PortCatalog>(catalog);
     for (ModulePage *page : std::as_const(m_pages))
         page->setPortCatalog(catalog);
 }
@@ -273,7 +301,10 @@ void TfrmPrincipale::tvListeChange(QTreeWidgetItem *node)
 {
     if (!node)
         return;
-    m_pltKESTA->setCurrentIndex(m_tvListe->indexOfTopLevelItem(node));
+    const int index = m_tvListe->indexOfTopLevelItem(node);
+    if (index > 0)
+        ensurePages();
+    m_pltKESTA->setCurrentIndex(index);
     setWindowTitle(node->text(0) + QStringLiteral(" (Version: ") + m_versionText +
                    QStringLiteral(")"));
     updateBottomBar();
@@ -371,9 +402,10 @@ ModulePage *TfrmPrincipale::currentPage() const
     return qobject_cast<ModulePage *>(m_pltKESTA->currentWidget());
 }
 
-ModulePage *TfrmPrincipale::pageOf(Module module) const
+ModulePage *TfrmPrincipale::pageOf(Module module)
 {
-    for (ModulePage *page : m_pages) {
+    ensurePages();
+    for (ModulePage *page : std::as_const(m_pages)) {
         if (page->module() == module)
             return page;
     }

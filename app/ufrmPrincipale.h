@@ -44,13 +44,20 @@ public:
     // start-up path.
     static constexpr int JournalPruneDelayMs = 1000;
 
+    // When the module pages are built. The welcome page, the list and the
+    // bottom bar are always built at once; the module pages are hidden until
+    // the user picks a module, so the program builds them just after the
+    // window's first frame, and sooner when something needs them.
+    enum class PageBuilding { Now, AfterFirstFrame };
+
     // Asks for a profile file to open (save false) or to save to (save
     // true), starting from `suggestion`; empty when the user cancelled.
     using FileChooser = std::function<QString(bool save, const QString &suggestion)>;
 
     // `executable` is the file whose version block goes in the caption; by
     // default the running program itself.
-    explicit TfrmPrincipale(const QString &executable = {}, QWidget *parent = nullptr);
+    explicit TfrmPrincipale(const QString &executable = {}, QWidget *parent = nullptr,
+                            PageBuilding building = PageBuilding::Now);
     ~TfrmPrincipale() override;
 
     // Points every module's link at another set of devices (tests, tools).
@@ -71,7 +78,11 @@ public:
 
     static QFont windowFont();
 
+    // Whether the module pages exist yet (see PageBuilding).
+    bool pagesBuilt() const { return !m_pages.isEmpty(); }
+
 protected:
+    bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
@@ -80,6 +91,10 @@ protected:
 
 private:
     void FormCreate(const QString &executable);
+    // Builds the module pages if they do not exist yet.
+    void ensurePages();
+    // Lets a profile dropped on any part of `root` open.
+    void acceptProfileDrops(QWidget *root);
     void tvListeChange(QTreeWidgetItem *node);
     void btnQuitterClick();
     void btnMiseAJourClick();
@@ -97,7 +112,7 @@ private:
     bool linkHeld() const;
     // The module page shown, or none on the welcome page.
     ModulePage *currentPage() const;
-    ModulePage *pageOf(Module module) const;
+    ModulePage *pageOf(Module module);
     // Switches to the profile's page and fills it.
     void showProfile(const Profile &profile);
     // The profile file a drag carries, if it carries exactly one.
@@ -115,6 +130,8 @@ private:
     QPushButton *m_btnDernierEnvoi = nullptr;
     QPushButton *m_btnJournal = nullptr;
     QList<ModulePage *> m_pages;
+    PageBuilding m_building;
+    std::unique_ptr<PortCatalog> m_catalog; // set before the pages were built
     QString m_versionText;
     std::function<void(const QUrl &)> m_openUrl;
     FileChooser m_chooseFile;

@@ -2,8 +2,11 @@
 
 #include <QApplication>
 #include <QColor>
+#include <QFileInfo>
 #include <QIcon>
+#include <QImageReader>
 #include <QPalette>
+#include <QPixmap>
 #include <QProxyStyle>
 #include <QStyleFactory>
 
@@ -31,7 +34,16 @@ constexpr QRgb MidColour = 0xb8b8b8;
 constexpr QRgb DarkColour = 0x9f9f9f;
 constexpr QRgb ShadowColour = 0x6e6e6e;
 
-constexpr int IconSizes[] = {16, 24, 32, 48, 64, 128, 256};
+constexpr int WindowIconSizes[] = {16, 24, 32, 48, 64};
+
+// Reads one of our PNG files. The format is given and not guessed: guessing
+// would load every image plugin installed, before any picture shows.
+QImage readPng(const QString &path)
+{
+    QImageReader reader(path, "png");
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
+}
 
 // Fusion, with plain text on the buttons of dialogs and message boxes ("OK",
 // "Cancel") rather than the desktop theme's pictures.
@@ -89,9 +101,36 @@ QPalette lookPalette()
 QIcon programIcon()
 {
     QIcon icon;
-    for (const int size : IconSizes)
-        icon.addFile(QStringLiteral(":/icons/kesta-%1.png").arg(size), QSize(size, size));
+    for (const int size : WindowIconSizes)
+        icon.addPixmap(
+            QPixmap::fromImage(readPng(QStringLiteral(":/icons/kesta-%1.png").arg(size))));
     return icon;
+}
+
+Picture::Picture(const QString &path, QSize size)
+{
+    const qreal ratio = qApp->devicePixelRatio();
+    QString file = path;
+    if (ratio > 1) {
+        const QFileInfo info(path);
+        file = info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral("@2x.") +
+               info.suffix();
+    }
+    m_image = std::async(std::launch::async, [file, device = size * ratio, ratio] {
+        QImage image = readPng(file);
+        if (image.size() != device)
+            image = image.scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        image.setDevicePixelRatio(ratio);
+        return image;
+    });
+}
+
+// A picture never asked for is still waited for: the thread reads our files.
+Picture::~Picture() = default;
+
+QPixmap Picture::pixmap()
+{
+    return QPixmap::fromImage(m_image.get());
 }
 
 void applyLook(QApplication &app)

@@ -5,8 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-render() { # svg width height png
-  rsvg-convert --width "$2" --height "$3" --output "$4" "$1"
+render() { # svg width height png [rsvg-convert option...]
+  rsvg-convert --width "$2" --height "$3" --output "$4" "${@:5}" "$1"
 }
 
 # 16 and 24 pixels get the icon drawn with fewer, bolder strokes.
@@ -17,8 +17,13 @@ for size in 32 48 64 128 256; do
   render icons/kesta.svg "$size" "$size" "icons/kesta-$size.png"
 done
 
-# The welcome pictures, and twice as large for screens scaled to 200 %.
-render images/accueil.svg 348 272 images/accueil.png
-render images/bandeau.svg 533 98 images/bandeau.png
-render images/accueil.svg 696 544 images/accueil@2x.png
-render images/bandeau.svg 1066 196 images/bandeau@2x.png
+# The welcome pictures, and twice as large for screens scaled to 200 %. They
+# are drawn on the window's colour (WindowColour in Look.cpp) and saved
+# without an alpha channel: an opaque picture is decoded and drawn at a third
+# of the cost, at start-up.
+window_colour='#f0f0f0'
+for picture in "accueil 348 272" "bandeau 533 98"; do
+  set -- $picture
+  render "images/$1.svg" "$2" "$3" "images/$1.png" --background-color "$window_colour"
+  render "images/$1.svg" $(($2 * 2)) $(($3 * 2)) "images/$1@2x.png" --background-color "$window_colour"
+done

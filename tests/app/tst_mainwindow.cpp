@@ -127,6 +127,45 @@ private slots:
         QCOMPARE(window.windowTitle(), QStringLiteral("KESTA26 - ID Keyer (Version: )"));
     }
 
+    // The program builds the hidden module pages once the window has shown
+    // its first frame; what was set before reaches them.
+    void pagesBuiltAfterFirstFrame()
+    {
+        TfrmPrincipale window(QStringLiteral(KESTA_EXECUTABLE), nullptr,
+                              TfrmPrincipale::PageBuilding::AfterFirstFrame);
+        const TemporaryMemory memory;
+        memory.attach(window);
+        window.setPortCatalog(PortCatalog({{PtyPort, m_pty->slavePath()}}));
+        QVERIFY(!window.pagesBuilt());
+        QVERIFY(!child<QWidget>(&window, "jspKESTA23"));
+        QCOMPARE(child<QStackedWidget>(&window, "pltKESTA")->currentWidget()->objectName(),
+                 QStringLiteral("jspAccueil"));
+
+        window.show();
+        QTRY_VERIFY(window.pagesBuilt());
+        auto *link = child<SerialLink>(&window, "kesta23_com");
+        QVERIFY(link);
+        QCOMPARE(link->Catalog().devicePath(PtyPort), m_pty->slavePath());
+        auto *tree = child<QTreeWidget>(&window, "tvListe");
+        tree->setCurrentItem(tree->topLevelItem(2));
+        QCOMPARE(child<QStackedWidget>(&window, "pltKESTA")->currentWidget()->objectName(),
+                 QStringLiteral("jspKESTA23"));
+    }
+
+    // Picking a module before the first frame builds the pages at once.
+    void pickingAModuleBuildsThePages()
+    {
+        TfrmPrincipale window(QStringLiteral(KESTA_EXECUTABLE), nullptr,
+                              TfrmPrincipale::PageBuilding::AfterFirstFrame);
+        auto *tree = child<QTreeWidget>(&window, "tvListe");
+        tree->setCurrentItem(tree->topLevelItem(4));
+        QVERIFY(window.pagesBuilt());
+        QCOMPARE(child<QStackedWidget>(&window, "pltKESTA")->currentWidget()->objectName(),
+                 QStringLiteral("jspKESTA37"));
+        QCOMPARE(window.windowTitle(), QStringLiteral("KESTA37 - Mini répéteur (Version: %1)")
+                                           .arg(QStringLiteral(KESTA_VERSION)));
+    }
+
     void linksOpenMailAndWeb()
     {
         QList<QUrl> opened;
