@@ -4,7 +4,10 @@
 #include <QColor>
 #include <QFileInfo>
 #include <QIcon>
+#include <QIconEngine>
 #include <QImageReader>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPalette>
 #include <QPixmap>
 #include <QProxyStyle>
@@ -45,8 +48,103 @@ QImage readPng(const QString &path)
     return reader.read();
 }
 
+// The message boxes' pictures, drawn for the size and the screen's scale they
+// are asked at, so that they stay sharp at 150 % and 200 %: the style's own are
+// small bitmaps, scaled up there. Drawn on a square of 32 units.
+class MessageIconEngine : public QIconEngine
+{
+public:
+    explicit MessageIconEngine(QStyle::StandardPixmap kind) : m_kind(kind) {}
+
+    QIconEngine *clone() const override { return new MessageIconEngine(m_kind); }
+
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        QPixmap pixmap(size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        paint(&painter, QRect(QPoint(0, 0), size), mode, state);
+        return pixmap;
+    }
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State) override
+    {
+        constexpr qreal Units = 32;
+        const qreal side = qMin(rect.width(), rect.height());
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->translate(rect.x() + (rect.width() - side) / 2,
+                           rect.y() + (rect.height() - side) / 2);
+        painter->scale(side / Units, side / Units);
+        if (mode == QIcon::Disabled)
+            painter->setOpacity(DisabledOpacity);
+        painter->setPen(Qt::NoPen);
+
+        const QColor mark(m_kind == QStyle::SP_MessageBoxWarning ? WarningMarkColour : MarkColour);
+        switch (m_kind) {
+        case QStyle::SP_MessageBoxWarning: {
+            QPainterPath triangle;
+            triangle.moveTo(16, 2.5);
+            triangle.lineTo(30.5, 28.5);
+            triangle.lineTo(1.5, 28.5);
+            triangle.closeSubpath();
+            painter->setBrush(QColor::fromRgb(WarningColour));
+            painter->setPen(QPen(QColor::fromRgb(WarningColour), 3, Qt::SolidLine, Qt::RoundCap,
+                                 Qt::RoundJoin));
+            painter->drawPath(triangle);
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(mark);
+            painter->drawRoundedRect(QRectF(14.25, 10, 3.5, 11), 1.75, 1.75);
+            painter->drawEllipse(QPointF(16, 24.75), 2, 2);
+            break;
+        }
+        case QStyle::SP_MessageBoxCritical:
+            painter->setBrush(QColor::fromRgb(CriticalColour));
+            painter->drawEllipse(QPointF(16, 16), 15, 15);
+            painter->setPen(QPen(mark, 3.5, Qt::SolidLine, Qt::RoundCap));
+            painter->drawLine(QPointF(10.5, 10.5), QPointF(21.5, 21.5));
+            painter->drawLine(QPointF(21.5, 10.5), QPointF(10.5, 21.5));
+            break;
+        case QStyle::SP_MessageBoxQuestion: {
+            painter->setBrush(QColor::fromRgb(InformationColour));
+            painter->drawEllipse(QPointF(16, 16), 15, 15);
+            QPainterPath hook;
+            hook.moveTo(11.5, 12.5);
+            hook.arcTo(QRectF(11.5, 7, 9, 9), 180, -225);
+            hook.quadTo(16, 16, 16, 19);
+            painter->setPen(QPen(mark, 3.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawPath(hook);
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(mark);
+            painter->drawEllipse(QPointF(16, 24.5), 2, 2);
+            break;
+        }
+        default: // information
+            painter->setBrush(QColor::fromRgb(InformationColour));
+            painter->drawEllipse(QPointF(16, 16), 15, 15);
+            painter->setBrush(mark);
+            painter->drawEllipse(QPointF(16, 9), 2.25, 2.25);
+            painter->drawRoundedRect(QRectF(14.25, 13, 3.5, 12), 1.75, 1.75);
+            break;
+        }
+        painter->restore();
+    }
+
+private:
+    static constexpr QRgb InformationColour = 0x2f6db5;
+    static constexpr QRgb WarningColour = 0xe8a317;
+    static constexpr QRgb CriticalColour = 0xc62828;
+    static constexpr QRgb MarkColour = 0xffffff;
+    static constexpr QRgb WarningMarkColour = 0x2b2b2b;
+    static constexpr qreal DisabledOpacity = 0.45;
+
+    QStyle::StandardPixmap m_kind;
+};
+
 // Fusion, with plain text on the buttons of dialogs and message boxes ("OK",
-// "Cancel") rather than the desktop theme's pictures.
+// "Cancel") rather than the desktop theme's pictures, and message-box
+// pictures drawn at the screen's scale.
 class LookStyle : public QProxyStyle
 {
 public:
@@ -58,6 +156,20 @@ public:
         if (hint == SH_DialogButtonBox_ButtonsHaveIcons)
             return 0;
         return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+
+    QIcon standardIcon(StandardPixmap icon, const QStyleOption *option,
+                       const QWidget *widget) const override
+    {
+        switch (icon) {
+        case SP_MessageBoxInformation:
+        case SP_MessageBoxWarning:
+        case SP_MessageBoxCritical:
+        case SP_MessageBoxQuestion:
+            return QIcon(new MessageIconEngine(icon));
+        default:
+            return QProxyStyle::standardIcon(icon, option, widget);
+        }
     }
 };
 
