@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 
 // The maker's addresses shown on the welcome page. Placeholders under the
@@ -16,6 +17,6 @@ inline QString webHost()
 }
 inline QString notice()
 {
-    return QStringLiteral("Configurateur des modules KESTA");
+    return QCoreApplication::translate("MakerContact", "Configurateur des modules KESTA");
 }
 } // namespace MakerContact

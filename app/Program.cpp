@@ -2,6 +2,7 @@
 
 #include "FontPreload.h"
 #include "Look.h"
+#include "Translations.h"
 #include "ufrmPrincipale.h"
 
 #include <QApplication>
@@ -13,6 +14,7 @@ Program::Program(QApplication &app, FontPreload &fonts)
     QApplication::setApplicationVersion(QStringLiteral(KESTA_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("example.kesta.kesta"));
     QApplication::setWindowIcon(programIcon());
+    installTranslations(app, QLocale::system());
     applyLook(app);
     app.setFont(TfrmPrincipale::windowFont());
 

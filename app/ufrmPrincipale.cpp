@@ -173,10 +173,10 @@ void TfrmPrincipale::FormCreate(const QString &executable)
 
     const QStringList entries = {
         QStringLiteral("Tamsel"),
-        QStringLiteral("KESTA15 - Séquenceur programmables 8 voies"),
-        QStringLiteral("KESTA23 - Micro générateur CTCSS"),
-        QStringLiteral("KESTA26 - ID Keyer"),
-        QStringLiteral("KESTA37 - Mini répéteur"),
+        tr("KESTA15 - Séquenceur programmables 8 voies"),
+        tr("KESTA23 - Micro générateur CTCSS"),
+        tr("KESTA26 - ID Keyer"),
+        tr("KESTA37 - Mini répéteur"),
     };
     for (const QString &text : entries)
         m_tvListe->addTopLevelItem(new QTreeWidgetItem(QStringList{text}));

@@ -9,10 +9,11 @@ namespace SoundLoader {
 
 namespace {
 
-QString tr(const char *text)
+// This unit's texts, translated in the "SoundLoader" context.
+struct Text
 {
-    return QCoreApplication::translate("SoundLoader", text);
-}
+    Q_DECLARE_TR_FUNCTIONS(SoundLoader)
+};
 
 // Whether `path` lies inside `folder` (both absolute and clean).
 bool isInside(const QString &path, const QString &folder)
@@ -41,11 +42,11 @@ SoundOutputFactory *factory(QString *error)
         loaded = qobject_cast<SoundOutputFactory *>(loader.instance());
         if (loaded)
             return loaded;
-        *error = tr("Le module audio de kesta (%1) ne se charge pas : %2")
+        *error = Text::tr("Le module audio de kesta (%1) ne se charge pas : %2")
                      .arg(QDir::toNativeSeparators(file), loader.errorString());
         return nullptr;
     }
-    *error = tr("Le module audio de kesta est introuvable (cherché : %1).")
+    *error = Text::tr("Le module audio de kesta est introuvable (cherché : %1).")
                  .arg(tried.join(QStringLiteral(", ")));
     return nullptr;
 }

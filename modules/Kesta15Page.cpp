@@ -36,7 +36,7 @@ Kesta15Page::Kesta15Page(QWidget *parent) : ModulePage(QStringLiteral("jspKESTA1
     m_session = new SequencerSession(*m_link, this);
     connect(m_link, &SerialLink::failed, this, &Kesta15Page::onLinkFailed);
 
-    addTitle(QStringLiteral("KESTA15 - Séquenceur programmables 8 voies"));
+    addTitle(tr("KESTA15 - Séquenceur programmables 8 voies"));
     QLabel *channels = addLabel(tr("Nombre de voies"), FieldsLeft, 48);
     m_edtNbVoie = NumericField::place(this, QStringLiteral("edtNbVoie"), FieldsLeft, 64, FieldWidth,
                                       Limits::Channels);
@@ -64,7 +64,7 @@ Kesta15Page::Kesta15Page(QWidget *parent) : ModulePage(QStringLiteral("jspKESTA1
     connect(m_envoyer, &QPushButton::clicked, this, &Kesta15Page::kesta15_btnEnvoyerClick);
     connect(m_lecture, &QPushButton::clicked, this, &Kesta15Page::kesta15_btnLectureClick);
 
-    m_lblConnexion = addLabel(QStringLiteral("Non connecté"), 128, StatusTop);
+    m_lblConnexion = addLabel(tr("Non connecté"), 128, StatusTop);
     m_lblConnexion->setObjectName(QStringLiteral("lblConnexion"));
     makeStatusFont(m_lblConnexion);
     m_lblConnexion->adjustSize();
@@ -94,10 +94,10 @@ ReplyReceiver *Kesta15Page::receiver() const
 void Kesta15Page::setConnected(bool connected)
 {
     if (connected) {
-        m_lblConnexion->setText(QStringLiteral("Connecté au COM%1").arg(m_link->PortNumber()));
+        m_lblConnexion->setText(tr("Connecté au COM%1").arg(m_link->PortNumber()));
         m_lblConnexion->setToolTip(m_link->DevicePath());
     } else {
-        m_lblConnexion->setText(QStringLiteral("Non connecté"));
+        m_lblConnexion->setText(tr("Non connecté"));
         m_lblConnexion->setToolTip(QString());
     }
     m_lblConnexion->adjustSize();

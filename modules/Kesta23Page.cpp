@@ -19,7 +19,7 @@ Kesta23Page::Kesta23Page(QWidget *parent) : ModulePage(QStringLiteral("jspKESTA2
     m_link =
         new SerialLink(QStringLiteral("kesta23_com"), SerialLink::ControlLines::Asserted, this);
 
-    addTitle(QStringLiteral("KESTA23 - Micro générateur CTCSS"));
+    addTitle(tr("KESTA23 - Micro générateur CTCSS"));
     QLabel *caption = addLabel(tr("Fréquence"), 8, 32);
 
     m_frequence = new QComboBox(this);

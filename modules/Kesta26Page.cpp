@@ -32,32 +32,31 @@ Kesta26Page::Kesta26Page(QWidget *parent) : ModulePage(QStringLiteral("jspKESTA2
 {
     m_link =
         new SerialLink(QStringLiteral("kesta26_com"), SerialLink::ControlLines::Asserted, this);
-    addTitle(QStringLiteral("KESTA26 - ID Keyer"));
+    addTitle(tr("KESTA26 - ID Keyer"));
     m_texte =
         KeyerControls::addMessage(this, QStringLiteral("mmoTexte"), QStringLiteral("lblRestant"));
 
-    const QStringList offOn = {QStringLiteral("Désactivé"), QStringLiteral("Activé")};
+    const QStringList offOn = {tr("Désactivé"), tr("Activé")};
 
-    auto *demande = new QGroupBox(QStringLiteral("ID à la demande"), this);
+    auto *demande = new QGroupBox(tr("ID à la demande"), this);
     demande->setObjectName(QStringLiteral("kesta26_gboDemande"));
     demande->setGeometry(8, 136, 169, 129);
     m_demandeActif = new RadioGroup(QStringLiteral("kesta26_rgoDemandeActif"), {}, offOn, demande);
     m_demandeActif->setGeometry(8, 16, 153, 49);
     Accessibility::name(m_demandeActif, demande->title());
-    m_message = new RadioGroup(
-        QStringLiteral("kesta26_rgoMessage"), {},
-        {QStringLiteral("En fin de message"), QStringLiteral("En début de message")}, demande);
+    m_message = new RadioGroup(QStringLiteral("kesta26_rgoMessage"), {},
+                               {tr("En fin de message"), tr("En début de message")}, demande);
     m_message->setGeometry(8, 64, 153, 57);
     m_message->setEnabled(false);
     Accessibility::name(m_message, tr("Position de l'ID dans le message"));
 
-    auto *balise = new QGroupBox(QStringLiteral("Beep de synchro balise"), this);
+    auto *balise = new QGroupBox(tr("Beep de synchro balise"), this);
     balise->setObjectName(QStringLiteral("kesta26_gboBalise"));
     balise->setGeometry(192, 136, 169, 129);
     m_baliseActif = new RadioGroup(QStringLiteral("kesta26_rgoBaliseActif"), {}, offOn, balise);
     m_baliseActif->setGeometry(8, 16, 153, 49);
     Accessibility::name(m_baliseActif, balise->title());
-    QLabel *duree = addLabel(QStringLiteral("Durée en seconde"), 40, 72, balise);
+    QLabel *duree = addLabel(tr("Durée en seconde"), 40, 72, balise);
     duree->setObjectName(QStringLiteral("kesta26_lblDuree"));
     duree->setEnabled(false);
     m_duree = NumericField::place(balise, QStringLiteral("kesta26_edtduree"), 40, 88, 81,
@@ -68,7 +67,7 @@ Kesta26Page::Kesta26Page(QWidget *parent) : ModulePage(QStringLiteral("jspKESTA2
                             Accessibility::rangeDescription(tr("Durée du beep en secondes"),
                                                             Limits::BeaconBeepSeconds));
 
-    centredCaption(QStringLiteral("Intervalle de transmission du message"), this, 368, 569, 152);
+    centredCaption(tr("Intervalle de transmission du message"), this, 368, 569, 152);
     QLabel *hours = addLabel(tr("Heure"), 416, 168);
     QLabel *minutes = addLabel(tr("Minutes"), 464, 168);
     m_heure = NumericField::place(this, QStringLiteral("kesta26_edtHeure"), 416, 184, 41,
@@ -79,7 +78,7 @@ Kesta26Page::Kesta26Page(QWidget *parent) : ModulePage(QStringLiteral("jspKESTA2
     m_vitesse = NumericField::place(this, QStringLiteral("kesta26_edtVitesse"), 416, 232, 89,
                                     Limits::WordsPerMinute);
     KeyerControls::describeTiming(hours, m_heure, minutes, m_minute, speed, m_vitesse);
-    addLabel(QStringLiteral("WPM"), 512, 240);
+    addLabel(tr("WPM"), 512, 240);
 
     m_tonalite = KeyerControls::addToneBox(this, QStringLiteral("kesta26"), 8, 288);
     m_kBeep = KeyerControls::addKBeep(this, QStringLiteral("kesta26"), 192, 288);

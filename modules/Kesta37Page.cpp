@@ -24,14 +24,14 @@ Kesta37Page::Kesta37Page(QWidget *parent) : ModulePage(QStringLiteral("jspKESTA3
 {
     m_link =
         new SerialLink(QStringLiteral("kesta37_com"), SerialLink::ControlLines::Asserted, this);
-    addTitle(QStringLiteral("KESTA37 - Mini répéteur"));
+    addTitle(tr("KESTA37 - Mini répéteur"));
     m_texte = KeyerControls::addMessage(this, QStringLiteral("kesta37_mmoTexte"),
                                         QStringLiteral("kesta37_lblRestant"));
 
     m_tonalite = KeyerControls::addToneBox(this, QStringLiteral("kesta37"), 8, 128);
     m_kBeep = KeyerControls::addKBeep(this, QStringLiteral("kesta37"), 8, 200);
 
-    addLabel(QStringLiteral("Intervalle de transmission du message"), 376, 152);
+    addLabel(tr("Intervalle de transmission du message"), 376, 152);
     QLabel *hours = addLabel(tr("Heure"), 376, 168);
     QLabel *minutes = addLabel(tr("Minutes"), 424, 168);
     m_heure = NumericField::place(this, QStringLiteral("kesta37_edtHeure"), 376, 184, 41,
@@ -61,7 +61,7 @@ Kesta37Page::Kesta37Page(QWidget *parent) : ModulePage(QStringLiteral("jspKESTA3
     KeyerControls::describeTiming(hours, m_heure, minutes, m_minute, speed, m_vitesse);
     // Beside its field, as on the ID keyer page; under "Envoyer" it could not
     // be seen.
-    addLabel(QStringLiteral("WPM"), 472, 272);
+    addLabel(tr("WPM"), 472, 272);
 
     m_envoyer = addButton(QStringLiteral("kesta37_btnEnvoyer"), tr("&Envoyer"), 504, 328);
     connect(m_envoyer, &QPushButton::clicked, this, &Kesta37Page::kesta37_btnEnvoyerClick);

@@ -43,7 +43,7 @@ void makeBlue(QLabel *label)
 
 QString remainingText(int remaining)
 {
-    return QStringLiteral("%1 caractères disponibles").arg(remaining);
+    return Text::tr("%1 caractères disponibles").arg(remaining);
 }
 
 MessageEdit *addMessage(QWidget *page, const QString &editName, const QString &counterName)
@@ -71,19 +71,19 @@ MessageEdit *addMessage(QWidget *page, const QString &editName, const QString &c
                                 .arg(Keyer::MaxMessageLength));
 
     makeBlue(ModulePage::placeLabel(
-        QStringLiteral("Caractères autorisés: A-Z a-z 0-9 ' ( ) : , - / . ? \" espace "), page,
-        FieldX, AllowedCaptionY));
+        Text::tr("Caractères autorisés: A-Z a-z 0-9 ' ( ) : , - / . ? \" espace "), page, FieldX,
+        AllowedCaptionY));
     return edit;
 }
 
 NumericField *addToneBox(QWidget *page, const QString &prefix, int x, int y)
 {
-    auto *box = new QGroupBox(QStringLiteral("Tonalité en Hz"), page);
+    auto *box = new QGroupBox(Text::tr("Tonalité en Hz"), page);
     box->setObjectName(prefix + QStringLiteral("_gboTonalite"));
     box->setGeometry(x, y, 169, 65);
     NumericField *tone = NumericField::place(box, prefix + QStringLiteral("_edtTonalite"), 40, 24,
                                              81, Limits::ToneHz);
-    ModulePage::placeLabel(QStringLiteral("Hz"), box, 128, 32);
+    ModulePage::placeLabel(Text::tr("Hz"), box, 128, 32);
     Accessibility::name(tone, Text::tr("Tonalité"));
     Accessibility::describe(tone, Accessibility::rangeDescription(box->title(), Limits::ToneHz));
     return tone;
@@ -91,15 +91,15 @@ NumericField *addToneBox(QWidget *page, const QString &prefix, int x, int y)
 
 RadioGroup *addKBeep(QWidget *page, const QString &prefix, int x, int y)
 {
-    auto *group = new RadioGroup(prefix + QStringLiteral("_gboKBeep"), QStringLiteral("'K' Beep"),
-                                 {QStringLiteral("Inactif"), QStringLiteral("Actif")}, page);
+    auto *group = new RadioGroup(prefix + QStringLiteral("_gboKBeep"), Text::tr("'K' Beep"),
+                                 {Text::tr("Inactif"), Text::tr("Actif")}, page);
     group->setGeometry(x, y, 169, 65);
     return group;
 }
 
 QLabel *addProgressLabel(QWidget *page, const QString &prefix)
 {
-    QLabel *sending = ModulePage::placeLabel(QStringLiteral("Envoi en cours..."), page, 10, 376);
+    QLabel *sending = ModulePage::placeLabel(Text::tr("Envoi en cours..."), page, 10, 376);
     sending->setObjectName(prefix + QStringLiteral("_lblEnvoi"));
     sending->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     sending->setGeometry(10, 376, 567, sending->height());
@@ -140,7 +140,7 @@ QByteArray messageBlock(QWidget *page, const MessageEdit *message)
 {
     const QByteArray block = Keyer::PadMessage(message->toPlainText());
     if (block.isEmpty())
-        Messages::information(page, QStringLiteral("Vous devez saisir un texte"));
+        Messages::information(page, Text::tr("Vous devez saisir un texte"));
     return block;
 }
 

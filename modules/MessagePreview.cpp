@@ -22,25 +22,21 @@
 
 namespace {
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("MessagePreview", text);
-}
-
 QString listenText()
 {
-    return tr("É&couter");
+    return MessagePreview::tr("É&couter");
 }
 
 QString stopText()
 {
-    return tr("&Arrêter");
+    return MessagePreview::tr("&Arrêter");
 }
 
 QString timingNote()
 {
-    return tr("L'aperçu suit le chronométrage PARIS standard ; le module manipule avec la "
-              "cadence de son propre micrologiciel.");
+    return MessagePreview::tr(
+        "L'aperçu suit le chronométrage PARIS standard ; le module manipule avec la "
+        "cadence de son propre micrologiciel.");
 }
 
 // Characters of the field before the first one the module receives.

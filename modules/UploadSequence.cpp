@@ -5,9 +5,20 @@
 #include "ModulePage.h"
 #include "SerialLink.h"
 
+#include <QCoreApplication>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
+
+namespace {
+
+// This unit's texts, translated in the "UploadSequence" context.
+struct Text
+{
+    Q_DECLARE_TR_FUNCTIONS(UploadSequence)
+};
+
+} // namespace
 
 UploadSequence::UploadSequence(ModulePage &page, SerialLink &link, QPushButton &sendButton)
     : m_page(page), m_link(link), m_sendButton(sendButton)
@@ -73,7 +84,7 @@ UploadRunner::Result UploadSequence::run(const Upload::Plan &plan,
     record.port = m_link.PortNumber();
     record.device = m_link.DevicePath();
     record.written = result.frames;
-    Messages::information(&m_page, QStringLiteral("Envoi effectué."));
+    Messages::information(&m_page, Text::tr("Envoi effectué."));
     if (sent)
         m_page.keepExchange(sent(), record);
     return result;

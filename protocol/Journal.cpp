@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr const char *Context = "Journal";
 // Enough for every entry one program could write in the same second.
 constexpr int MaxSuffix = 1000;
 
@@ -28,10 +27,11 @@ const QLatin1String KeyWritten("written");
 const QLatin1String KeyReceived("received");
 const QLatin1String NameTimeFormat("yyyyMMdd-HHmmss");
 
-QString tr(const char *text)
+// This unit's texts, translated in the "Journal" context.
+struct Text
 {
-    return QCoreApplication::translate(Context, text);
-}
+    Q_DECLARE_TR_FUNCTIONS(Journal)
+};
 
 QStringList hexFrames(const QByteArrayList &frames)
 {
@@ -89,7 +89,7 @@ QString JournalEntry::summary() const
 {
     const QString text = profile.summary();
     if (record.kind == JournalRecord::Kind::Read)
-        return tr("Lecture · %1").arg(text);
+        return Text::tr("Lecture · %1").arg(text);
     return text;
 }
 
@@ -114,11 +114,11 @@ bool Journal::add(const Profile &profile, const JournalRecord &record, QString *
 {
     const auto failed = [&](const QString &reason) {
         if (error)
-            *error = tr("Le journal n'a pas pu être tenu dans %1 : %2").arg(m_folder, reason);
+            *error = Text::tr("Le journal n'a pas pu être tenu dans %1 : %2").arg(m_folder, reason);
         return false;
     };
     if (!QDir().mkpath(m_folder))
-        return failed(tr("le dossier ne peut pas être créé"));
+        return failed(Text::tr("le dossier ne peut pas être créé"));
 
     const QDateTime time = record.time.isValid() ? record.time : QDateTime::currentDateTime();
     JsonText::Value block = JsonText::Value::object({});
@@ -160,7 +160,7 @@ bool Journal::add(const Profile &profile, const JournalRecord &record, QString *
         QFile::remove(target);
         return failed(reason);
     }
-    return failed(tr("trop d'entrées dans la même seconde"));
+    return failed(Text::tr("trop d'entrées dans la même seconde"));
 }
 
 std::optional<JournalEntry> Journal::readEntry(const QString &path)

@@ -2,11 +2,23 @@
 
 #include "KeyerEncoding.h"
 
+#include <QCoreApplication>
+
 namespace Limits {
+
+namespace {
+
+// This unit's texts, translated in the "Limits" context.
+struct Text
+{
+    Q_DECLARE_TR_FUNCTIONS(Limits)
+};
+
+} // namespace
 
 QString describe(const Range &range)
 {
-    return QStringLiteral("de %1 à %2").arg(range.minimum).arg(range.maximum);
+    return Text::tr("de %1 à %2").arg(range.minimum).arg(range.maximum);
 }
 
 std::optional<RefusedCharacter> firstRefusedCharacter(const QString &message)

@@ -38,28 +38,31 @@ constexpr Entry Table[] = {
     {'"', ".-..-."},
 };
 
-QString tr(const char *text)
+// This unit's texts, translated in the "Morse" context.
+struct Text
 {
-    return QCoreApplication::translate("Morse", text);
-}
+    Q_DECLARE_TR_FUNCTIONS(Morse)
+};
 
-QLocale french()
+// The locale of the language these texts are shown in: its decimal
+// separator goes with the words around the number.
+QLocale textLocale()
 {
-    return QLocale(QLocale::French, QLocale::France);
+    return QLocale(Text::tr("fr_FR", "locale of the numbers in these texts"));
 }
 
 // "12,6 s", or "16 min 54,4 s" from one minute on.
 QString formatDuration(double ms)
 {
-    const QLocale locale = french();
+    const QLocale locale = textLocale();
     // Round once, to the tenth shown, so that 59.96 s reads 1 min 0,0 s.
     const qint64 tenths = qRound64(ms / (MsPerSecond / 10));
     const qint64 minutes = tenths / (10 * SecondsPerMinute);
     const double seconds = double(tenths % (10 * SecondsPerMinute)) / 10;
-    const QString secondsText = tr("%1\u00A0s").arg(locale.toString(seconds, 'f', 1));
+    const QString secondsText = Text::tr("%1\u00A0s").arg(locale.toString(seconds, 'f', 1));
     if (minutes == 0)
         return secondsText;
-    return tr("%1\u00A0min\u00A0%2").arg(minutes).arg(secondsText);
+    return Text::tr("%1\u00A0min\u00A0%2").arg(minutes).arg(secondsText);
 }
 
 } // namespace
@@ -136,7 +139,7 @@ qint64 sampleAt(int unit, int wordsPerMinute, int sampleRate)
 
 QString durationText(int units, int wordsPerMinute)
 {
-    return tr("Durée du message\u00A0: %1\u00A0à\u00A0%2\u00A0WPM")
+    return Text::tr("Durée du message\u00A0: %1\u00A0à\u00A0%2\u00A0WPM")
         .arg(formatDuration(durationMs(units, wordsPerMinute)))
         .arg(wordsPerMinute);
 }
@@ -147,31 +150,32 @@ QString airTimeText(int units, int wordsPerMinute, int intervalMinutes)
         return {};
     const double intervalMs = double(intervalMinutes) * SecondsPerMinute * MsPerSecond;
     const double percent = 100.0 * durationMs(units, wordsPerMinute) / intervalMs;
-    const QLocale locale = french();
+    const QLocale locale = textLocale();
     if (percent < 0.05)
-        return tr("soit moins de %1\u00A0% du temps d'émission").arg(locale.toString(0.1, 'f', 1));
-    return tr("soit %1\u00A0% du temps d'émission").arg(locale.toString(percent, 'f', 1));
+        return Text::tr("soit moins de %1\u00A0% du temps d'émission")
+            .arg(locale.toString(0.1, 'f', 1));
+    return Text::tr("soit %1\u00A0% du temps d'émission").arg(locale.toString(percent, 'f', 1));
 }
 
 QString describe(const Keying &keying, int wordsPerMinute)
 {
     if (keying.isEmpty())
-        return tr("Aucun texte à manipuler.");
+        return Text::tr("Aucun texte à manipuler.");
     QStringList parts;
     bool spaceBefore = false;
     for (const Character &c : keying.characters()) {
         if (c.code.isEmpty()) {
             if (!spaceBefore)
-                parts << tr("espace");
+                parts << Text::tr("espace");
             spaceBefore = true;
             continue;
         }
         spaceBefore = false;
-        parts << tr("%1 : %2").arg(QString(c.character).toUpper(), c.code);
+        parts << Text::tr("%1 : %2").arg(QString(c.character).toUpper(), c.code);
     }
     // No full stop after the list: it would read as one more dot.
-    return tr("%1. %2").arg(durationText(keying.units(), wordsPerMinute),
-                            parts.join(QStringLiteral(" ; ")));
+    return Text::tr("%1. %2").arg(durationText(keying.units(), wordsPerMinute),
+                                  parts.join(QStringLiteral(" ; ")));
 }
 
 } // namespace Morse

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr const char *Context = "Profile";
 constexpr double TenthsPerSecond = 10.0;
 // A decimal read from a file is taken as a number of tenths when it is this
 // close to one (2.3 is 22.999... tenths in binary).
@@ -23,10 +22,11 @@ constexpr double DecimalTolerance = 1e-6;
 constexpr int MaxHours = Limits::IntervalHours.maximum;
 constexpr int MaxMinutes = Limits::IntervalMinutes.maximum;
 
-QString tr(const char *text)
+// This unit's texts, translated in the "Profile" context.
+struct Text
 {
-    return QCoreApplication::translate(Context, text);
-}
+    Q_DECLARE_TR_FUNCTIONS(Profile)
+};
 
 const QLatin1String KeyKesta("kesta");
 const QLatin1String KindProfile("profile");
@@ -56,17 +56,17 @@ QString typeName(const QJsonValue &value)
 {
     switch (value.type()) {
     case QJsonValue::String:
-        return tr("du texte");
+        return Text::tr("du texte");
     case QJsonValue::Double:
-        return tr("un nombre");
+        return Text::tr("un nombre");
     case QJsonValue::Bool:
-        return tr("un booléen");
+        return Text::tr("un booléen");
     case QJsonValue::Null:
         return QStringLiteral("null");
     case QJsonValue::Array:
-        return tr("un tableau");
+        return Text::tr("un tableau");
     case QJsonValue::Object:
-        return tr("un objet");
+        return Text::tr("un objet");
     case QJsonValue::Undefined:
         break;
     }
@@ -91,7 +91,7 @@ QString shown(const QJsonValue &value)
 
 QString wholeNumberRule(const Limits::Range &range)
 {
-    return tr("un nombre entier %1").arg(Limits::describe(range));
+    return Text::tr("un nombre entier %1").arg(Limits::describe(range));
 }
 
 QString moduleList()
@@ -151,31 +151,33 @@ public:
         if (!proceed(value))
             return;
         if (!value.isBool())
-            return wrongType(key, tr("true ou false"), value);
+            return wrongType(key, Text::tr("true ou false"), value);
         target = value.toBool();
     }
 
     void message(QString &target)
     {
         const QJsonValue value = m_settings.value(KeyMessage);
-        const QString rule = tr("un texte de %1 caractères au plus").arg(Keyer::MaxMessageLength);
+        const QString rule =
+            Text::tr("un texte de %1 caractères au plus").arg(Keyer::MaxMessageLength);
         if (!proceed(value))
             return;
         if (!value.isString())
             return wrongType(KeyMessage, rule, value);
         const QString text = value.toString();
         if (text.size() > Keyer::MaxMessageLength) {
-            return fail(tr("« %1 » a %2 caractères ; permis : %3")
+            return fail(Text::tr("« %1 » a %2 caractères ; permis : %3")
                             .arg(KeyMessage)
                             .arg(text.size())
                             .arg(rule));
         }
         if (const auto refused = Limits::firstRefusedCharacter(text)) {
-            return fail(tr("le caractère %1 en position %2 du message ne peut pas être envoyé "
-                           "par les modules ; permis : A-Z a-z 0-9 ' ( ) : , - / . ? \" et "
-                           "l'espace")
-                            .arg(characterName(text, refused->position))
-                            .arg(refused->position));
+            return fail(
+                Text::tr("le caractère %1 en position %2 du message ne peut pas être envoyé "
+                         "par les modules ; permis : A-Z a-z 0-9 ' ( ) : , - / . ? \" et "
+                         "l'espace")
+                    .arg(characterName(text, refused->position))
+                    .arg(refused->position));
         }
         target = text;
     }
@@ -183,7 +185,7 @@ public:
     void interval(Keyer::Timing &timing)
     {
         const QJsonValue value = m_settings.value(KeyInterval);
-        const QString rule = tr("un texte « H:MM » de 0:00 à %1")
+        const QString rule = Text::tr("un texte « H:MM » de 0:00 à %1")
                                  .arg(ProfileFile::intervalText(MaxHours, MaxMinutes));
         if (!proceed(value))
             return;
@@ -205,7 +207,7 @@ public:
     {
         const QJsonValue value = m_settings.value(KeySquelch);
         const Limits::Range &range = Limits::SquelchTenths;
-        const QString rule = tr("un nombre de %1 à %2 avec une décimale au plus")
+        const QString rule = Text::tr("un nombre de %1 à %2 avec une décimale au plus")
                                  .arg(range.minimum / TenthsPerSecond, 0, 'f', 1)
                                  .arg(range.maximum / TenthsPerSecond, 0, 'f', 1);
         if (!proceed(value))
@@ -223,8 +225,8 @@ public:
     void ctcssTone(int &position)
     {
         const QJsonValue value = m_settings.value(KeyTone);
-        const QString rule = tr("le texte d'une tonalité de la liste du KESTA23 (par exemple "
-                                "« 88.5 », « 69.4* » ou « 1750 Eu Tone »)");
+        const QString rule = Text::tr("le texte d'une tonalité de la liste du KESTA23 (par exemple "
+                                      "« 88.5 », « 69.4* » ou « 1750 Eu Tone »)");
         if (!proceed(value))
             return;
         if (!value.isString())
@@ -238,7 +240,7 @@ public:
     void tempos(std::array<int, Sequencer::TempoCount> &target)
     {
         const QJsonValue value = m_settings.value(KeyTempo);
-        const QString rule = tr("une liste de %1 nombres entiers %2")
+        const QString rule = Text::tr("une liste de %1 nombres entiers %2")
                                  .arg(Sequencer::TempoCount)
                                  .arg(Limits::describe(Limits::Tempo));
         if (!proceed(value))
@@ -247,14 +249,16 @@ public:
             return wrongType(KeyTempo, rule, value);
         const QJsonArray array = value.toArray();
         if (array.size() != Sequencer::TempoCount) {
-            return fail(
-                tr("« %1 » a %2 valeurs ; permis : %3").arg(KeyTempo).arg(array.size()).arg(rule));
+            return fail(Text::tr("« %1 » a %2 valeurs ; permis : %3")
+                            .arg(KeyTempo)
+                            .arg(array.size())
+                            .arg(rule));
         }
         std::array<int, Sequencer::TempoCount> read{};
         for (int i = 0; i < Sequencer::TempoCount; ++i) {
             const std::optional<int> n = wholeNumber(array.at(i));
             if (!n || !Limits::Tempo.contains(*n)) {
-                return fail(tr("la valeur n° %1 de « %2 » vaut %3 ; permis : %4")
+                return fail(Text::tr("la valeur n° %1 de « %2 » vaut %3 ; permis : %4")
                                 .arg(i + 1)
                                 .arg(KeyTempo)
                                 .arg(shown(array.at(i)))
@@ -279,11 +283,11 @@ private:
     }
     void wrongType(QLatin1String key, const QString &rule, const QJsonValue &value)
     {
-        fail(tr("« %1 » doit être %2, pas %3").arg(key, rule, typeName(value)));
+        fail(Text::tr("« %1 » doit être %2, pas %3").arg(key, rule, typeName(value)));
     }
     void outOfRange(QLatin1String key, const QJsonValue &value, const QString &rule)
     {
-        fail(tr("« %1 » vaut %2 ; permis : %3").arg(key, shown(value), rule));
+        fail(Text::tr("« %1 » vaut %2 ; permis : %3").arg(key, shown(value), rule));
     }
 
     QJsonObject m_settings;
@@ -293,18 +297,18 @@ private:
 ProfileFile::Read refused(const QString &fileName, const QString &reason)
 {
     ProfileFile::Read read;
-    read.error = tr("Profil %1 refusé : %2.").arg(quotedText(fileName), reason);
+    read.error = Text::tr("Profil %1 refusé : %2.").arg(quotedText(fileName), reason);
     return read;
 }
 
 QString missing(QLatin1String key, const QString &rule)
 {
-    return QCoreApplication::translate(Context, "« %1 » manque ; permis : %2").arg(key, rule);
+    return Text::tr("« %1 » manque ; permis : %2").arg(key, rule);
 }
 
 QString tooLarge(qint64 size)
 {
-    return tr("le fichier fait %1 octets ; un profil fait au plus %2 octets (64 Kio)")
+    return Text::tr("le fichier fait %1 octets ; un profil fait au plus %2 octets (64 Kio)")
         .arg(size)
         .arg(ProfileFile::MaxBytes);
 }
@@ -415,19 +419,20 @@ QString Profile::summary() const
         QStringList tempos;
         for (const int t : sequencer.tempos)
             tempos << QString::number(t);
-        return tr("%1 voies").arg(sequencer.channels) + separator + tempos.join(QLatin1Char(' '));
+        return Text::tr("%1 voies").arg(sequencer.channels) + separator +
+               tempos.join(QLatin1Char(' '));
     }
     case Module::Kesta23:
-        return tr("Tonalité %1").arg(Ctcss::CtcssTable().value(tonePosition));
+        return Text::tr("Tonalité %1").arg(Ctcss::CtcssTable().value(tonePosition));
     case Module::Kesta26:
     case Module::Kesta37: {
         const QString text = message.trimmed();
-        QStringList parts = {text.isEmpty() ? tr("(sans message)") : text,
-                             tr("%1 Hz").arg(timing.toneHz),
-                             tr("%1 WPM").arg(timing.wordsPerMinute),
+        QStringList parts = {text.isEmpty() ? Text::tr("(sans message)") : text,
+                             Text::tr("%1 Hz").arg(timing.toneHz),
+                             Text::tr("%1 WPM").arg(timing.wordsPerMinute),
                              ProfileFile::intervalText(timing.hours, timing.minutes)};
         if (module == Module::Kesta37)
-            parts << tr("squelch %1 s").arg(squelchTenths / TenthsPerSecond, 0, 'f', 1);
+            parts << Text::tr("squelch %1 s").arg(squelchTenths / TenthsPerSecond, 0, 'f', 1);
         return parts.join(separator);
     }
     }
@@ -478,30 +483,31 @@ Read parse(const QByteArray &bytes, const QString &fileName)
     const QJsonDocument json = QJsonDocument::fromJson(text, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
         const auto [line, column] = lineAndColumn(text, parseError.offset);
-        return refused(fileName, tr("ce n'est pas du JSON valide (ligne %1, colonne %2 : %3)")
+        return refused(fileName, Text::tr("ce n'est pas du JSON valide (ligne %1, colonne %2 : %3)")
                                      .arg(line)
                                      .arg(column)
                                      .arg(parseError.errorString()));
     }
     const QJsonObject root = json.object();
     if (!json.isObject() || root.value(KeyKesta).toString() != KindProfile) {
-        return refused(fileName, tr("ce n'est pas un profil kesta (il y manque "
-                                    "\"kesta\": \"profile\")"));
+        return refused(fileName, Text::tr("ce n'est pas un profil kesta (il y manque "
+                                          "\"kesta\": \"profile\")"));
     }
 
     const QJsonValue version = root.value(KeyVersion);
     const std::optional<int> formatVersion = wholeNumber(version);
     if (!formatVersion || *formatVersion < 1) {
         const QString rule =
-            tr("un nombre entier, %1 pour cette version de kesta").arg(FormatVersion);
+            Text::tr("un nombre entier, %1 pour cette version de kesta").arg(FormatVersion);
         if (version.isUndefined())
             return refused(fileName, missing(KeyVersion, rule));
-        return refused(fileName,
-                       tr("« %1 » vaut %2 ; permis : %3").arg(KeyVersion, shown(version), rule));
+        return refused(
+            fileName,
+            Text::tr("« %1 » vaut %2 ; permis : %3").arg(KeyVersion, shown(version), rule));
     }
     if (*formatVersion > FormatVersion) {
-        return refused(fileName, tr("créé par une version plus récente de kesta (format %1 ; "
-                                    "celle-ci lit le format %2)")
+        return refused(fileName, Text::tr("créé par une version plus récente de kesta (format %1 ; "
+                                          "celle-ci lit le format %2)")
                                      .arg(*formatVersion)
                                      .arg(FormatVersion));
     }
@@ -511,15 +517,15 @@ Read parse(const QByteArray &bytes, const QString &fileName)
     if (!module) {
         if (moduleValue.isUndefined())
             return refused(fileName, missing(KeyModule, moduleList()));
-        return refused(fileName,
-                       tr("module %1 inconnu ; permis : %2").arg(shown(moduleValue), moduleList()));
+        return refused(
+            fileName,
+            Text::tr("module %1 inconnu ; permis : %2").arg(shown(moduleValue), moduleList()));
     }
 
     const QJsonValue settingsValue = root.value(KeySettings);
     if (!settingsValue.isUndefined() && !settingsValue.isObject()) {
-        return refused(
-            fileName,
-            tr("« %1 » doit être un objet, pas %2").arg(KeySettings, typeName(settingsValue)));
+        return refused(fileName, Text::tr("« %1 » doit être un objet, pas %2")
+                                     .arg(KeySettings, typeName(settingsValue)));
     }
 
     Profile profile = Profile::defaults(*module);
@@ -562,7 +568,8 @@ Read load(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         Read read;
-        read.error = tr("Impossible de lire %1 : %2").arg(quotedText(fileName), file.errorString());
+        read.error =
+            Text::tr("Impossible de lire %1 : %2").arg(quotedText(fileName), file.errorString());
         return read;
     }
     // A device or a huge file is refused before anything is read into memory.
@@ -625,7 +632,7 @@ bool save(const Profile &profile, const QString &path, QString *error)
     if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
         return true;
     if (error) {
-        *error = tr("Impossible d'enregistrer %1 : %2")
+        *error = Text::tr("Impossible d'enregistrer %1 : %2")
                      .arg(quotedText(QFileInfo(path).fileName()), file.errorString());
     }
     return false;

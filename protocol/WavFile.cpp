@@ -36,14 +36,15 @@ void appendLittle16(QByteArray &out, quint16 value)
     out.append(bytes, sizeof bytes);
 }
 
-QString tr(const char *text)
+// This unit's texts, translated in the "WavFile" context.
+struct Text
 {
-    return QCoreApplication::translate("WavFile", text);
-}
+    Q_DECLARE_TR_FUNCTIONS(WavFile)
+};
 
 QString failure(const QString &path, const QString &reason)
 {
-    return tr("Impossible d'enregistrer le fichier %1 : %2")
+    return Text::tr("Impossible d'enregistrer le fichier %1 : %2")
         .arg(QDir::toNativeSeparators(path), reason);
 }
 
@@ -74,7 +75,7 @@ QString write(const QString &path, Morse::Synthesiser &sound)
 {
     const qint64 count = sound.sampleCount() - sound.position();
     if (count * BytesPerSample > MaxDataBytes)
-        return failure(path, tr("le son est trop long pour un fichier WAV"));
+        return failure(path, Text::tr("le son est trop long pour un fichier WAV"));
 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))

@@ -74,7 +74,7 @@ QString PortChooser::entryText(const PortEntry &entry)
     if (!entry.serialNumber.isEmpty())
         text += QStringLiteral(" (%1)").arg(entry.serialNumber);
     if (entry.permissionDenied)
-        text += QStringLiteral("  [accès refusé]");
+        text += QStringLiteral("  ") + tr("[accès refusé]");
     return text;
 }
 

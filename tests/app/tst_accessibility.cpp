@@ -7,6 +7,7 @@
 #include "SerialLink.h"
 #include "Simulator.h"
 #include "TemporaryMemory.h"
+#include "Translations.h"
 #include "ufrmPrincipale.h"
 
 #include <QAbstractSpinBox>
@@ -189,16 +190,10 @@ private:
         }
     }
 
-private slots:
-    void init()
+    // A new window, as the tests start with.
+    void makeWindow()
     {
-        m_pty = std::make_unique<PseudoTerminal>();
-        QVERIFY(m_pty->isValid());
-        m_sim = std::make_unique<Simulator>(m_pty->masterFd());
-        m_sim->addPlayer(std::make_unique<KeyerPlayer>());
-        m_sim->addPlayer(std::make_unique<SequencerPlayer>(SequencerPlayer::Behaviour{}));
-        connect(m_sim.get(), &Simulator::frameReceived, this,
-                [this](const QByteArray &frame) { m_received << frame; });
+        m_window.reset();
         m_window = std::make_unique<TfrmPrincipale>();
         m_memory = std::make_unique<TemporaryMemory>();
         m_memory->attach(*m_window);
@@ -210,6 +205,19 @@ private slots:
         });
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    }
+
+private slots:
+    void init()
+    {
+        m_pty = std::make_unique<PseudoTerminal>();
+        QVERIFY(m_pty->isValid());
+        m_sim = std::make_unique<Simulator>(m_pty->masterFd());
+        m_sim->addPlayer(std::make_unique<KeyerPlayer>());
+        m_sim->addPlayer(std::make_unique<SequencerPlayer>(SequencerPlayer::Behaviour{}));
+        connect(m_sim.get(), &Simulator::frameReceived, this,
+                [this](const QByteArray &frame) { m_received << frame; });
+        makeWindow();
         m_received.clear();
         m_opened.clear();
         m_fileChooser.clear();
@@ -217,6 +225,7 @@ private slots:
 
     void cleanup()
     {
+        removeTranslations(*QCoreApplication::instance());
         m_window.reset();
         m_sim.reset();
         m_pty.reset();
@@ -505,10 +514,30 @@ private slots:
 
     // No two mnemonics alike on a page, the window's bar included; every
     // button has one.
-    void mnemonicsUnique_data() { everyControlNamed_data(); }
+    void mnemonicsUnique_data()
+    {
+        QTest::addColumn<int>("entry");
+        QTest::addColumn<QLocale>("locale");
+        const QList<QPair<const char *, int>> pages = {{"welcome", WelcomeEntry},
+                                                       {"KESTA15", Kesta15Entry},
+                                                       {"KESTA23", Kesta23Entry},
+                                                       {"KESTA26", Kesta26Entry},
+                                                       {"KESTA37", Kesta37Entry}};
+        for (const QLocale &locale : {QLocale::c(), QLocale(QStringLiteral("en_GB"))}) {
+            for (const auto &[page, entry] : pages)
+                QTest::addRow("%s, %s", page, qPrintable(locale.name())) << entry << locale;
+        }
+    }
     void mnemonicsUnique()
     {
         QFETCH(int, entry);
+        QFETCH(QLocale, locale);
+        if (locale != QLocale::c()) {
+            // The window in the desktop's language: its own keys.
+            installTranslations(*QCoreApplication::instance(), locale);
+            makeWindow();
+            QCOMPARE(withoutAmpersand(button("btnQuitter")->text()), QStringLiteral("Quit"));
+        }
         showEntry(entry);
         checkMnemonicsUnique(QStringLiteral("page %1").arg(entry));
         if (entry == Kesta15Entry) {

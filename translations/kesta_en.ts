@@ -1,0 +1,851 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="fr">
+<context>
+    <name>Accessibility</name>
+    <message>
+        <source>de %1 à %2</source>
+        <translation>from %1 to %2</translation>
+    </message>
+    <message>
+        <source>, par pas de %1</source>
+        <translation>, in steps of %1</translation>
+    </message>
+</context>
+<context>
+    <name>Journal</name>
+    <message>
+        <source>Lecture · %1</source>
+        <translation>Read · %1</translation>
+    </message>
+    <message>
+        <source>Le journal n&apos;a pas pu être tenu dans %1 : %2</source>
+        <translation>The history could not be kept in %1: %2</translation>
+    </message>
+    <message>
+        <source>le dossier ne peut pas être créé</source>
+        <translation>the folder cannot be created</translation>
+    </message>
+    <message>
+        <source>trop d&apos;entrées dans la même seconde</source>
+        <translation>too many entries in the same second</translation>
+    </message>
+</context>
+<context>
+    <name>JournalWindow</name>
+    <message>
+        <source>Journal</source>
+        <translation>History</translation>
+    </message>
+    <message>
+        <source>Le &amp;journal est vide : chaque envoi confirmé et chaque lecture du KESTA15 y seront gardés.</source>
+        <translation>The &amp;history is empty: every confirmed send and every KESTA15 read will be kept here.</translation>
+    </message>
+    <message>
+        <source>Entrées du &amp;journal, la plus récente en premier :</source>
+        <translation>&amp;History entries, newest first:</translation>
+    </message>
+    <message>
+        <source>Entrées du journal</source>
+        <translation>History entries</translation>
+    </message>
+    <message>
+        <source>Date</source>
+        <translation>Date</translation>
+    </message>
+    <message>
+        <source>Module</source>
+        <translation>Module</translation>
+    </message>
+    <message>
+        <source>Port</source>
+        <translation>Port</translation>
+    </message>
+    <message>
+        <source>Résumé</source>
+        <translation>Summary</translation>
+    </message>
+    <message>
+        <source>&amp;Ouvrir</source>
+        <translation>&amp;Open</translation>
+    </message>
+    <message>
+        <source>Ouvrir l&apos;entrée choisie dans sa page</source>
+        <translation>Open the chosen entry in its page</translation>
+    </message>
+    <message>
+        <source>Afficher le &amp;dossier</source>
+        <translation>Show &amp;folder</translation>
+    </message>
+    <message>
+        <source>Afficher le dossier du journal</source>
+        <translation>Show the history folder</translation>
+    </message>
+    <message>
+        <source>&amp;Fermer</source>
+        <translation>&amp;Close</translation>
+    </message>
+</context>
+<context>
+    <name>Kesta15Page</name>
+    <message>
+        <source>KESTA15 - Séquenceur programmables 8 voies</source>
+        <translation>KESTA15 - 8-channel programmable sequencer</translation>
+    </message>
+    <message>
+        <source>Nombre de voies</source>
+        <translation>Number of channels</translation>
+    </message>
+    <message>
+        <source>Tempo %1</source>
+        <translation>Delay %1</translation>
+    </message>
+    <message>
+        <source>&amp;Connecter</source>
+        <translation>&amp;Connect</translation>
+    </message>
+    <message>
+        <source>&amp;Identifier</source>
+        <translation>&amp;Identify</translation>
+    </message>
+    <message>
+        <source>&amp;Envoyer</source>
+        <translation>&amp;Send</translation>
+    </message>
+    <message>
+        <source>&amp;Lecture</source>
+        <translation>&amp;Read</translation>
+    </message>
+    <message>
+        <source>Non connecté</source>
+        <translation>Not connected</translation>
+    </message>
+    <message>
+        <source>Connecté au COM%1</source>
+        <translation>Connected to COM%1</translation>
+    </message>
+    <message>
+        <source>Dé&amp;connecter</source>
+        <translation>Dis&amp;connect</translation>
+    </message>
+</context>
+<context>
+    <name>Kesta23Page</name>
+    <message>
+        <source>KESTA23 - Micro générateur CTCSS</source>
+        <translation>KESTA23 - Micro CTCSS generator</translation>
+    </message>
+    <message>
+        <source>Fréquence</source>
+        <translation>Frequency</translation>
+    </message>
+    <message>
+        <source>&amp;Envoyer</source>
+        <translation>&amp;Send</translation>
+    </message>
+    <message>
+        <source>Tonalité que le module produit, en Hz, parmi ses %1</source>
+        <translation>Tone the module makes, in Hz, one of its %1</translation>
+    </message>
+</context>
+<context>
+    <name>Kesta26Page</name>
+    <message>
+        <source>KESTA26 - ID Keyer</source>
+        <translation>KESTA26 - ID Keyer</translation>
+    </message>
+    <message>
+        <source>Désactivé</source>
+        <translation>Off</translation>
+    </message>
+    <message>
+        <source>Activé</source>
+        <translation>On</translation>
+    </message>
+    <message>
+        <source>ID à la demande</source>
+        <translation>ID on demand</translation>
+    </message>
+    <message>
+        <source>En fin de message</source>
+        <translation>At end of message</translation>
+    </message>
+    <message>
+        <source>En début de message</source>
+        <translation>At start of message</translation>
+    </message>
+    <message>
+        <source>Beep de synchro balise</source>
+        <translation>Beacon sync beep</translation>
+    </message>
+    <message>
+        <source>Durée en seconde</source>
+        <translation>Duration in seconds</translation>
+    </message>
+    <message>
+        <source>Intervalle de transmission du message</source>
+        <translation>Message transmission interval</translation>
+    </message>
+    <message>
+        <source>Heure</source>
+        <translation>Hours</translation>
+    </message>
+    <message>
+        <source>Minutes</source>
+        <translation>Minutes</translation>
+    </message>
+    <message>
+        <source>Vitesse de transmission du message</source>
+        <translation>Message transmission speed</translation>
+    </message>
+    <message>
+        <source>WPM</source>
+        <translation>WPM</translation>
+    </message>
+    <message>
+        <source>&amp;Envoyer</source>
+        <translation>&amp;Send</translation>
+    </message>
+    <message>
+        <source>Position de l&apos;ID dans le message</source>
+        <translation>Position of the ID in the message</translation>
+    </message>
+    <message>
+        <source>Durée du beep en secondes</source>
+        <translation>Beep duration in seconds</translation>
+    </message>
+</context>
+<context>
+    <name>Kesta37Page</name>
+    <message>
+        <source>KESTA37 - Mini répéteur</source>
+        <translation>KESTA37 - Mini repeater</translation>
+    </message>
+    <message>
+        <source>Intervalle de transmission du message</source>
+        <translation>Message transmission interval</translation>
+    </message>
+    <message>
+        <source>Heure</source>
+        <translation>Hours</translation>
+    </message>
+    <message>
+        <source>Minutes</source>
+        <translation>Minutes</translation>
+    </message>
+    <message>
+        <source>Tempo Squelch</source>
+        <translation>Squelch delay</translation>
+    </message>
+    <message>
+        <source>Vitesse de transmission du message</source>
+        <translation>Message transmission speed</translation>
+    </message>
+    <message>
+        <source>WPM</source>
+        <translation>WPM</translation>
+    </message>
+    <message>
+        <source>&amp;Envoyer</source>
+        <translation>&amp;Send</translation>
+    </message>
+    <message>
+        <source>Tempo squelch en secondes</source>
+        <translation>Squelch delay in seconds</translation>
+    </message>
+</context>
+<context>
+    <name>KeyerControls</name>
+    <message>
+        <source>%1 caractères disponibles</source>
+        <translation>%1 characters left</translation>
+    </message>
+    <message>
+        <source>Texte à envoyer (192 caractères maximum)</source>
+        <translation>Text to send (192 characters maximum)</translation>
+    </message>
+    <message>
+        <source>Caractères autorisés: A-Z a-z 0-9 &apos; ( ) : , - / . ? &quot; espace </source>
+        <translation>Allowed characters: A-Z a-z 0-9 &apos; ( ) : , - / . ? &quot; space </translation>
+    </message>
+    <message>
+        <source>Tonalité en Hz</source>
+        <translation>Tone in Hz</translation>
+    </message>
+    <message>
+        <source>Hz</source>
+        <translation>Hz</translation>
+    </message>
+    <message>
+        <source>&apos;K&apos; Beep</source>
+        <translation>&apos;K&apos; Beep</translation>
+    </message>
+    <message>
+        <source>Inactif</source>
+        <translation>Off</translation>
+    </message>
+    <message>
+        <source>Actif</source>
+        <translation>On</translation>
+    </message>
+    <message>
+        <source>Envoi en cours...</source>
+        <translation>Sending...</translation>
+    </message>
+    <message>
+        <source>Vous devez saisir un texte</source>
+        <translation>You must enter a text</translation>
+    </message>
+    <message>
+        <source>Message Morse de %1 caractères au plus ; caractères autorisés : A-Z a-z 0-9 &apos; ( ) : , - / . ? &quot; et l&apos;espace</source>
+        <translation>Morse message of at most %1 characters; allowed characters: A-Z a-z 0-9 &apos; ( ) : , - / . ? &quot; and the space</translation>
+    </message>
+    <message>
+        <source>Tonalité</source>
+        <translation>Tone</translation>
+    </message>
+    <message>
+        <source>Progression de l&apos;envoi</source>
+        <translation>Upload progress</translation>
+    </message>
+    <message>
+        <source>Heures de l&apos;intervalle de transmission</source>
+        <translation>Hours of the transmission interval</translation>
+    </message>
+    <message>
+        <source>Minutes de l&apos;intervalle de transmission</source>
+        <translation>Minutes of the transmission interval</translation>
+    </message>
+    <message>
+        <source>Vitesse en mots par minute (WPM)</source>
+        <translation>Speed in words per minute (WPM)</translation>
+    </message>
+</context>
+<context>
+    <name>Limits</name>
+    <message>
+        <source>de %1 à %2</source>
+        <translation>from %1 to %2</translation>
+    </message>
+</context>
+<context>
+    <name>MakerContact</name>
+    <message>
+        <source>Configurateur des modules KESTA</source>
+        <translation>KESTA module configurator</translation>
+    </message>
+</context>
+<context>
+    <name>MessagePreview</name>
+    <message>
+        <source>É&amp;couter</source>
+        <translation>&amp;Play</translation>
+    </message>
+    <message>
+        <source>&amp;Arrêter</source>
+        <translation>Sto&amp;p</translation>
+    </message>
+    <message>
+        <source>L&apos;aperçu suit le chronométrage PARIS standard ; le module manipule avec la cadence de son propre micrologiciel.</source>
+        <translation>The preview follows standard PARIS timing; the module keys at the pace of its own firmware.</translation>
+    </message>
+    <message>
+        <source>Manipulation Morse du message</source>
+        <translation>Morse keying of the message</translation>
+    </message>
+    <message>
+        <source>Le message en traits et en points.</source>
+        <translation>The message in dashes and dots.</translation>
+    </message>
+    <message>
+        <source>Durée du message</source>
+        <translation>Message duration</translation>
+    </message>
+    <message>
+        <source>Écouter le message</source>
+        <translation>Play the message</translation>
+    </message>
+    <message>
+        <source>Écouter le message au ton et à la vitesse choisis.</source>
+        <translation>Play the message at the chosen tone and speed.</translation>
+    </message>
+    <message>
+        <source>Enregistrer en &amp;WAV…</source>
+        <translation>Save as &amp;WAV…</translation>
+    </message>
+    <message>
+        <source>Enregistrer le message en WAV</source>
+        <translation>Save the message as WAV</translation>
+    </message>
+    <message>
+        <source>Enregistrer le son du message dans un fichier WAV (16 bits, mono, 48 kHz).</source>
+        <translation>Save the sound of the message to a WAV file (16-bit, mono, 48 kHz).</translation>
+    </message>
+    <message>
+        <source>La bande Morse, la durée et l&apos;enregistrement en WAV restent disponibles.</source>
+        <translation>The Morse strip, the duration and saving as WAV remain available.</translation>
+    </message>
+    <message>
+        <source>Arrêter l&apos;écoute</source>
+        <translation>Stop playing</translation>
+    </message>
+    <message>
+        <source>Fichiers WAV (*.wav)</source>
+        <translation>WAV files (*.wav)</translation>
+    </message>
+    <message>
+        <source>Message enregistré dans %1.</source>
+        <translation>Message saved to %1.</translation>
+    </message>
+</context>
+<context>
+    <name>Messages</name>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Erreur lors de la connexion au port de communication</source>
+        <translation>Error while connecting to the communication port</translation>
+    </message>
+    <message>
+        <source>Avertissement</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>Information</source>
+        <translation>Information</translation>
+    </message>
+</context>
+<context>
+    <name>ModuleMemory</name>
+    <message>
+        <source>Le journal des envois n&apos;a pas pu être tenu ; l&apos;échange avec le module, lui, a bien eu lieu. Ce message ne s&apos;affiche qu&apos;une fois jusqu&apos;à la fermeture de kesta.</source>
+        <translation>The history of sends could not be kept; the exchange with the module did take place. This message is shown only once until kesta is closed.</translation>
+    </message>
+</context>
+<context>
+    <name>Morse</name>
+    <message>
+        <source>fr_FR</source>
+        <comment>locale of the numbers in these texts</comment>
+        <translation>en_US</translation>
+    </message>
+    <message>
+        <source>%1&#xa0;s</source>
+        <translation>%1&#xa0;s</translation>
+    </message>
+    <message>
+        <source>%1&#xa0;min&#xa0;%2</source>
+        <translation>%1&#xa0;min&#xa0;%2</translation>
+    </message>
+    <message>
+        <source>Durée du message&#xa0;: %1&#xa0;à&#xa0;%2&#xa0;WPM</source>
+        <translation>Message duration: %1 at %2&#xa0;WPM</translation>
+    </message>
+    <message>
+        <source>soit moins de %1&#xa0;% du temps d&apos;émission</source>
+        <translation>less than %1% of the air time</translation>
+    </message>
+    <message>
+        <source>soit %1&#xa0;% du temps d&apos;émission</source>
+        <translation>%1% of the air time</translation>
+    </message>
+    <message>
+        <source>Aucun texte à manipuler.</source>
+        <translation>No text to key.</translation>
+    </message>
+    <message>
+        <source>espace</source>
+        <translation>space</translation>
+    </message>
+    <message>
+        <source>%1 : %2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>%1. %2</source>
+        <translation>%1. %2</translation>
+    </message>
+</context>
+<context>
+    <name>PortChooser</name>
+    <message>
+        <source>[accès refusé]</source>
+        <translation>[access denied]</translation>
+    </message>
+</context>
+<context>
+    <name>Profile</name>
+    <message>
+        <source>du texte</source>
+        <translation>text</translation>
+    </message>
+    <message>
+        <source>un nombre</source>
+        <translation>a number</translation>
+    </message>
+    <message>
+        <source>un booléen</source>
+        <translation>a boolean</translation>
+    </message>
+    <message>
+        <source>un tableau</source>
+        <translation>an array</translation>
+    </message>
+    <message>
+        <source>un objet</source>
+        <translation>an object</translation>
+    </message>
+    <message>
+        <source>un nombre entier %1</source>
+        <translation>a whole number %1</translation>
+    </message>
+    <message>
+        <source>true ou false</source>
+        <translation>true or false</translation>
+    </message>
+    <message>
+        <source>un texte de %1 caractères au plus</source>
+        <translation>a text of at most %1 characters</translation>
+    </message>
+    <message>
+        <source>« %1 » a %2 caractères ; permis : %3</source>
+        <translation>&quot;%1&quot; has %2 characters; allowed: %3</translation>
+    </message>
+    <message>
+        <source>le caractère %1 en position %2 du message ne peut pas être envoyé par les modules ; permis : A-Z a-z 0-9 &apos; ( ) : , - / . ? &quot; et l&apos;espace</source>
+        <translation>the character %1 at position %2 of the message cannot be sent by the modules; allowed: A-Z a-z 0-9 &apos; ( ) : , - / . ? &quot; and the space</translation>
+    </message>
+    <message>
+        <source>un texte « H:MM » de 0:00 à %1</source>
+        <translation>an &quot;H:MM&quot; text from 0:00 to %1</translation>
+    </message>
+    <message>
+        <source>un nombre de %1 à %2 avec une décimale au plus</source>
+        <translation>a number from %1 to %2 with at most one decimal</translation>
+    </message>
+    <message>
+        <source>le texte d&apos;une tonalité de la liste du KESTA23 (par exemple « 88.5 », « 69.4* » ou « 1750 Eu Tone »)</source>
+        <translation>the text of a tone in the KESTA23 list (for example &quot;88.5&quot;, &quot;69.4*&quot; or &quot;1750 Eu Tone&quot;)</translation>
+    </message>
+    <message>
+        <source>une liste de %1 nombres entiers %2</source>
+        <translation>a list of %1 whole numbers %2</translation>
+    </message>
+    <message>
+        <source>« %1 » a %2 valeurs ; permis : %3</source>
+        <translation>&quot;%1&quot; has %2 values; allowed: %3</translation>
+    </message>
+    <message>
+        <source>la valeur n° %1 de « %2 » vaut %3 ; permis : %4</source>
+        <translation>value no. %1 of &quot;%2&quot; is %3; allowed: %4</translation>
+    </message>
+    <message>
+        <source>« %1 » doit être %2, pas %3</source>
+        <translation>&quot;%1&quot; must be %2, not %3</translation>
+    </message>
+    <message>
+        <source>« %1 » vaut %2 ; permis : %3</source>
+        <translation>&quot;%1&quot; is %2; allowed: %3</translation>
+    </message>
+    <message>
+        <source>Profil %1 refusé : %2.</source>
+        <translation>Profile %1 refused: %2.</translation>
+    </message>
+    <message>
+        <source>« %1 » manque ; permis : %2</source>
+        <translation>&quot;%1&quot; is missing; allowed: %2</translation>
+    </message>
+    <message>
+        <source>le fichier fait %1 octets ; un profil fait au plus %2 octets (64 Kio)</source>
+        <translation>the file has %1 bytes; a profile has at most %2 bytes (64 KiB)</translation>
+    </message>
+    <message>
+        <source>%1 voies</source>
+        <translation>%1 channels</translation>
+    </message>
+    <message>
+        <source>Tonalité %1</source>
+        <translation>Tone %1</translation>
+    </message>
+    <message>
+        <source>(sans message)</source>
+        <translation>(no message)</translation>
+    </message>
+    <message>
+        <source>%1 Hz</source>
+        <translation>%1 Hz</translation>
+    </message>
+    <message>
+        <source>%1 WPM</source>
+        <translation>%1 WPM</translation>
+    </message>
+    <message>
+        <source>squelch %1 s</source>
+        <translation>squelch %1 s</translation>
+    </message>
+    <message>
+        <source>ce n&apos;est pas du JSON valide (ligne %1, colonne %2 : %3)</source>
+        <translation>it is not valid JSON (line %1, column %2: %3)</translation>
+    </message>
+    <message>
+        <source>ce n&apos;est pas un profil kesta (il y manque &quot;kesta&quot;: &quot;profile&quot;)</source>
+        <translation>it is not a kesta profile (&quot;kesta&quot;: &quot;profile&quot; is missing)</translation>
+    </message>
+    <message>
+        <source>un nombre entier, %1 pour cette version de kesta</source>
+        <translation>a whole number, %1 for this version of kesta</translation>
+    </message>
+    <message>
+        <source>créé par une version plus récente de kesta (format %1 ; celle-ci lit le format %2)</source>
+        <translation>made by a newer version of kesta (format %1; this one reads format %2)</translation>
+    </message>
+    <message>
+        <source>module %1 inconnu ; permis : %2</source>
+        <translation>unknown module %1; allowed: %2</translation>
+    </message>
+    <message>
+        <source>« %1 » doit être un objet, pas %2</source>
+        <translation>&quot;%1&quot; must be an object, not %2</translation>
+    </message>
+    <message>
+        <source>Impossible de lire %1 : %2</source>
+        <translation>Cannot read %1: %2</translation>
+    </message>
+    <message>
+        <source>Impossible d&apos;enregistrer %1 : %2</source>
+        <translation>Cannot save %1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>SerialLink</name>
+    <message>
+        <source>Aucun port n&apos;a été choisi.</source>
+        <translation>No port was chosen.</translation>
+    </message>
+    <message>
+        <source>Le port COM%1 n&apos;existe pas sur ce système.</source>
+        <translation>Port COM%1 does not exist on this system.</translation>
+    </message>
+    <message>
+        <source>COM%1 (%2)</source>
+        <translation>COM%1 (%2)</translation>
+    </message>
+    <message>
+        <source>Ce port n&apos;existe pas ou plus.</source>
+        <translation>This port does not exist, or no longer exists.</translation>
+    </message>
+    <message>
+        <source>Ce port appartient à un autre compte : kesta ne l&apos;utilise pas.</source>
+        <translation>This port belongs to another account: kesta does not use it.</translation>
+    </message>
+    <message>
+        <source>%1 : ce port n&apos;existe pas ou plus (%2).</source>
+        <translation>%1: this port does not exist, or no longer exists (%2).</translation>
+    </message>
+    <message>
+        <source>Ce port est inaccessible.</source>
+        <translation>This port cannot be accessed.</translation>
+    </message>
+    <message>
+        <source>%1 : ce n&apos;est pas un terminal série ; rien n&apos;a été ouvert.</source>
+        <translation>%1: this is not a serial terminal; nothing was opened.</translation>
+    </message>
+    <message>
+        <source>le périphérique a changé pendant l&apos;ouverture ; port refermé.</source>
+        <translation>the device changed while it was being opened; port closed again.</translation>
+    </message>
+    <message>
+        <source>Le port est en cours de fermeture.</source>
+        <translation>The port is closing.</translation>
+    </message>
+    <message>
+        <source>Le port refuse de régler ses lignes de contrôle (DTR, RTS).</source>
+        <translation>The port refuses to set its control lines (DTR, RTS).</translation>
+    </message>
+    <message>
+        <source>Le port est déjà utilisé par un autre programme.</source>
+        <translation>The port is already in use by another program.</translation>
+    </message>
+    <message>
+        <source>Votre compte n&apos;a pas le droit d&apos;ouvrir %1. Le port appartient au groupe « %2 » : ajoutez votre compte à ce groupe (par exemple « sudo usermod -aG %2 $USER »), puis fermez la session et reconnectez-vous.</source>
+        <translation>Your account may not open %1. The port belongs to the group &quot;%2&quot;: add your account to this group (for example &quot;sudo usermod -aG %2 $USER&quot;), then log out and log in again.</translation>
+    </message>
+    <message>
+        <source>Le port n&apos;a pas pu être ouvert.</source>
+        <translation>The port could not be opened.</translation>
+    </message>
+    <message>
+        <source>Message du système : %1</source>
+        <translation>System message: %1</translation>
+    </message>
+    <message>
+        <source>Le port a disparu (adaptateur débranché ?).</source>
+        <translation>The port has gone (adapter unplugged?).</translation>
+    </message>
+    <message>
+        <source>Ce périphérique n&apos;est pas un port série.</source>
+        <translation>This device is not a serial port.</translation>
+    </message>
+    <message>
+        <source>L&apos;envoi sur le port a échoué.</source>
+        <translation>Sending on the port failed.</translation>
+    </message>
+    <message>
+        <source>%1 : %2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>Le port est déjà en cours de fermeture.</source>
+        <translation>The port is already closing.</translation>
+    </message>
+    <message>
+        <source>Les dernières données n&apos;ont pas quitté le port en %1 s : l&apos;adaptateur n&apos;émet plus (débranché, bloqué ?).</source>
+        <translation>The last data did not leave the port within %1 s: the adapter no longer transmits (unplugged, stuck?).</translation>
+    </message>
+    <message>
+        <source>Le port n&apos;est pas ouvert.</source>
+        <translation>The port is not open.</translation>
+    </message>
+    <message>
+        <source>La file d&apos;émission est pleine.</source>
+        <translation>The transmit queue is full.</translation>
+    </message>
+</context>
+<context>
+    <name>SinkOutput</name>
+    <message>
+        <source>Aucune sortie audio n&apos;est disponible sur cet ordinateur (pas de carte son ni de serveur de son) : l&apos;écoute est impossible.</source>
+        <translation>No audio output is available on this computer (no sound card or sound server): the message cannot be played.</translation>
+    </message>
+    <message>
+        <source>La sortie audio « %1 » ne sait pas jouer du son mono 16 bits à %2 Hz.</source>
+        <translation>The audio output &quot;%1&quot; cannot play 16-bit mono sound at %2 Hz.</translation>
+    </message>
+    <message>
+        <source>La sortie audio « %1 » refuse de jouer.</source>
+        <translation>The audio output &quot;%1&quot; refuses to play.</translation>
+    </message>
+    <message>
+        <source>La sortie audio s&apos;est interrompue.</source>
+        <translation>The audio output stopped.</translation>
+    </message>
+</context>
+<context>
+    <name>SoundLoader</name>
+    <message>
+        <source>Le module audio de kesta (%1) ne se charge pas : %2</source>
+        <translation>The kesta audio module (%1) does not load: %2</translation>
+    </message>
+    <message>
+        <source>Le module audio de kesta est introuvable (cherché : %1).</source>
+        <translation>The kesta audio module cannot be found (looked in: %1).</translation>
+    </message>
+</context>
+<context>
+    <name>TfrmPrincipale</name>
+    <message>
+        <source>&amp;Mise à jour</source>
+        <translation>&amp;Update</translation>
+    </message>
+    <message>
+        <source>&amp;Quitter</source>
+        <translation>&amp;Quit</translation>
+    </message>
+    <message>
+        <source>Enregistrer le profil</source>
+        <translation>Save the profile</translation>
+    </message>
+    <message>
+        <source>Ouvrir un profil</source>
+        <translation>Open a profile</translation>
+    </message>
+    <message>
+        <source>Profils kesta (%1)</source>
+        <translation>kesta profiles (%1)</translation>
+    </message>
+    <message>
+        <source>KESTA15 - Séquenceur programmables 8 voies</source>
+        <translation>KESTA15 - 8-channel programmable sequencer</translation>
+    </message>
+    <message>
+        <source>KESTA23 - Micro générateur CTCSS</source>
+        <translation>KESTA23 - Micro CTCSS generator</translation>
+    </message>
+    <message>
+        <source>KESTA26 - ID Keyer</source>
+        <translation>KESTA26 - ID Keyer</translation>
+    </message>
+    <message>
+        <source>KESTA37 - Mini répéteur</source>
+        <translation>KESTA37 - Mini repeater</translation>
+    </message>
+    <message>
+        <source>&amp;Ouvrir…</source>
+        <translation>&amp;Open…</translation>
+    </message>
+    <message>
+        <source>Enregi&amp;strer…</source>
+        <translation>Sa&amp;ve…</translation>
+    </message>
+    <message>
+        <source>Enregistrer la page dans un profil</source>
+        <translation>Save the page in a profile</translation>
+    </message>
+    <message>
+        <source>De&amp;rnier envoi</source>
+        <translation>&amp;Last sent</translation>
+    </message>
+    <message>
+        <source>Remplir la page avec le dernier envoi du journal</source>
+        <translation>Fill the page with the last send from the history</translation>
+    </message>
+    <message>
+        <source>&amp;Journal…</source>
+        <translation>&amp;History…</translation>
+    </message>
+    <message>
+        <source>Ouvrir le journal des envois</source>
+        <translation>Open the history of sends</translation>
+    </message>
+    <message>
+        <source>Le journal ne contient encore aucun échange avec le %1.</source>
+        <translation>The history holds no exchange with the %1 yet.</translation>
+    </message>
+    <message>
+        <source>Modules</source>
+        <translation>Modules</translation>
+    </message>
+    <message>
+        <source>Quitter kesta (Ctrl+Q)</source>
+        <translation>Quit kesta (Ctrl+Q)</translation>
+    </message>
+    <message>
+        <source>Écrire au fabricant</source>
+        <translation>Write to the maker</translation>
+    </message>
+    <message>
+        <source>Ouvrir le site du fabricant</source>
+        <translation>Open the maker&apos;s web site</translation>
+    </message>
+</context>
+<context>
+    <name>UploadSequence</name>
+    <message>
+        <source>Envoi effectué.</source>
+        <translation>Sent.</translation>
+    </message>
+</context>
+<context>
+    <name>WavFile</name>
+    <message>
+        <source>Impossible d&apos;enregistrer le fichier %1 : %2</source>
+        <translation>Cannot save the file %1: %2</translation>
+    </message>
+    <message>
+        <source>le son est trop long pour un fichier WAV</source>
+        <translation>the sound is too long for a WAV file</translation>
+    </message>
+</context>
+</TS>
