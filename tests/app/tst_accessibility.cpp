@@ -33,6 +33,8 @@ namespace {
 
 constexpr int PtyPort = 9;
 constexpr int ModalTimeoutMs = 30000;
+// How long a key that must do nothing is given to do something anyway.
+constexpr int NoClickWaitMs = 300;
 constexpr int WelcomeEntry = 0;
 constexpr int Kesta15Entry = 1;
 constexpr int Kesta23Entry = 2;
@@ -117,7 +119,11 @@ private:
     // Types `key` in the window and answers every modal window it opens: the
     // port chooser with the pseudo-terminal, a message box with OK, any other
     // dialog with Escape.
-    Dialogs press(int key, Qt::KeyboardModifiers modifiers)
+    //
+    // Returns once a button of the window has been clicked and its action is
+    // over, or, for a key that must click nothing (`clicks` false), after a
+    // moment's wait.
+    Dialogs press(int key, Qt::KeyboardModifiers modifiers, bool clicks = true)
     {
         auto dialogs = std::make_shared<Dialogs>();
         auto answer = std::make_shared<std::function<void(QWidget *)>>();
@@ -142,9 +148,24 @@ private:
         m_window->activateWindow();
         if (!QTest::qWaitForWindowActive(m_window.get()))
             qWarning("the window is not active");
+        // Connected after the window's own actions, so it hears of the click
+        // once the action is over.
+        bool clicked = false;
+        QList<QMetaObject::Connection> connections;
+        const auto buttons = m_window->findChildren<QAbstractButton *>();
+        for (QAbstractButton *b : buttons)
+            connections << connect(b, &QAbstractButton::clicked, this,
+                                   [&clicked] { clicked = true; });
         QTest::keyClick(m_window.get(), Qt::Key(key), modifiers);
         // A mnemonic clicks its button a moment later, as a press would.
-        QTest::qWait(300);
+        if (clicks) {
+            if (!QTest::qWaitFor([&clicked] { return clicked; }, ModalTimeoutMs))
+                qWarning("the key clicked no button");
+        } else {
+            QTest::qWait(NoClickWaitMs);
+        }
+        for (const QMetaObject::Connection &c : std::as_const(connections))
+            disconnect(c);
         *answer = [](QWidget *) {};
         return *dialogs;
     }
@@ -278,7 +299,11 @@ private slots:
                              ? child<MessageEdit>(QStringLiteral("mmoTexte"))
                              : child<MessageEdit>(QStringLiteral("kesta37_mmoTexte"));
             QTest::keyClicks(edit, QStringLiteral("CQ"));
+            // Typed in the field, the key still sends.
+            edit->setFocus();
         }
+        if (effect == QLatin1String("uploads") && entry == Kesta23Entry)
+            child<QComboBox>(QStringLiteral("kesta23_Frequence"))->setFocus();
         QSignalSpy update(button("btnMiseAJour"), &QPushButton::clicked);
         const QString title = m_window->windowTitle();
 
@@ -333,8 +358,8 @@ private slots:
     {
         showEntry(Kesta15Entry);
         QVERIFY(press(Qt::Key_C, Qt::AltModifier).chooserShown);
-        press(Qt::Key_Q, Qt::ControlModifier);
-        press(Qt::Key_Q, Qt::AltModifier);
+        press(Qt::Key_Q, Qt::ControlModifier, false);
+        press(Qt::Key_Q, Qt::AltModifier, false);
         QVERIFY(m_window->isVisible());
         press(Qt::Key_C, Qt::AltModifier);
         QVERIFY(!child<SerialLink>(QStringLiteral("aCom"))->IsOpen());
