@@ -762,6 +762,11 @@
         <source>Le journal ne contient encore aucun échange avec le %1.</source>
         <translation>The history holds no exchange with the %1 yet.</translation>
     </message>
+    <message>
+        <source>:/images/bandeau.png</source>
+        <comment>the welcome banner, its words in this language</comment>
+        <translation>:/images/bandeau_en.png</translation>
+    </message>
 </context>
 <context>
     <name>UploadSequence</name>
