@@ -1,11 +1,13 @@
 #include "ufrmPrincipale.h"
 
+#include "Accessibility.h"
 #include "Fonctions_Diverses_01.h"
 #include "JournalWindow.h"
 #include "Kesta15Page.h"
 #include "Kesta23Page.h"
 #include "Kesta26Page.h"
 #include "Kesta37Page.h"
+#include "LinkLabel.h"
 #include "Look.h"
 #include "MakerContact.h"
 #include "Messages.h"
@@ -49,34 +51,6 @@ constexpr int BarButtonHeight = 25;
 constexpr QSize WelcomePictureSize(348, 272);
 constexpr QSize BannerSize(533, 98);
 
-// A label that acts as a link: blue, underlined, hand cursor.
-class LinkLabel : public QLabel
-{
-public:
-    LinkLabel(const QString &text, std::function<void()> onClick, QWidget *parent)
-        : QLabel(text, parent), m_onClick(std::move(onClick))
-    {
-        setTextFormat(Qt::PlainText);
-        QFont f = font();
-        f.setUnderline(true);
-        setFont(f);
-        QPalette p = palette();
-        p.setColor(QPalette::WindowText, Qt::blue);
-        setPalette(p);
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        QLabel::mouseReleaseEvent(event);
-        m_onClick();
-    }
-
-private:
-    std::function<void()> m_onClick;
-};
-
 } // namespace
 
 QFont TfrmPrincipale::windowFont()
@@ -115,6 +89,7 @@ TfrmPrincipale::TfrmPrincipale(const QString &executable, QWidget *parent, PageB
     for (const QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
         listPalette.setColor(QPalette::Inactive, role, listPalette.color(QPalette::Active, role));
     m_tvListe->setPalette(listPalette);
+    Accessibility::name(m_tvListe, tr("Modules"));
 
     auto *panel = new QWidget(this);
     panel->setObjectName(QStringLiteral("Panel2"));
@@ -130,17 +105,22 @@ TfrmPrincipale::TfrmPrincipale(const QString &executable, QWidget *parent, PageB
     bevel->setFrameShadow(QFrame::Sunken);
     bevel->setGeometry(8, 432, 577, 2);
 
-    m_btnMiseAJour = new QPushButton(tr("Mise à jour"), panel);
+    m_btnMiseAJour = new QPushButton(tr("&Mise à jour"), panel);
     m_btnMiseAJour->setObjectName(QStringLiteral("btnMiseAJour"));
     m_btnMiseAJour->setGeometry(8, 440, 73, 25);
     m_btnMiseAJour->setFocusPolicy(Qt::NoFocus);
     connect(m_btnMiseAJour, &QPushButton::clicked, this, &TfrmPrincipale::btnMiseAJourClick);
 
-    m_btnQuitter = new QPushButton(tr("Quitter"), panel);
+    m_btnQuitter = new QPushButton(tr("&Quitter"), panel);
     m_btnQuitter->setObjectName(QStringLiteral("btnQuitter"));
     m_btnQuitter->setGeometry(504, 440, 73, 25);
     m_btnQuitter->setFocusPolicy(Qt::NoFocus);
     connect(m_btnQuitter, &QPushButton::clicked, this, &TfrmPrincipale::btnQuitterClick);
+    // The window has no close box: Ctrl+Q quits too, when « Quitter » may (a
+    // disabled button ignores click()).
+    Accessibility::describe(m_btnQuitter, tr("Quitter kesta (Ctrl+Q)"));
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this), &QShortcut::activated,
+            m_btnQuitter, &QPushButton::click);
 
     m_memory = std::make_unique<ModuleMemory>();
     createProfileButtons(panel);
@@ -259,9 +239,10 @@ QWidget *TfrmPrincipale::createWelcomePage()
     banner->setObjectName(QStringLiteral("imgBandeau"));
     banner->setGeometry(QRect(QPoint(24, 296), BannerSize));
 
-    auto *email = new LinkLabel(
-        MakerContact::email(), [this] { lblEmailClick(); }, page);
+    auto *email = new LinkLabel(MakerContact::email(), page);
     email->setObjectName(QStringLiteral("lblEmail"));
+    Accessibility::describe(email, tr("Écrire au fabricant"));
+    connect(email, &LinkLabel::activated, this, &TfrmPrincipale::lblEmailClick);
     email->move(24, 400);
     email->adjustSize();
 
@@ -271,9 +252,10 @@ QWidget *TfrmPrincipale::createWelcomePage()
     notice->move(264, 400);
     notice->adjustSize();
 
-    auto *site = new LinkLabel(
-        MakerContact::webHost(), [this] { lblSiteClick(); }, page);
+    auto *site = new LinkLabel(MakerContact::webHost(), page);
     site->setObjectName(QStringLiteral("lblSite"));
+    Accessibility::describe(site, tr("Ouvrir le site du fabricant"));
+    connect(site, &LinkLabel::activated, this, &TfrmPrincipale::lblSiteClick);
     site->move(480, 400);
     site->adjustSize();
 

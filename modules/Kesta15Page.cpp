@@ -1,5 +1,6 @@
 #include "Kesta15Page.h"
 
+#include "Accessibility.h"
 #include "Messages.h"
 #include "NumericField.h"
 #include "SequencerSession.h"
@@ -36,20 +37,28 @@ Kesta15Page::Kesta15Page(QWidget *parent) : ModulePage(QStringLiteral("jspKESTA1
     connect(m_link, &SerialLink::failed, this, &Kesta15Page::onLinkFailed);
 
     addTitle(tr("KESTA15 - Séquenceur programmables 8 voies"));
-    addLabel(tr("Nombre de voies"), FieldsLeft, 48);
+    QLabel *channels = addLabel(tr("Nombre de voies"), FieldsLeft, 48);
     m_edtNbVoie = NumericField::place(this, QStringLiteral("edtNbVoie"), FieldsLeft, 64, FieldWidth,
                                       Limits::Channels);
+    Accessibility::tieCaption(channels, m_edtNbVoie);
+    Accessibility::describe(m_edtNbVoie,
+                            Accessibility::rangeDescription(channels->text(), Limits::Channels));
     for (int i = 0; i < TempoCount; ++i) {
         const int x = FieldsLeft + FieldSpacing * i;
-        addLabel(tr("Tempo %1").arg(i + 1), x, 88);
-        m_edtT[size_t(i)] = NumericField::place(this, QStringLiteral("edtT%1").arg(i + 1), x, 104,
-                                                FieldWidth, Limits::Tempo);
+        QLabel *tempo = addLabel(tr("Tempo %1").arg(i + 1), x, 88);
+        NumericField *field = NumericField::place(this, QStringLiteral("edtT%1").arg(i + 1), x, 104,
+                                                  FieldWidth, Limits::Tempo);
+        Accessibility::tieCaption(tempo, field);
+        Accessibility::describe(field,
+                                Accessibility::rangeDescription(tempo->text(), Limits::Tempo));
+        m_edtT[size_t(i)] = field;
     }
 
-    m_connecter = addButton(QStringLiteral("kesta15_Connecter"), tr("Connecter"), 128, 176);
-    m_identifier = addButton(QStringLiteral("kesta15_btnIdentifier"), tr("Identifier"), 208, 176);
-    m_envoyer = addButton(QStringLiteral("kesta15_btnEnvoyer"), tr("Envoyer"), 288, 176);
-    m_lecture = addButton(QStringLiteral("kesta15_btnLecture"), tr("Lecture"), 368, 176);
+    // Every button has its mnemonic; « Connecter » keeps Alt+C as « Déconnecter ».
+    m_connecter = addButton(QStringLiteral("kesta15_Connecter"), connectText(false), 128, 176);
+    m_identifier = addButton(QStringLiteral("kesta15_btnIdentifier"), tr("&Identifier"), 208, 176);
+    m_envoyer = addButton(QStringLiteral("kesta15_btnEnvoyer"), tr("&Envoyer"), 288, 176);
+    m_lecture = addButton(QStringLiteral("kesta15_btnLecture"), tr("&Lecture"), 368, 176);
     connect(m_connecter, &QPushButton::clicked, this, &Kesta15Page::kesta15_ConnecterClick);
     connect(m_identifier, &QPushButton::clicked, this, &Kesta15Page::kesta15_btnIdentifierClick);
     connect(m_envoyer, &QPushButton::clicked, this, &Kesta15Page::kesta15_btnEnvoyerClick);
@@ -72,6 +81,11 @@ Kesta15Page::Kesta15Page(QWidget *parent) : ModulePage(QStringLiteral("jspKESTA1
 
 Kesta15Page::~Kesta15Page() = default;
 
+QString Kesta15Page::connectText(bool connected)
+{
+    return connected ? tr("Dé&connecter") : tr("&Connecter");
+}
+
 ReplyReceiver *Kesta15Page::receiver() const
 {
     return m_session->receiver();
@@ -87,7 +101,7 @@ void Kesta15Page::setConnected(bool connected)
         m_lblConnexion->setToolTip(QString());
     }
     m_lblConnexion->adjustSize();
-    m_connecter->setText(connected ? tr("Déconnecter") : tr("Connecter"));
+    m_connecter->setText(connectText(connected));
     m_identifier->setEnabled(connected);
     m_envoyer->setEnabled(connected);
     m_lecture->setEnabled(connected);

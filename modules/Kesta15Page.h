@@ -38,6 +38,9 @@ public:
     void kesta15_btnEnvoyerClick();
 
 private:
+    // The connect button's text: « &Connecter », or « Dé&connecter » while
+    // connected (the same Alt+C).
+    static QString connectText(bool connected);
     void setConnected(bool connected);
     void onLinkFailed(const QString &reason);
     void applySettings(const Sequencer::Settings &settings);

@@ -1,11 +1,13 @@
 #include "Kesta23Page.h"
 
+#include "Accessibility.h"
 #include "CtcssFrame.h"
 #include "SerialLink.h"
 #include "UploadPlan.h"
 #include "UploadSequence.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 
 namespace {
@@ -18,7 +20,7 @@ Kesta23Page::Kesta23Page(QWidget *parent) : ModulePage(QStringLiteral("jspKESTA2
         new SerialLink(QStringLiteral("kesta23_com"), SerialLink::ControlLines::Asserted, this);
 
     addTitle(tr("KESTA23 - Micro générateur CTCSS"));
-    addLabel(tr("Fréquence"), 8, 32);
+    QLabel *caption = addLabel(tr("Fréquence"), 8, 32);
 
     m_frequence = new QComboBox(this);
     m_frequence->setObjectName(QStringLiteral("kesta23_Frequence"));
@@ -28,8 +30,12 @@ Kesta23Page::Kesta23Page(QWidget *parent) : ModulePage(QStringLiteral("jspKESTA2
     m_frequence->resize(145, m_frequence->sizeHint().height());
     m_frequence->addItems(Ctcss::CtcssTable());
     m_frequence->setCurrentIndex(0);
+    Accessibility::tieCaption(caption, m_frequence);
+    Accessibility::describe(
+        m_frequence,
+        tr("Tonalité que le module produit, en Hz, parmi ses %1").arg(m_frequence->count()));
 
-    m_envoyer = addButton(QStringLiteral("kesta23_btnEnvoyer"), tr("Envoyer"), 504, 328);
+    m_envoyer = addButton(QStringLiteral("kesta23_btnEnvoyer"), tr("&Envoyer"), 504, 328);
     connect(m_envoyer, &QPushButton::clicked, this, &Kesta23Page::kesta23_btnEnvoyerClick);
 }
 

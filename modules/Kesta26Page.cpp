@@ -1,5 +1,6 @@
 #include "Kesta26Page.h"
 
+#include "Accessibility.h"
 #include "KeyerControls.h"
 #include "KeyerEncoding.h"
 #include "MessageEdit.h"
@@ -42,39 +43,47 @@ Kesta26Page::Kesta26Page(QWidget *parent) : ModulePage(QStringLiteral("jspKESTA2
     demande->setGeometry(8, 136, 169, 129);
     m_demandeActif = new RadioGroup(QStringLiteral("kesta26_rgoDemandeActif"), {}, offOn, demande);
     m_demandeActif->setGeometry(8, 16, 153, 49);
+    Accessibility::name(m_demandeActif, demande->title());
     m_message = new RadioGroup(QStringLiteral("kesta26_rgoMessage"), {},
                                {tr("En fin de message"), tr("En début de message")}, demande);
     m_message->setGeometry(8, 64, 153, 57);
     m_message->setEnabled(false);
+    Accessibility::name(m_message, tr("Position de l'ID dans le message"));
 
     auto *balise = new QGroupBox(tr("Beep de synchro balise"), this);
     balise->setObjectName(QStringLiteral("kesta26_gboBalise"));
     balise->setGeometry(192, 136, 169, 129);
     m_baliseActif = new RadioGroup(QStringLiteral("kesta26_rgoBaliseActif"), {}, offOn, balise);
     m_baliseActif->setGeometry(8, 16, 153, 49);
+    Accessibility::name(m_baliseActif, balise->title());
     QLabel *duree = addLabel(tr("Durée en seconde"), 40, 72, balise);
     duree->setObjectName(QStringLiteral("kesta26_lblDuree"));
     duree->setEnabled(false);
     m_duree = NumericField::place(balise, QStringLiteral("kesta26_edtduree"), 40, 88, 81,
                                   Limits::BeaconBeepSeconds);
     m_duree->setEnabled(false);
+    Accessibility::tieCaption(duree, m_duree);
+    Accessibility::describe(m_duree,
+                            Accessibility::rangeDescription(tr("Durée du beep en secondes"),
+                                                            Limits::BeaconBeepSeconds));
 
     centredCaption(tr("Intervalle de transmission du message"), this, 368, 569, 152);
-    addLabel(tr("Heure"), 416, 168);
-    addLabel(tr("Minutes"), 464, 168);
+    QLabel *hours = addLabel(tr("Heure"), 416, 168);
+    QLabel *minutes = addLabel(tr("Minutes"), 464, 168);
     m_heure = NumericField::place(this, QStringLiteral("kesta26_edtHeure"), 416, 184, 41,
                                   Limits::IntervalHours);
     m_minute = NumericField::place(this, QStringLiteral("kesta26_edtMinute"), 464, 184, 41,
                                    Limits::IntervalMinutes);
-    centredCaption(tr("Vitesse de transmission du message"), this, 368, 569, 216);
+    QLabel *speed = centredCaption(tr("Vitesse de transmission du message"), this, 368, 569, 216);
     m_vitesse = NumericField::place(this, QStringLiteral("kesta26_edtVitesse"), 416, 232, 89,
                                     Limits::WordsPerMinute);
+    KeyerControls::describeTiming(hours, m_heure, minutes, m_minute, speed, m_vitesse);
     addLabel(tr("WPM"), 512, 240);
 
     m_tonalite = KeyerControls::addToneBox(this, QStringLiteral("kesta26"), 8, 288);
     m_kBeep = KeyerControls::addKBeep(this, QStringLiteral("kesta26"), 192, 288);
 
-    m_envoyer = addButton(QStringLiteral("kesta26_btnEnvoyer"), tr("Envoyer"), 504, 328);
+    m_envoyer = addButton(QStringLiteral("kesta26_btnEnvoyer"), tr("&Envoyer"), 504, 328);
     connect(m_envoyer, &QPushButton::clicked, this, &Kesta26Page::kesta26_btnEnvoyerClick);
     m_lblEnvoi = KeyerControls::addProgressLabel(this, QStringLiteral("kesta26"));
     m_pbEnvoi =

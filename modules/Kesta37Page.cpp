@@ -1,5 +1,6 @@
 #include "Kesta37Page.h"
 
+#include "Accessibility.h"
 #include "KeyerControls.h"
 #include "KeyerEncoding.h"
 #include "MessageEdit.h"
@@ -31,14 +32,15 @@ Kesta37Page::Kesta37Page(QWidget *parent) : ModulePage(QStringLiteral("jspKESTA3
     m_kBeep = KeyerControls::addKBeep(this, QStringLiteral("kesta37"), 8, 200);
 
     addLabel(tr("Intervalle de transmission du message"), 376, 152);
-    addLabel(tr("Heure"), 376, 168);
-    addLabel(tr("Minutes"), 424, 168);
+    QLabel *hours = addLabel(tr("Heure"), 376, 168);
+    QLabel *minutes = addLabel(tr("Minutes"), 424, 168);
     m_heure = NumericField::place(this, QStringLiteral("kesta37_edtHeure"), 376, 184, 41,
                                   Limits::IntervalHours);
     m_minute = NumericField::place(this, QStringLiteral("kesta37_edtMinute"), 424, 184, 41,
                                    Limits::IntervalMinutes);
 
-    addLabel(tr("Tempo Squelch"), 376, 208)->setObjectName(QStringLiteral("kesta37_lblSquelch"));
+    QLabel *squelch = addLabel(tr("Tempo Squelch"), 376, 208);
+    squelch->setObjectName(QStringLiteral("kesta37_lblSquelch"));
     m_squelch = new DecimalField(this);
     m_squelch->setObjectName(QStringLiteral("kesta37_edtSquelch"));
     m_squelch->setGeometry(376, 224, 49, 21);
@@ -48,15 +50,20 @@ Kesta37Page::Kesta37Page(QWidget *parent) : ModulePage(QStringLiteral("jspKESTA3
                         Limits::SquelchTenths.maximum / TenthsPerSecond);
     m_squelch->setSingleStep(Limits::SquelchTenths.step / TenthsPerSecond);
     m_squelch->setValue(Limits::SquelchTenths.initial / TenthsPerSecond);
+    Accessibility::tieCaption(squelch, m_squelch);
+    Accessibility::describe(m_squelch, Accessibility::rangeDescription(
+                                           tr("Tempo squelch en secondes"), Limits::SquelchTenths,
+                                           int(TenthsPerSecond), m_squelch->locale()));
 
-    addLabel(tr("Vitesse de transmission du message"), 376, 248);
+    QLabel *speed = addLabel(tr("Vitesse de transmission du message"), 376, 248);
     m_vitesse = NumericField::place(this, QStringLiteral("kesta37_edtVitesse"), 376, 264, 89,
                                     Limits::WordsPerMinute);
+    KeyerControls::describeTiming(hours, m_heure, minutes, m_minute, speed, m_vitesse);
     // Beside its field, as on the ID keyer page; under "Envoyer" it could not
     // be seen.
     addLabel(tr("WPM"), 472, 272);
 
-    m_envoyer = addButton(QStringLiteral("kesta37_btnEnvoyer"), tr("Envoyer"), 504, 328);
+    m_envoyer = addButton(QStringLiteral("kesta37_btnEnvoyer"), tr("&Envoyer"), 504, 328);
     connect(m_envoyer, &QPushButton::clicked, this, &Kesta37Page::kesta37_btnEnvoyerClick);
     m_lblEnvoi = KeyerControls::addProgressLabel(this, QStringLiteral("kesta37"));
     m_pbEnvoi =

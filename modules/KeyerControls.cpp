@@ -1,5 +1,6 @@
 #include "KeyerControls.h"
 
+#include "Accessibility.h"
 #include "KeyerEncoding.h"
 #include "MessageEdit.h"
 #include "Messages.h"
@@ -47,8 +48,8 @@ QString remainingText(int remaining)
 
 MessageEdit *addMessage(QWidget *page, const QString &editName, const QString &counterName)
 {
-    ModulePage::placeLabel(Text::tr("Texte à envoyer (192 caractères maximum)"), page, FieldX,
-                           CaptionY);
+    QLabel *caption = ModulePage::placeLabel(Text::tr("Texte à envoyer (192 caractères maximum)"),
+                                             page, FieldX, CaptionY);
 
     QLabel *counter =
         ModulePage::placeLabel(remainingText(Keyer::MaxMessageLength), page, 0, CaptionY);
@@ -63,6 +64,11 @@ MessageEdit *addMessage(QWidget *page, const QString &editName, const QString &c
     edit->setGeometry(FieldX, FieldY, FieldWidth, FieldHeight);
     QObject::connect(edit, &MessageEdit::textChanged, counter,
                      [edit, counter] { counter->setText(remainingText(edit->remaining())); });
+    Accessibility::tieCaption(caption, edit);
+    Accessibility::describe(edit,
+                            Text::tr("Message Morse de %1 caractères au plus ; caractères "
+                                     "autorisés : A-Z a-z 0-9 ' ( ) : , - / . ? \" et l'espace")
+                                .arg(Keyer::MaxMessageLength));
 
     makeBlue(ModulePage::placeLabel(
         Text::tr("Caractères autorisés: A-Z a-z 0-9 ' ( ) : , - / . ? \" espace "), page, FieldX,
@@ -78,6 +84,8 @@ NumericField *addToneBox(QWidget *page, const QString &prefix, int x, int y)
     NumericField *tone = NumericField::place(box, prefix + QStringLiteral("_edtTonalite"), 40, 24,
                                              81, Limits::ToneHz);
     ModulePage::placeLabel(Text::tr("Hz"), box, 128, 32);
+    Accessibility::name(tone, Text::tr("Tonalité"));
+    Accessibility::describe(tone, Accessibility::rangeDescription(box->title(), Limits::ToneHz));
     return tone;
 }
 
@@ -106,8 +114,26 @@ QProgressBar *addProgressBar(QWidget *page, const QString &prefix, int steps)
     bar->setGeometry(8, 392, 569, 25);
     bar->setRange(0, steps);
     bar->setValue(0);
+    Accessibility::name(bar, Text::tr("Progression de l'envoi"));
     bar->hide();
     return bar;
+}
+
+void describeTiming(QLabel *hoursCaption, NumericField *hours, QLabel *minutesCaption,
+                    NumericField *minutes, QLabel *speedCaption, NumericField *wordsPerMinute)
+{
+    Accessibility::tieCaption(hoursCaption, hours);
+    Accessibility::describe(
+        hours, Accessibility::rangeDescription(Text::tr("Heures de l'intervalle de transmission"),
+                                               Limits::IntervalHours));
+    Accessibility::tieCaption(minutesCaption, minutes);
+    Accessibility::describe(
+        minutes, Accessibility::rangeDescription(
+                     Text::tr("Minutes de l'intervalle de transmission"), Limits::IntervalMinutes));
+    Accessibility::tieCaption(speedCaption, wordsPerMinute);
+    Accessibility::describe(
+        wordsPerMinute, Accessibility::rangeDescription(
+                            Text::tr("Vitesse en mots par minute (WPM)"), Limits::WordsPerMinute));
 }
 
 QByteArray messageBlock(QWidget *page, const MessageEdit *message)

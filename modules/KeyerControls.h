@@ -32,9 +32,15 @@ NumericField *addToneBox(QWidget *page, const QString &prefix, int x, int y);
 RadioGroup *addKBeep(QWidget *page, const QString &prefix, int x, int y);
 
 // "Envoi en cours..." (<prefix>_lblEnvoi) and the progress bar
-// (<prefix>_pbEnvoi, 0 to `steps`), both hidden until an upload runs.
+// (<prefix>_pbEnvoi, 0 to `steps`, named « Progression de l'envoi »), both
+// hidden until an upload runs.
 QLabel *addProgressLabel(QWidget *page, const QString &prefix);
 QProgressBar *addProgressBar(QWidget *page, const QString &prefix, int steps);
+
+// Ties the interval and speed fields to their captions and tells their units
+// and bounds.
+void describeTiming(QLabel *hoursCaption, NumericField *hours, QLabel *minutesCaption,
+                    NumericField *minutes, QLabel *speedCaption, NumericField *wordsPerMinute);
 
 // The message block of the page's text, or an empty block after telling the
 // user that there is nothing to send.

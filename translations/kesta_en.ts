@@ -2,6 +2,17 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="fr">
 <context>
+    <name>Accessibility</name>
+    <message>
+        <source>de %1 à %2</source>
+        <translation>from %1 to %2</translation>
+    </message>
+    <message>
+        <source>, par pas de %1</source>
+        <translation>, in steps of %1</translation>
+    </message>
+</context>
+<context>
     <name>Journal</name>
     <message>
         <source>Lecture · %1</source>
@@ -90,20 +101,20 @@
         <translation>Delay %1</translation>
     </message>
     <message>
-        <source>Connecter</source>
-        <translation>Connect</translation>
+        <source>&amp;Connecter</source>
+        <translation>&amp;Connect</translation>
     </message>
     <message>
-        <source>Identifier</source>
-        <translation>Identify</translation>
+        <source>&amp;Identifier</source>
+        <translation>&amp;Identify</translation>
     </message>
     <message>
-        <source>Envoyer</source>
-        <translation>Send</translation>
+        <source>&amp;Envoyer</source>
+        <translation>&amp;Send</translation>
     </message>
     <message>
-        <source>Lecture</source>
-        <translation>Read</translation>
+        <source>&amp;Lecture</source>
+        <translation>&amp;Read</translation>
     </message>
     <message>
         <source>Non connecté</source>
@@ -114,8 +125,8 @@
         <translation>Connected to COM%1</translation>
     </message>
     <message>
-        <source>Déconnecter</source>
-        <translation>Disconnect</translation>
+        <source>Dé&amp;connecter</source>
+        <translation>Dis&amp;connect</translation>
     </message>
 </context>
 <context>
@@ -129,8 +140,12 @@
         <translation>Frequency</translation>
     </message>
     <message>
-        <source>Envoyer</source>
-        <translation>Send</translation>
+        <source>&amp;Envoyer</source>
+        <translation>&amp;Send</translation>
+    </message>
+    <message>
+        <source>Tonalité que le module produit, en Hz, parmi ses %1</source>
+        <translation>Tone the module makes, in Hz, one of its %1</translation>
     </message>
 </context>
 <context>
@@ -188,8 +203,16 @@
         <translation>WPM</translation>
     </message>
     <message>
-        <source>Envoyer</source>
-        <translation>Send</translation>
+        <source>&amp;Envoyer</source>
+        <translation>&amp;Send</translation>
+    </message>
+    <message>
+        <source>Position de l&apos;ID dans le message</source>
+        <translation>Position of the ID in the message</translation>
+    </message>
+    <message>
+        <source>Durée du beep en secondes</source>
+        <translation>Beep duration in seconds</translation>
     </message>
 </context>
 <context>
@@ -223,8 +246,12 @@
         <translation>WPM</translation>
     </message>
     <message>
-        <source>Envoyer</source>
-        <translation>Send</translation>
+        <source>&amp;Envoyer</source>
+        <translation>&amp;Send</translation>
+    </message>
+    <message>
+        <source>Tempo squelch en secondes</source>
+        <translation>Squelch delay in seconds</translation>
     </message>
 </context>
 <context>
@@ -268,6 +295,30 @@
     <message>
         <source>Vous devez saisir un texte</source>
         <translation>You must enter a text</translation>
+    </message>
+    <message>
+        <source>Message Morse de %1 caractères au plus ; caractères autorisés : A-Z a-z 0-9 &apos; ( ) : , - / . ? &quot; et l&apos;espace</source>
+        <translation>Morse message of at most %1 characters; allowed characters: A-Z a-z 0-9 &apos; ( ) : , - / . ? &quot; and the space</translation>
+    </message>
+    <message>
+        <source>Tonalité</source>
+        <translation>Tone</translation>
+    </message>
+    <message>
+        <source>Progression de l&apos;envoi</source>
+        <translation>Upload progress</translation>
+    </message>
+    <message>
+        <source>Heures de l&apos;intervalle de transmission</source>
+        <translation>Hours of the transmission interval</translation>
+    </message>
+    <message>
+        <source>Minutes de l&apos;intervalle de transmission</source>
+        <translation>Minutes of the transmission interval</translation>
+    </message>
+    <message>
+        <source>Vitesse en mots par minute (WPM)</source>
+        <translation>Speed in words per minute (WPM)</translation>
     </message>
 </context>
 <context>
@@ -695,12 +746,12 @@
 <context>
     <name>TfrmPrincipale</name>
     <message>
-        <source>Mise à jour</source>
-        <translation>Update</translation>
+        <source>&amp;Mise à jour</source>
+        <translation>&amp;Update</translation>
     </message>
     <message>
-        <source>Quitter</source>
-        <translation>Quit</translation>
+        <source>&amp;Quitter</source>
+        <translation>&amp;Quit</translation>
     </message>
     <message>
         <source>Enregistrer le profil</source>
@@ -761,6 +812,22 @@
     <message>
         <source>Le journal ne contient encore aucun échange avec le %1.</source>
         <translation>The history holds no exchange with the %1 yet.</translation>
+    </message>
+    <message>
+        <source>Modules</source>
+        <translation>Modules</translation>
+    </message>
+    <message>
+        <source>Quitter kesta (Ctrl+Q)</source>
+        <translation>Quit kesta (Ctrl+Q)</translation>
+    </message>
+    <message>
+        <source>Écrire au fabricant</source>
+        <translation>Write to the maker</translation>
+    </message>
+    <message>
+        <source>Ouvrir le site du fabricant</source>
+        <translation>Open the maker&apos;s web site</translation>
     </message>
     <message>
         <source>:/images/bandeau.png</source>

@@ -119,6 +119,12 @@ private:
     QHash<quint8, QByteArray> m_answers;
 };
 
+// A button's text as the user reads it, without the '&' of its mnemonic.
+QString shownText(const QPushButton *button)
+{
+    return QString(button->text()).remove(QLatin1Char('&'));
+}
+
 } // namespace
 
 // The sequencer page in the main window, against a module played on a
@@ -185,9 +191,9 @@ private:
     bool isDisconnected() const
     {
         return lblConnexion()->text() == QStringLiteral("Non connecté") &&
-               connecter()->text() == QStringLiteral("Connecter") && !identifier()->isEnabled() &&
-               !envoyer()->isEnabled() && !lecture()->isEnabled() && list()->isEnabled() &&
-               quit()->isEnabled() && !m_page->link()->IsOpen();
+               shownText(connecter()) == QStringLiteral("Connecter") &&
+               !identifier()->isEnabled() && !envoyer()->isEnabled() && !lecture()->isEnabled() &&
+               list()->isEnabled() && quit()->isEnabled() && !m_page->link()->IsOpen();
     }
     // Clicks and returns how long the click took to return.
     static qint64 timedClick(QPushButton *b)
@@ -254,7 +260,7 @@ private slots:
 
         QCOMPARE(lblConnexion()->text(), QStringLiteral("Connecté au COM3"));
         QCOMPARE(lblConnexion()->toolTip(), m_pty->slavePath());
-        QCOMPARE(connecter()->text(), QStringLiteral("Déconnecter"));
+        QCOMPARE(shownText(connecter()), QStringLiteral("Déconnecter"));
         QVERIFY(identifier()->isEnabled());
         QVERIFY(envoyer()->isEnabled());
         QVERIFY(lecture()->isEnabled());
