@@ -227,7 +227,9 @@ QWidget *TfrmPrincipale::createWelcomePage()
     // The pictures are read meanwhile: the first text of the page waits for
     // the system's fonts.
     Picture welcomePicture(QStringLiteral(":/images/accueil.png"), WelcomePictureSize);
-    Picture bannerPicture(QStringLiteral(":/images/bandeau.png"), BannerSize);
+    // The banner has words on it: the translation names its own picture.
+    Picture bannerPicture(
+        tr(":/images/bandeau.png", "the welcome banner, its words in this language"), BannerSize);
 
     auto *welcome = new QLabel(page);
     welcome->setObjectName(QStringLiteral("imgAccueil"));

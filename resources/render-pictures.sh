@@ -22,7 +22,7 @@ done
 # without an alpha channel: an opaque picture is decoded and drawn at a third
 # of the cost, at start-up.
 window_colour='#f0f0f0'
-for picture in "accueil 348 272" "bandeau 533 98"; do
+for picture in "accueil 348 272" "bandeau 533 98" "bandeau_en 533 98"; do
   set -- $picture
   render "images/$1.svg" "$2" "$3" "images/$1.png" --background-color "$window_colour"
   render "images/$1.svg" $(($2 * 2)) $(($3 * 2)) "images/$1@2x.png" --background-color "$window_colour"

@@ -829,6 +829,11 @@
         <source>Ouvrir le site du fabricant</source>
         <translation>Open the maker&apos;s web site</translation>
     </message>
+    <message>
+        <source>:/images/bandeau.png</source>
+        <comment>the welcome banner, its words in this language</comment>
+        <translation>:/images/bandeau_en.png</translation>
+    </message>
 </context>
 <context>
     <name>UploadSequence</name>

@@ -64,6 +64,7 @@ private slots:
         QTest::addColumn<bool>("english");
         QTest::addColumn<QStringList>("buttons"); // Quitter, Mise à jour, KESTA15 Envoyer, Lecture
         QTest::addColumn<QString>("duration");    // the preview's duration of "E" at 20 WPM
+        QTest::addColumn<QString>("banner");      // the welcome page's banner, with words on it
 
         const QStringList english = {QStringLiteral("Quit"), QStringLiteral("Update"),
                                      QStringLiteral("Send"), QStringLiteral("Read")};
@@ -74,14 +75,15 @@ private slots:
         const QString frenchDuration =
             QStringLiteral("Durée du message\u00A0: 0,1\u00A0s\u00A0à\u00A020\u00A0WPM");
         QTest::newRow("en_US") << QLocale(QStringLiteral("en_US")) << true << english
-                               << englishDuration;
+                               << englishDuration << QStringLiteral(":/images/bandeau_en.png");
         QTest::newRow("en_GB") << QLocale(QStringLiteral("en_GB")) << true << english
-                               << englishDuration;
+                               << englishDuration << QStringLiteral(":/images/bandeau_en.png");
         QTest::newRow("fr_FR") << QLocale(QStringLiteral("fr_FR")) << false << french
-                               << frenchDuration;
-        QTest::newRow("C") << QLocale::c() << false << french << frenchDuration;
+                               << frenchDuration << QStringLiteral(":/images/bandeau.png");
+        QTest::newRow("C") << QLocale::c() << false << french << frenchDuration
+                           << QStringLiteral(":/images/bandeau.png");
         QTest::newRow("de_DE") << QLocale(QStringLiteral("de_DE")) << false << french
-                               << frenchDuration;
+                               << frenchDuration << QStringLiteral(":/images/bandeau.png");
     }
 
     void windowFollowsTheDesktopLanguage()
@@ -90,6 +92,7 @@ private slots:
         QFETCH(bool, english);
         QFETCH(QStringList, buttons);
         QFETCH(QString, duration);
+        QFETCH(QString, banner);
 
         QCOMPARE(installTranslations(*QCoreApplication::instance(), locale),
                  english ? QLocale::English : QLocale::French);
@@ -111,6 +114,11 @@ private slots:
         for (int i = 0; i < buttons.size(); ++i)
             QCOMPARE(shownText(window.findChild<QPushButton *>(QLatin1String(names[i]))),
                      buttons.at(i));
+
+        const auto *picture = window.findChild<QLabel *>(QStringLiteral("imgBandeau"));
+        QVERIFY(picture);
+        QCOMPARE(picture->pixmap().toImage().convertToFormat(QImage::Format_RGB32),
+                 QImage(banner).convertToFormat(QImage::Format_RGB32));
 
         // Texts made below the window follow the language too, numbers included.
         QCOMPARE(Morse::durationText(Morse::Keying(QStringLiteral("E")).units(), 20), duration);
