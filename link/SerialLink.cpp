@@ -495,6 +495,7 @@ bool SerialLink::waitUntilSent(Wait wait)
         QEventLoop loop;
         QTimer poll;
         poll.setInterval(ClosePollMs);
+        poll.setTimerType(Qt::PreciseTimer);
         // `this` as the context: a link destroyed during the wait is never
         // looked at again.
         connect(&poll, &QTimer::timeout, this, [&] {

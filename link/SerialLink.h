@@ -35,8 +35,10 @@ public:
     // adapter's own transmit buffer (a few hundred bytes, up to about 2.5 s at
     // 2400 baud) and the system's latency.
     static constexpr int CloseMarginMs = 3000;
-    // How often Close() looks at the queue while it waits.
-    static constexpr int ClosePollMs = 10;
+    // How often Close() looks at the queue while it waits: often enough that
+    // the wait ends within a millisecond of the line going quiet (a drain on
+    // a healthy line takes no more than the last frame's few milliseconds).
+    static constexpr int ClosePollMs = 1;
 
     // The time `bytes` take on the line at BaudRate, rounded up.
     static constexpr qint64 LineTimeMs(qint64 bytes)
