@@ -266,7 +266,7 @@ QWidget *TfrmPrincipale::createWelcomePage()
 
 void TfrmPrincipale::setPortCatalog(const PortCatalog &catalog)
 {
-    m_catalog = std::make_unique<PortCatalog>(catalog);
+    m_catalog = catalog;
     for (ModulePage *page : std::as_const(m_pages))
         page->setPortCatalog(catalog);
 }

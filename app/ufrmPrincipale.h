@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ModuleMemory.h"
+#include "PortCatalog.h"
 #include "Profile.h"
 
 #include <QList>
@@ -8,9 +9,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class ModulePage;
-class PortCatalog;
 class QDragEnterEvent;
 class QDragMoveEvent;
 class QDropEvent;
@@ -131,7 +132,7 @@ private:
     QPushButton *m_btnJournal = nullptr;
     QList<ModulePage *> m_pages;
     PageBuilding m_building;
-    std::unique_ptr<PortCatalog> m_catalog; // set before the pages were built
+    std::optional<PortCatalog> m_catalog; // set before the pages were built
     QString m_versionText;
     std::function<void(const QUrl &)> m_openUrl;
     FileChooser m_chooseFile;
