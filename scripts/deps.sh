@@ -7,7 +7,7 @@ KESTA_PACKAGES=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-serialport-dev qt6-svg-dev qt6-multimedia-dev libgl-dev libfontconfig-dev
   # the English translation's tools, and Qt's own translations of its dialogs
-  qt6-l10n-tools qt6-translations-l10n
+  qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
   fonts-dejavu-core fonts-liberation2
   xvfb xauth imagemagick
   # the Debian package and its checks, the icon renderer, screenshots
