@@ -131,8 +131,7 @@ private:
     // port. The test reads what reaches `pty` unless a simulator plays the
     // module there (`readWire` false).
     Run runCli(QStringList arguments, PseudoTerminal *pty, const During &during = {},
-               const QString &runtimeDir = {}, bool readWire = true,
-               const QByteArray &input = {})
+               const QString &runtimeDir = {}, bool readWire = true, const QByteArray &input = {})
     {
         if (pty)
             arguments.replaceInStrings(PortMark, pty->slavePath());
@@ -828,15 +827,15 @@ private slots:
 
         QTest::newRow("ctcss") << QStringList{"ctcss", "--port", PortMark, "--tone", "88,5"}
                                << false;
-        QTest::newRow("idkeyer")
-            << QStringList{"idkeyer", "--port",   PortMark, "--message", " CQ DE F1ABC ",
-                           "--wpm",   "35",       "--interval", "2:05",  "--k-beep",
-                           "--beacon-beep"}
-            << false;
-        QTest::newRow("repeater")
-            << QStringList{"repeater", "--port",    PortMark, "--message", "N0CALL/R",
-                           "--squelch", "2,3",      "--tone", "3000"}
-            << false;
+        QTest::newRow("idkeyer") << QStringList{"idkeyer",   "--port",        PortMark,
+                                                "--message", " CQ DE F1ABC ", "--wpm",
+                                                "35",        "--interval",    "2:05",
+                                                "--k-beep",  "--beacon-beep"}
+                                 << false;
+        QTest::newRow("repeater") << QStringList{"repeater",  "--port",   PortMark,
+                                                 "--message", "N0CALL/R", "--squelch",
+                                                 "2,3",       "--tone",   "3000"}
+                                  << false;
         QTest::newRow("send, a KESTA26 profile")
             << QStringList{"send", "--port", PortMark,
                            profileFile("dry-keyer.kesta",
@@ -882,7 +881,8 @@ private slots:
                 ++frames;
             }
         }
-        const double seconds = (double(pausesMs) + double(printed.size()) * 10 * 1000 / 2400) / 1000;
+        const double seconds =
+            (double(pausesMs) + double(printed.size()) * 10 * 1000 / 2400) / 1000;
         QCOMPARE(lines.last(), QStringLiteral("total : %1 %2, %3 octets, %4 s à 2400 bauds")
                                    .arg(frames)
                                    .arg(frames == 1 ? "trame" : "trames")
@@ -956,8 +956,7 @@ private slots:
         QCOMPARE(read.exitCode, ExitCode::Done);
         const QJsonObject settings = QJsonDocument::fromJson(read.rawOut).object();
         QCOMPARE(settings.value("channels").toInt(), 4);
-        QCOMPARE(settings.value("tempo").toArray(),
-                 QJsonArray({10, 20, 30, 40, 50, 60, 70}));
+        QCOMPARE(settings.value("tempo").toArray(), QJsonArray({10, 20, 30, 40, 50, 60, 70}));
         QCOMPARE(settings.value("frames").toArray(), QJsonArray({"FD FD"}));
         QCOMPARE(settings.value("reply").toString(), QStringLiteral("FF 04 0A 14 1E 28 32 3C 46"));
         QCOMPARE(read.journal.size(), 1); // kept as without --json
@@ -1020,8 +1019,8 @@ private slots:
         QString errText;
         QTextStream out(&outText);
         QTextStream err(&errText);
-        Context context{PortCatalog({{9, pty.slavePath()}}), out, err, false,
-                        [] { return false; }, QString()};
+        Context context{
+            PortCatalog({{9, pty.slavePath()}}), out, err, false, [] { return false; }, QString()};
         QCOMPARE(Cli::run({"kesta-cli", "ports", "--json"}, context), ExitCode::Done);
         const QJsonArray ports = QJsonDocument::fromJson(outText.toUtf8()).array();
         QCOMPARE(ports.size(), 1);
@@ -1070,7 +1069,8 @@ private slots:
         for (const char *target : {"pipe", "full"}) {
             QTest::addRow("ctcss --list, %s", target)
                 << QStringList{"ctcss", "--list"} << QString::fromLatin1(target);
-            QTest::addRow("--help, %s", target) << QStringList{"--help"} << QString::fromLatin1(target);
+            QTest::addRow("--help, %s", target)
+                << QStringList{"--help"} << QString::fromLatin1(target);
             QTest::addRow("dry run, %s", target)
                 << QStringList{"ctcss", "--port", "COM9", "--tone", "67", "--dry-run", "--json"}
                 << QString::fromLatin1(target);
@@ -1112,6 +1112,22 @@ private slots:
                  qPrintable(err));
     }
 
+    // Whether the process has a file open in `folder` (the WAV being written,
+    // which may have no name there yet).
+    static bool writesInto(const QProcess &process, const QString &folder)
+    {
+        const QString fds = QStringLiteral("/proc/%1/fd").arg(process.processId());
+        for (const QString &fd : QDir(fds).entryList(QDir::AllEntries | QDir::System)) {
+            char target[4096];
+            const ssize_t n = ::readlink(QFile::encodeName(fds + QLatin1Char('/') + fd).constData(),
+                                         target, sizeof target);
+            if (n > 0 &&
+                QFile::decodeName(QByteArray(target, n)).startsWith(folder + QLatin1Char('/')))
+                return true;
+        }
+        return false;
+    }
+
     // Ctrl+C while a long WAV is written: exit 130 and no file left behind.
     void wavInterrupted()
     {
@@ -1120,23 +1136,24 @@ private slots:
         const QString path = folder.filePath(QStringLiteral("long.wav"));
         bool sent = false;
         // 192 characters at 5 WPM: about 17 minutes of sound, 100 MB.
-        const Run run = runCli(
-            {"wav", "--message", QString(Keyer::MaxMessageLength, QLatin1Char('0')), "--wpm", "5",
-             "-o", path},
-            nullptr, [&](QProcess &process, const QByteArray &, qint64) {
-                if (!sent && !QDir(folder.path()).isEmpty()) {
-                    ::kill(pid_t(process.processId()), SIGINT);
-                    sent = true;
-                }
-            });
+        const Run run =
+            runCli({"wav", "--message", QString(Keyer::MaxMessageLength, QLatin1Char('0')), "--wpm",
+                    "5", "-o", path},
+                   nullptr, [&](QProcess &process, const QByteArray &, qint64) {
+                       if (!sent && writesInto(process, folder.path())) {
+                           ::kill(pid_t(process.processId()), SIGINT);
+                           sent = true;
+                       }
+                   });
         if (run.exitCode == ExitCode::Done)
             QSKIP("The file was written before the signal could come.");
         QVERIFY(sent);
         QCOMPARE(run.status, QProcess::NormalExit);
         QCOMPARE(run.exitCode, ExitCode::Interrupted);
         QVERIFY2(run.err.contains(QStringLiteral("interrompu")), qPrintable(run.err));
-        QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-                 QStringList());
+        QCOMPARE(
+            QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList());
     }
 
     // Tones as people type them; a tone that names no entry is refused with
@@ -1186,18 +1203,23 @@ private slots:
         const QString tone = QStringLiteral("tonalité du Morse, %1 Hz (%2)")
                                  .arg(Limits::describe(Limits::ToneHz))
                                  .arg(Limits::ToneHz.initial);
-        QTest::newRow("help repeater")
-            << QStringList{"help", "repeater"}
-            << QStringList{"kesta-cli repeater --port P", tone, "--squelch S", "de 0,5 à 10 s",
-                           "--dry-run", "--json", "  130  interrompu"}
-            << QStringList{"--channels", "--on-demand", "idkeyer"};
+        QTest::newRow("help repeater") << QStringList{"help", "repeater"}
+                                       << QStringList{"kesta-cli repeater --port P",
+                                                      tone,
+                                                      "--squelch S",
+                                                      "de 0,5 à 10 s",
+                                                      "--dry-run",
+                                                      "--json",
+                                                      "  130  interrompu"}
+                                       << QStringList{"--channels", "--on-demand", "idkeyer"};
         QTest::newRow("repeater --help")
             << QStringList{"repeater", "--help"} << QStringList{"kesta-cli repeater --port P", tone}
             << QStringList{"--channels"};
         QTest::newRow("sequencer write --help")
             << QStringList{"sequencer", "write", "--help"}
             << QStringList{"kesta-cli sequencer --port P write",
-                           QStringLiteral("nombre de voies, %1").arg(Limits::describe(Limits::Channels)),
+                           QStringLiteral("nombre de voies, %1")
+                               .arg(Limits::describe(Limits::Channels)),
                            QStringLiteral("chacun %1").arg(Limits::describe(Limits::Tempo))}
             << QStringList{"identify", "--message"};
         QTest::newRow("help sequencer: every action")
@@ -1236,9 +1258,8 @@ private slots:
         QTest::addColumn<QStringList>("words"); // after the program, the last being completed
         QTest::addColumn<QStringList>("offered");
         QTest::newRow("a command") << QStringList{"seq"} << QStringList{"sequencer"};
-        QTest::newRow("the sequencer's actions")
-            << QStringList{"sequencer", "--port", "COM9", ""}
-            << QStringList{"identify", "read", "write"};
+        QTest::newRow("the sequencer's actions") << QStringList{"sequencer", "--port", "COM9", ""}
+                                                 << QStringList{"identify", "read", "write"};
         QTest::newRow("a command's options")
             << QStringList{"repeater", "--s"} << QStringList{"--squelch"};
         QTest::newRow("write's own options")
@@ -1246,7 +1267,7 @@ private slots:
         QTest::newRow("CTCSS tones") << QStringList{"ctcss", "--tone", "88"} << QStringList{"88.5"};
         QTest::newRow("a tone typed by its number")
             << QStringList{"ctcss", "--port", "COM9", "--tone", "17"}
-            << QStringList{"171.3", "173.8", "177.3", "179.9", "1750"};
+            << QStringList{"171.3", "173.8", "1750", "177.3", "179.9"};
         QTest::newRow("profiles for send")
             << QStringList{"send", "--port", "COM9", m_files.filePath("club")}
             << QStringList{m_files.filePath("club.kesta")};
