@@ -25,6 +25,10 @@ struct Context;
 //   // a listing or an answer, which -q does not silence
 //   Output::result(context, lines, array, Output::Kind::Data);
 //
+// A command that reports as things happen (a listener) calls result() once
+// per event: with --json that makes one JSON object a line (JSON Lines),
+// which `jq` reads as it comes.
+//
 // Errors keep going through Context::error(), on stderr, with or without
 // --json. JSON conventions (keep them for every new key, and list the keys in
 // the manual page, section JSON OUTPUT): English lowerCamelCase keys, numbers
