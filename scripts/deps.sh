@@ -6,6 +6,8 @@ set -euo pipefail
 KESTA_PACKAGES=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-serialport-dev qt6-svg-dev qt6-multimedia-dev libgl-dev libfontconfig-dev
+  # the FFT of the Morse decoder and the tone meter
+  libfftw3-dev
   # the English translation's tools, and Qt's own translations of its dialogs
   qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
   fonts-dejavu-core fonts-liberation2
