@@ -31,6 +31,7 @@ public:
     void portWorked(Module module, int port);
     // After a confirmed upload, a KESTA15 write the module echoed or a
     // KESTA15 read: remembers the record's port and keeps a journal entry.
+    // A hearing (a verification by ear) is only kept in the journal.
     // An entry that cannot be written never undoes the exchange: the user is
     // told why once per run (the first time), and nothing else happens.
     void keep(QWidget *parent, const Profile &profile, JournalRecord record);
