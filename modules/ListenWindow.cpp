@@ -216,14 +216,25 @@ void ListenWindow::fillInputs()
     for (const SoundInput::Device &device : devices)
         m_inputs->addItem(device.description, device.id);
     const QByteArray remembered =
-        QSettings(PortMemory::standardFile(), QSettings::IniFormat).value(InputKey).toByteArray();
+        QSettings(settingsFile(), QSettings::IniFormat).value(InputKey).toByteArray();
     const int index = m_inputs->findData(remembered);
     m_inputs->setCurrentIndex(index >= 0 ? index : 0);
 }
 
+QString ListenWindow::settingsFile() const
+{
+    return m_page && m_page->memory() ? m_page->memory()->settingsFile()
+                                      : PortMemory::standardFile();
+}
+
+double ListenWindow::listenedSeconds() const
+{
+    return m_listening ? m_listening->seconds() : 0;
+}
+
 void ListenWindow::inputChosen()
 {
-    QSettings settings(PortMemory::standardFile(), QSettings::IniFormat);
+    QSettings settings(settingsFile(), QSettings::IniFormat);
     settings.setValue(InputKey, m_inputs->currentData().toByteArray());
     if (isListening() || !m_fromFile)
         startListening();

@@ -50,6 +50,8 @@ public:
     bool isListening() const;
 
     QString verdictText() const;
+    // Sound taken in by the listening or recording under way.
+    double listenedSeconds() const;
     QString statusText() const;
 
 protected:
@@ -67,6 +69,7 @@ private:
     void setStatus(const QString &text);
     void inputFailed(const QString &error);
     QString number(double value, int decimals) const;
+    QString settingsFile() const;
 
     QPointer<ModulePage> m_page;
     Profile m_expected;

@@ -21,6 +21,8 @@ public:
 
     void setJournalFolder(const QString &folder) { m_journalFolder = folder; }
     void setSettingsFile(const QString &file) { m_ports = PortMemory(file); }
+    // The settings file (the ports, the verification's audio input).
+    QString settingsFile() const { return m_ports.settingsFile(); }
     // The kesta version written into journal entries.
     void setVersion(const QString &version) { m_version = version; }
 
