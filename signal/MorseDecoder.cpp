@@ -4,7 +4,6 @@
 #include "Morse.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <array>
 #include <cmath>
 #include <complex>
@@ -678,7 +677,6 @@ void MorseDecoder::Private::live(std::complex<float> z)
         if (std::abs(turn) > 0) {
             const double offset = std::arg(turn) * envelopeRate / (2 * std::numbers::pi);
             toneHz += ToneLoopGain * std::clamp(offset, -5.0, 5.0);
-            if (qEnvironmentVariableIsSet("KESTA_DEBUG")) fprintf(stderr, "mark %.3f-%.3f off %.3f tone %.3f L %d unit %.1f noise %g mark %g\n", seconds(detectorStart + markStart), seconds(detectorStart + detector->lastDown()), offset, toneHz, detector->length(), unit, detector->noise(), detector->markLevel());
             step = std::polar(1.0, -2 * std::numbers::pi * toneHz / workRate);
         }
         onMarkEnd(markStart, detector->lastDown());
