@@ -60,7 +60,14 @@ QString Listening::expectedText() const
 
 ToneMeter::Reading Listening::tone() const
 {
-    return m_toneMeter ? m_toneMeter->reading() : ToneMeter::Reading{};
+    if (!m_toneMeter)
+        return {};
+    ToneMeter::Reading reading = m_toneMeter->reading();
+    // Silence (a muted input, the null device) is no tone, whatever the meter
+    // makes of it.
+    if (reading.levelDb < MinimumToneDb)
+        reading.steady = false;
+    return reading;
 }
 
 void Listening::takeSymbols()
@@ -139,7 +146,7 @@ void Listening::checkSettled()
         return;
     const double now = seconds();
     if (m_toneMeter) {
-        if (!m_toneMeter->reading().steady) {
+        if (!tone().steady) {
             m_steadySince = -1;
             return;
         }

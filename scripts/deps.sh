@@ -14,6 +14,8 @@ KESTA_PACKAGES=(
   xvfb xauth imagemagick
   # the Debian package and its checks, the icon renderer, screenshots
   appstream desktop-file-utils dpkg-dev file lintian librsvg2-bin xdotool
+  # a silent sound server for the verification window's end-to-end test
+  pulseaudio pulseaudio-utils
 )
 
 kesta_missing_packages() {

@@ -77,14 +77,15 @@ private:
     std::unique_ptr<TemporaryMemory> m_home;
     std::unique_ptr<TfrmPrincipale> m_window;
 
-    bool run(const QString &program, const QStringList &arguments)
+    bool run(const QString &program, const QStringList &arguments, bool quiet = false)
     {
         QProcess p;
         p.start(program, arguments);
         if (!p.waitForFinished(CommandMs) || p.exitStatus() != QProcess::NormalExit ||
             p.exitCode() != 0) {
-            qWarning("%s %s: %s", qPrintable(program), qPrintable(arguments.join(' ')),
-                     p.readAllStandardError().constData());
+            if (!quiet)
+                qWarning("%s %s: %s", qPrintable(program), qPrintable(arguments.join(' ')),
+                         p.readAllStandardError().constData());
             p.kill();
             p.waitForFinished();
             return false;
@@ -124,7 +125,7 @@ private slots:
                 t.start();
             if (m_server.state() != QProcess::Running)
                 break;
-            if ((up = run(pactl, {QStringLiteral("info")})))
+            if ((up = run(pactl, {QStringLiteral("info")}, true)))
                 break;
             QTest::qWait(200);
         }
@@ -207,7 +208,11 @@ private slots:
         QVERIFY2(window->isListening(), qPrintable(window->statusText()));
         // Once the input gives sound, play into the sink.
         QTRY_VERIFY_WITH_TIMEOUT(window->listenedSeconds() > 0.2, VerdictTimeoutMs);
-        QVERIFY(run(QStringLiteral("paplay"), {QStringLiteral("-d"), QStringLiteral("line"), wav}));
+        // Played while the event loop runs: the window takes the sound as it comes.
+        QProcess player;
+        player.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        player.start(QStringLiteral("paplay"), {QStringLiteral("-d"), QStringLiteral("line"), wav});
+        QVERIFY(player.waitForStarted(CommandMs));
 
         const auto hearings = [&] {
             QList<JournalEntry> found;
@@ -228,6 +233,8 @@ private slots:
         else
             QVERIFY(std::abs(heard.record.hearing.toneHz - 1000.0) < 0.5);
         window->stopListening();
+        QTRY_VERIFY_WITH_TIMEOUT(player.state() == QProcess::NotRunning, VerdictTimeoutMs);
+        QCOMPARE(player.exitCode(), 0);
     }
 };
 

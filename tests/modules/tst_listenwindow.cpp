@@ -306,8 +306,11 @@ private slots:
         QFETCH(bool, conforming);
         openPage(entry);
         if (entry == Kesta23Entry) {
-            // The page's first tone is 1 kHz.
-            m_factory.sound = sine(conforming ? 1000.0 : 1200.0, 4.0);
+            // The page's first tone is 1 kHz, after a silent input (the
+            // module not yet keyed).
+            m_factory.sound = std::vector<float>(size_t(2 * Rate), 0.0f);
+            const std::vector<float> tone = sine(conforming ? 1000.0 : 1200.0, 4.0);
+            m_factory.sound.insert(m_factory.sound.end(), tone.begin(), tone.end());
         } else {
             QWidget *message = m_window->findChild<QWidget *>(
                 prefix == QLatin1String("kesta26") ? QStringLiteral("mmoTexte")
