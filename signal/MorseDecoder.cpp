@@ -49,7 +49,7 @@ constexpr double BootstrapMaxSeconds = 12.0;
 constexpr double BootstrapEverySeconds = 1.0;
 constexpr int BootstrapPairs = 8;
 constexpr double FastestWpm = 50, SlowestWpm = 5;
-constexpr double MinimumMarkUnits = 0.35; // shorter marks are noise
+constexpr double MinimumMarkUnits = 0.5;  // shorter marks are noise
 constexpr double MinimumGapUnits = 0.35;  // shorter gaps are dropouts
 constexpr double DahUnits = 2.0;          // marks from 2 units on are dahs
 constexpr double CharacterGapUnits = 2.0; // gaps from 2 units end a character
@@ -203,7 +203,9 @@ public:
     double now() const { return double(m_index) - (m_length - 1) / 2.0; }
     double lastUp() const { return m_lastUp; }
     double lastDown() const { return m_lastDown; }
+    // How the phase turned during the last mark, over turnLag() samples.
     const std::complex<double> &turn() const { return m_turn; }
+    int turnLag() const { return m_coherent; }
     double envelope() const { return m_previous; }
     void setNoiseGain(double gain) { m_noiseGain = gain; }
 
@@ -280,7 +282,10 @@ public:
         } else {
             m_markSum += a;
             ++m_markCount;
-            m_turn += y * std::conj(m_previousY);
+            // Over one coherent length: the turn is measured on sums that do
+            // not share samples, and the noise of a short lag is avoided.
+            if (m_markCount > m_coherent)
+                m_turn += y * std::conj(m_y[size_t((m_index - m_coherent) % RingLength)]);
             if (a < middle - hysteresis) {
                 m_on = false;
                 // Only marks of a plausible length teach the mark level: a
@@ -291,7 +296,7 @@ public:
                 event = -1;
             }
         }
-        m_previousY = y;
+        m_y[slot] = y;
         return event;
     }
 
@@ -306,7 +311,7 @@ private:
     int m_powerLength = 1;
     std::complex<double> m_sum = 0;
     double m_powerSum = 0;
-    std::complex<double> m_previousY = 0;
+    std::vector<std::complex<double>> m_y = std::vector<std::complex<double>>(RingLength);
     std::complex<double> m_turn = 0;
     double m_noise = 0;
     double m_mark = 1;
@@ -673,8 +678,12 @@ void MorseDecoder::Private::live(std::complex<float> z)
         // The tone, from the phase turning during the mark.
         const std::complex<double> turn = detector->turn();
         if (std::abs(turn) > 0) {
-            const double offset = std::arg(turn) * envelopeRate / (2 * std::numbers::pi);
-            toneHz += ToneLoopGain * std::clamp(offset, -5.0, 5.0);
+            const double offset =
+                std::arg(turn) * envelopeRate / (2 * std::numbers::pi * detector->turnLag());
+            // A longer mark measures better: a dah counts three times a dit.
+            const double length = detector->lastDown() - markStart;
+            const double weight = std::clamp(length / (3.0 * detector->length()), 0.2, 1.0);
+            toneHz += ToneLoopGain * weight * std::clamp(offset, -8.0, 8.0);
             step = std::polar(1.0, -2 * std::numbers::pi * toneHz / workRate);
         }
         onMarkEnd(markStart, detector->lastDown());
