@@ -30,10 +30,11 @@ constexpr double WindowSeconds = 1.0;
 constexpr double MinimumSeconds = 0.5;
 constexpr double HopSeconds = 0.1;
 constexpr int Padding = 8;
-constexpr double SteadyHz = 0.4;       // three estimates in a row within this
+constexpr double SteadyHz = 0.4;            // three estimates in a row within this
 constexpr double SteadyPeakOverMedian = 30; // 15 dB in power
 constexpr int SteadyCount = 3;
 constexpr double SubAudibleMarginDb = 30;
+constexpr double MinimumPower = 1e-20; // of an FFT bin: below, silence
 
 int nextPowerOfTwo(int n)
 {
@@ -95,6 +96,8 @@ public:
         for (int k = low; k <= high; ++k)
             m_power[size_t(k - low)] = std::norm(bins[k]);
         const auto best = std::max_element(m_power.begin(), m_power.end());
+        if (!(*best > MinimumPower))
+            return e; // silence
         const int k = low + int(best - m_power.begin());
         std::vector<double> sorted = m_power;
         std::nth_element(sorted.begin(), sorted.begin() + qsizetype(sorted.size() / 2),

@@ -6,11 +6,11 @@
 //
 //   bench_listen [--messages N] [--quick] [--no-reference] [--part morse|tone|cost]
 
+#include "CtcssFrame.h"
 #include "KeyerEncoding.h"
 #include "MorseDecoder.h"
 #include "MorseSignal.h"
 #include "ToneMeter.h"
-#include "CtcssFrame.h"
 #include "Verdict.h"
 
 #include <QCoreApplication>
@@ -65,12 +65,12 @@ QStringList messages(int count)
         return c;
     };
     const QStringList phrases = {
-        QStringLiteral("CQ DE %1 K"),       QStringLiteral("%1/B"),
-        QStringLiteral("%1/P QRV"),         QStringLiteral("VVV DE %1"),
-        QStringLiteral("%1 TEST 73"),       QStringLiteral("QRA %1 JN18"),
-        QStringLiteral("DE %1 (BEACON)"),   QStringLiteral("%1 145.500 MHZ"),
-        QStringLiteral("RPT %1, QSY?"),     QStringLiteral("%1 - 10:30 'OK'"),
-        QStringLiteral("%1/M 73"),          QStringLiteral("ID %1"),
+        QStringLiteral("CQ DE %1 K"),     QStringLiteral("%1/B"),
+        QStringLiteral("%1/P QRV"),       QStringLiteral("VVV DE %1"),
+        QStringLiteral("%1 TEST 73"),     QStringLiteral("QRA %1 JN18"),
+        QStringLiteral("DE %1 (BEACON)"), QStringLiteral("%1 145.500 MHZ"),
+        QStringLiteral("RPT %1, QSY?"),   QStringLiteral("%1 - 10:30 'OK'"),
+        QStringLiteral("%1/M 73"),        QStringLiteral("ID %1"),
     };
     QStringList list;
     for (int i = 0; i < count; ++i)
@@ -169,8 +169,8 @@ public:
             const QString text = normalised(decoder.text());
             cell.errors += editDistance(expected, text);
             if (qEnvironmentVariableIsSet("BENCH_VERBOSE"))
-                std::fprintf(stderr, "%d WPM %.1f Hz snr %.0f: '%s' -> '%s' (%.2f WPM, %.2f Hz)\n", wpm,
-                             k.toneHz, c.snr, qPrintable(expected), qPrintable(text),
+                std::fprintf(stderr, "%d WPM %.1f Hz snr %.0f: '%s' -> '%s' (%.2f WPM, %.2f Hz)\n",
+                             wpm, k.toneHz, c.snr, qPrintable(expected), qPrintable(text),
                              decoder.wordsPerMinute(), decoder.toneHz());
             cell.length += expected.size();
             if (decoder.wordsPerMinute() > 0)
@@ -204,13 +204,14 @@ void morseFigures(int count, bool reference)
     const QStringList list = messages(count);
     Runner runner(list, reference);
     std::printf("== Morse decoder: character error rate (edit distance / length), %%\n");
-    std::printf("%d messages per cell (call-sign-like IDs and short phrases), each at the module's\n"
-                "emitted tone for 800, 1700 and 3000 Hz in turn (800.0, %.2f, %.2f Hz), every\n"
-                "other one with each mark and gap lengthened or shortened by up to 5 %%\n"
-                "(uniform); 16-bit mono at %d Hz, the same samples for both decoders.\n"
-                "SNR: power of the key-down tone over the power of the white noise in a\n"
-                "2500 Hz bandwidth.\n",
-                count, Keyer::emittedToneHz(1700), Keyer::emittedToneHz(3000), ReferenceRate);
+    std::printf(
+        "%d messages per cell (call-sign-like IDs and short phrases), each at the module's\n"
+        "emitted tone for 800, 1700 and 3000 Hz in turn (800.0, %.2f, %.2f Hz), every\n"
+        "other one with each mark and gap lengthened or shortened by up to 5 %%\n"
+        "(uniform); 16-bit mono at %d Hz, the same samples for both decoders.\n"
+        "SNR: power of the key-down tone over the power of the white noise in a\n"
+        "2500 Hz bandwidth.\n",
+        count, Keyer::emittedToneHz(1700), Keyer::emittedToneHz(3000), ReferenceRate);
     std::printf("Figures: kesta / multimon-ng%s\n\n", reference ? "" : " (not run)");
     std::printf("%-14s", "SNR (dB)");
     for (int wpm : Speeds)
@@ -358,8 +359,7 @@ ToneRun measure(int position, double snr, bool withVoice, double seconds, quint3
     const double hz = ToneMeter::tableHz(position);
     const double bandwidth = hz < 300 ? 300 : 2500;
     const double amplitude = 0.1;
-    std::vector<float> sound =
-        TestSignal::tone(hz, seconds, rate, amplitude, snr, bandwidth, seed);
+    std::vector<float> sound = TestSignal::tone(hz, seconds, rate, amplitude, snr, bandwidth, seed);
     if (withVoice) {
         const std::vector<float> v =
             voice(sound.size(), rate, 100 * amplitude * amplitude / 2, seed + 7);
@@ -433,8 +433,10 @@ void toneFigures()
                 wrong.isEmpty() && slowest <= 1.0 && slowestVoice <= 1.0 ? "met" : "MISSED");
 
     // 254.1 beside 255.
-    const int p2541 = Ctcss::FindTone(QStringLiteral("254.1")), p255 = Ctcss::FindTone(QStringLiteral("255"));
-    const ToneRun a = measure(p2541, 0, true, 1.0, 77, rate), b = measure(p255, 0, true, 1.0, 78, rate);
+    const int p2541 = Ctcss::FindTone(QStringLiteral("254.1")),
+              p255 = Ctcss::FindTone(QStringLiteral("255"));
+    const ToneRun a = measure(p2541, 0, true, 1.0, 77, rate),
+                  b = measure(p255, 0, true, 1.0, 78, rate);
     std::printf("  254.1 Hz read %.3f Hz (%s), 255 Hz read %.3f Hz (%s), with voice, 0 dB\n",
                 a.reading.hz, qPrintable(Ctcss::CtcssTable().value(a.reading.nearestPosition)),
                 b.reading.hz, qPrintable(Ctcss::CtcssTable().value(b.reading.nearestPosition)));
