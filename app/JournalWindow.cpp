@@ -1,6 +1,7 @@
 #include "JournalWindow.h"
 
 #include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -24,11 +25,12 @@ JournalWindow::JournalWindow(const Journal &journal, std::function<void()> showF
     resize(StartSize);
 
     auto *layout = new QVBoxLayout(this);
-    auto *caption = new QLabel(m_entries.isEmpty()
-                                   ? tr("Le &journal est vide : chaque envoi confirmé et chaque "
-                                        "lecture du KESTA15 y seront gardés.")
-                                   : tr("Entrées du &journal, la plus récente en premier :"),
-                               this);
+    auto *caption =
+        new QLabel(m_entries.isEmpty() ? tr("Le &journal est vide : chaque envoi confirmé, chaque "
+                                            "lecture du KESTA15 et chaque vérification à l'écoute "
+                                            "y seront gardés.")
+                                       : tr("Entrées du &journal, la plus récente en premier :"),
+                   this);
     caption->setWordWrap(true);
     layout->addWidget(caption);
 
@@ -46,12 +48,10 @@ JournalWindow::JournalWindow(const Journal &journal, std::function<void()> showF
     for (const JournalEntry &entry : std::as_const(m_entries)) {
         // Text from the file is shown as plain text: a tree item never reads markup.
         auto *item = new QTreeWidgetItem({dateText(entry.record), moduleName(entry.profile.module),
-                                          // A device named by its path alone has no COM number.
-                                          entry.record.port > 0
-                                              ? QStringLiteral("COM%1").arg(entry.record.port)
-                                              : entry.record.device,
-                                          entry.summary()});
-        item->setToolTip(PortColumn, entry.record.device);
+                                          sourceText(entry.record), entry.summary()});
+        item->setToolTip(PortColumn, entry.record.kind == JournalRecord::Kind::Heard
+                                         ? entry.record.hearing.input
+                                         : entry.record.device);
         item->setToolTip(SummaryColumn, entry.path);
         items.append(item);
     }
@@ -92,6 +92,16 @@ JournalWindow::JournalWindow(const Journal &journal, std::function<void()> showF
 QString JournalWindow::dateText(const JournalRecord &record)
 {
     return record.time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QString JournalWindow::sourceText(const JournalRecord &record)
+{
+    if (record.kind == JournalRecord::Kind::Heard) {
+        const JournalRecord::Hearing &h = record.hearing;
+        return h.fromFile ? QFileInfo(h.input).fileName() : h.input;
+    }
+    // A device named by its path alone has no COM number.
+    return record.port > 0 ? QStringLiteral("COM%1").arg(record.port) : record.device;
 }
 
 void JournalWindow::openSelected()

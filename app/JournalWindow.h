@@ -12,7 +12,7 @@ class QPushButton;
 class QTreeWidget;
 
 // « Journal »: every entry of the journal, newest first, with its date,
-// module, port and a one-line summary. « Ouvrir » (or Return, or a double
+// module, port (or the audio heard) and a one-line summary. « Ouvrir » (or Return, or a double
 // click) closes it with the selected entry for the window to show in its
 // page; « Afficher le dossier » shows the journal's folder in the file manager.
 class JournalWindow : public QDialog
@@ -29,6 +29,9 @@ public:
 
     // The date as the list shows it: the local time of the entry.
     static QString dateText(const JournalRecord &record);
+    // The « Port » column: COMn or the device for an exchange, the audio
+    // input or the recording's file name for a hearing.
+    static QString sourceText(const JournalRecord &record);
 
 private:
     void openSelected();

@@ -17,7 +17,7 @@ MorsePlayer::~MorsePlayer()
     stop();
 }
 
-QString MorsePlayer::play(const Morse::Keying &keying, int toneHz, int wordsPerMinute)
+QString MorsePlayer::play(const Morse::Keying &keying, double toneHz, int wordsPerMinute)
 {
     stop();
     if (!m_output) {

@@ -26,7 +26,7 @@ public:
     // of whatever was playing. Returns an empty string when the sound has
     // started, otherwise a French message saying why nothing plays (no audio
     // output, the plugin missing...); nothing is playing then.
-    QString play(const Morse::Keying &keying, int toneHz, int wordsPerMinute);
+    QString play(const Morse::Keying &keying, double toneHz, int wordsPerMinute);
     // Silent at once; emits nothing. Harmless when idle.
     void stop();
     bool isPlaying() const;

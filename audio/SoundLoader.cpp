@@ -21,14 +21,13 @@ bool isInside(const QString &path, const QString &folder)
     return path == folder || path.startsWith(folder + QLatin1Char('/'));
 }
 
-SoundOutputFactory *replacement = nullptr;
+SoundOutputFactory *outputReplacement = nullptr;
+SoundInputFactory *inputReplacement = nullptr;
 
-// The factory of the plugin, loaded once; null with the reason otherwise.
-SoundOutputFactory *factory(QString *error)
+// The plugin's object, loaded once; null with the reason otherwise.
+QObject *plugin(QString *error)
 {
-    if (replacement)
-        return replacement;
-    static SoundOutputFactory *loaded = nullptr;
+    static QObject *loaded = nullptr;
     if (loaded)
         return loaded;
     QStringList tried;
@@ -39,7 +38,7 @@ SoundOutputFactory *factory(QString *error)
             continue;
         }
         QPluginLoader loader(file);
-        loaded = qobject_cast<SoundOutputFactory *>(loader.instance());
+        loaded = loader.instance();
         if (loaded)
             return loaded;
         *error = Text::tr("Le module audio de kesta (%1) ne se charge pas : %2")
@@ -49,6 +48,21 @@ SoundOutputFactory *factory(QString *error)
     *error = Text::tr("Le module audio de kesta est introuvable (cherché : %1).")
                  .arg(tried.join(QStringLiteral(", ")));
     return nullptr;
+}
+
+// One of the plugin's makers; null with the reason otherwise.
+template <typename Factory> Factory *factory(Factory *replacement, QString *error)
+{
+    if (replacement)
+        return replacement;
+    QObject *object = plugin(error);
+    if (!object)
+        return nullptr;
+    Factory *maker = qobject_cast<Factory *>(object);
+    if (!maker)
+        *error = Text::tr("Le module audio de kesta ne sait pas faire ce qui est demandé "
+                          "(une version plus ancienne ?).");
+    return maker;
 }
 
 } // namespace
@@ -69,7 +83,7 @@ QStringList pluginFolders()
 std::unique_ptr<SoundOutput> createOutput(QString *error)
 {
     QString reason;
-    SoundOutputFactory *maker = factory(&reason);
+    SoundOutputFactory *maker = factory(outputReplacement, &reason);
     if (!maker) {
         if (error)
             *error = reason;
@@ -78,9 +92,26 @@ std::unique_ptr<SoundOutput> createOutput(QString *error)
     return maker->createOutput();
 }
 
+std::unique_ptr<SoundInput> createInput(QString *error)
+{
+    QString reason;
+    SoundInputFactory *maker = factory(inputReplacement, &reason);
+    if (!maker) {
+        if (error)
+            *error = reason;
+        return nullptr;
+    }
+    return maker->createInput();
+}
+
 void setFactory(SoundOutputFactory *factory)
 {
-    replacement = factory;
+    outputReplacement = factory;
+}
+
+void setInputFactory(SoundInputFactory *factory)
+{
+    inputReplacement = factory;
 }
 
 } // namespace SoundLoader

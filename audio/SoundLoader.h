@@ -1,10 +1,12 @@
 #pragma once
 
+#include "SoundInput.h"
 #include "SoundOutput.h"
 
 #include <QStringList>
 
-// Finds and loads the sound plugin the first time an output is asked for; the
+// Finds and loads the sound plugin the first time an output or an input is
+// asked for; the
 // plugin stays loaded for the life of the process.
 namespace SoundLoader {
 
@@ -20,5 +22,13 @@ std::unique_ptr<SoundOutput> createOutput(QString *error);
 // Makes the outputs with `factory` instead of the plugin (tests, tools); null
 // goes back to the plugin. The caller keeps ownership.
 void setFactory(SoundOutputFactory *factory);
+
+// A new input, or nothing with a French reason in `error` when the plugin
+// cannot be found or loaded.
+std::unique_ptr<SoundInput> createInput(QString *error);
+
+// Makes the inputs with `factory` instead of the plugin (tests, tools); null
+// goes back to the plugin. The caller keeps ownership.
+void setInputFactory(SoundInputFactory *factory);
 
 } // namespace SoundLoader

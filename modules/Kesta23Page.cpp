@@ -36,6 +36,7 @@ Kesta23Page::Kesta23Page(QWidget *parent) : ModulePage(QStringLiteral("jspKESTA2
         tr("Tonalité que le module produit, en Hz, parmi ses %1").arg(m_frequence->count()));
 
     m_envoyer = addButton(QStringLiteral("kesta23_btnEnvoyer"), tr("&Envoyer"), 504, 328);
+    addListenButton(QStringLiteral("kesta23"));
     connect(m_envoyer, &QPushButton::clicked, this, &Kesta23Page::kesta23_btnEnvoyerClick);
 }
 

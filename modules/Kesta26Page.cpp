@@ -84,6 +84,7 @@ Kesta26Page::Kesta26Page(QWidget *parent) : ModulePage(QStringLiteral("jspKESTA2
     m_kBeep = KeyerControls::addKBeep(this, QStringLiteral("kesta26"), 192, 288);
 
     m_envoyer = addButton(QStringLiteral("kesta26_btnEnvoyer"), tr("&Envoyer"), 504, 328);
+    addListenButton(QStringLiteral("kesta26"));
     connect(m_envoyer, &QPushButton::clicked, this, &Kesta26Page::kesta26_btnEnvoyerClick);
     m_lblEnvoi = KeyerControls::addProgressLabel(this, QStringLiteral("kesta26"));
     m_pbEnvoi =

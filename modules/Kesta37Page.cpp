@@ -64,6 +64,7 @@ Kesta37Page::Kesta37Page(QWidget *parent) : ModulePage(QStringLiteral("jspKESTA3
     addLabel(tr("WPM"), 472, 272);
 
     m_envoyer = addButton(QStringLiteral("kesta37_btnEnvoyer"), tr("&Envoyer"), 504, 328);
+    addListenButton(QStringLiteral("kesta37"));
     connect(m_envoyer, &QPushButton::clicked, this, &Kesta37Page::kesta37_btnEnvoyerClick);
     m_lblEnvoi = KeyerControls::addProgressLabel(this, QStringLiteral("kesta37"));
     m_pbEnvoi =

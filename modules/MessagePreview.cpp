@@ -166,7 +166,7 @@ void MessagePreview::listenClicked()
         connect(m_player, &MorsePlayer::finished, this, &MessagePreview::playerFinished);
     }
     const QString error =
-        m_player->play(m_keying, m_fields.tone->value(), m_fields.wordsPerMinute->value());
+        m_player->play(m_keying, emittedTone(), m_fields.wordsPerMinute->value());
     if (!error.isEmpty()) {
         Messages::warning(m_page, error,
                           tr("La bande Morse, la durée et l'enregistrement en WAV restent "
@@ -174,6 +174,11 @@ void MessagePreview::listenClicked()
         return;
     }
     setPlaying(true);
+}
+
+double MessagePreview::emittedTone() const
+{
+    return Keyer::emittedToneHz(m_fields.tone->value());
 }
 
 void MessagePreview::playerFinished(const QString &error)
@@ -210,7 +215,7 @@ void MessagePreview::saveClicked()
     const QString path = dialog.selectedFiles().constFirst();
     m_saveFolder = QFileInfo(path).absolutePath();
 
-    Morse::Synthesiser sound(m_keying, m_fields.tone->value(), m_fields.wordsPerMinute->value());
+    Morse::Synthesiser sound(m_keying, emittedTone(), m_fields.wordsPerMinute->value());
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const QString error = WavFile::write(path, sound);
     QApplication::restoreOverrideCursor();

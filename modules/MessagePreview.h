@@ -65,6 +65,9 @@ private:
     void saveClicked();
     void setPlaying(bool playing);
     void playerFinished(const QString &error);
+    // The tone the module really emits for the page's tone: it keys whole
+    // microseconds of half-period (3000 Hz on the page sounds at 3012.0 Hz).
+    double emittedTone() const;
 
     QWidget *m_page;
     Fields m_fields;

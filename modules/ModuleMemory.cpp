@@ -17,16 +17,22 @@ void ModuleMemory::portWorked(Module module, int port)
 
 void ModuleMemory::keep(QWidget *parent, const Profile &profile, JournalRecord record)
 {
-    portWorked(profile.module, record.port);
+    const bool hearing = record.kind == JournalRecord::Kind::Heard;
+    if (!hearing)
+        portWorked(profile.module, record.port);
     if (record.version.isEmpty())
         record.version = m_version;
     QString error;
     if (journal().add(profile, record, &error) || m_toldJournalFailure)
         return;
     m_toldJournalFailure = true;
-    Messages::warning(parent,
-                      tr("Le journal des envois n'a pas pu être tenu ; l'échange avec le module, "
-                         "lui, a bien eu lieu. Ce message ne s'affiche qu'une fois jusqu'à la "
-                         "fermeture de kesta."),
-                      error);
+    Messages::warning(
+        parent,
+        hearing ? tr("Le journal n'a pas pu garder cette vérification à l'écoute ; "
+                     "son verdict reste affiché. Ce message ne s'affiche qu'une fois "
+                     "jusqu'à la fermeture de kesta.")
+                : tr("Le journal des envois n'a pas pu être tenu ; l'échange avec le module, "
+                     "lui, a bien eu lieu. Ce message ne s'affiche qu'une fois jusqu'à la "
+                     "fermeture de kesta."),
+        error);
 }

@@ -21,6 +21,8 @@ public:
 
     void setJournalFolder(const QString &folder) { m_journalFolder = folder; }
     void setSettingsFile(const QString &file) { m_ports = PortMemory(file); }
+    // The settings file (the ports, the verification's audio input).
+    QString settingsFile() const { return m_ports.settingsFile(); }
     // The kesta version written into journal entries.
     void setVersion(const QString &version) { m_version = version; }
 
@@ -31,6 +33,7 @@ public:
     void portWorked(Module module, int port);
     // After a confirmed upload, a KESTA15 write the module echoed or a
     // KESTA15 read: remembers the record's port and keeps a journal entry.
+    // A hearing (a verification by ear) is only kept in the journal.
     // An entry that cannot be written never undoes the exchange: the user is
     // told why once per run (the first time), and nothing else happens.
     void keep(QWidget *parent, const Profile &profile, JournalRecord record);

@@ -1,5 +1,6 @@
 #include "ModulePage.h"
 
+#include "ListenWindow.h"
 #include "ModuleMemory.h"
 #include "SerialLink.h"
 
@@ -8,7 +9,11 @@
 
 namespace {
 constexpr int TitlePixelSize = 16;
-}
+// Free on the KESTA23, KESTA26 and KESTA37 pages: left of « Envoyer ».
+constexpr int ListenButtonX = 368;
+constexpr int ListenButtonY = 328;
+constexpr int ListenButtonWidth = 129;
+} // namespace
 
 ModulePage::ModulePage(const QString &objectName, QWidget *parent) : QWidget(parent)
 {
@@ -80,4 +85,16 @@ QPushButton *ModulePage::addButton(const QString &name, const QString &text, int
                                    int h, QWidget *parent)
 {
     return placeButton(parent ? parent : this, name, text, QRect(x, y, w, h));
+}
+
+QPushButton *ModulePage::addListenButton(const QString &prefix)
+{
+    QPushButton *button =
+        addButton(prefix + QStringLiteral("_btnVerifier"), tr("&Vérifier à l'écoute…"),
+                  ListenButtonX, ListenButtonY, ListenButtonWidth);
+    button->setAccessibleName(tr("Vérifier à l'écoute ce que le module émet"));
+    button->setToolTip(tr("Écouter la sortie audio du module (ou un enregistrement) et la "
+                          "comparer avec cette page."));
+    connect(button, &QPushButton::clicked, this, [this] { ListenWindow::open(this); });
+    return button;
 }

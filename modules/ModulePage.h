@@ -67,6 +67,9 @@ protected:
     QLabel *addLabel(const QString &text, int x, int y, QWidget *parent = nullptr);
     QPushButton *addButton(const QString &name, const QString &text, int x, int y, int w = 73,
                            int h = 25, QWidget *parent = nullptr);
+    // « Vérifier à l'écoute… » (<prefix>_btnVerifier), left of « Envoyer »:
+    // opens the page's verification by ear.
+    QPushButton *addListenButton(const QString &prefix);
 
 private:
     bool m_holdsLink = false;

@@ -19,6 +19,20 @@ constexpr int MaxSuffix = 1000;
 
 const QLatin1String KeySent("sent");
 const QLatin1String KeyRead("read");
+const QLatin1String KeyHeard("heard");
+const QLatin1String KeyInput("input");
+const QLatin1String KeyFromFile("fromFile");
+const QLatin1String KeyText("text");
+const QLatin1String KeyWpm("wpm");
+const QLatin1String KeyToneHz("toneHz");
+const QLatin1String KeyNearestHz("nearestHz");
+const QLatin1String KeyDeviationHz("deviationHz");
+const QLatin1String KeyHeardAnything("heardAnything");
+const QLatin1String KeyConforms("conforms");
+const QLatin1String KeyVerdict("verdict");
+const QLatin1String KeyDifferences("differences");
+// Measured values are kept to the hundredth.
+constexpr int MeasureDecimals = 2;
 const QLatin1String KeyTime("time");
 const QLatin1String KeyPort("port");
 const QLatin1String KeyDevice("device");
@@ -90,6 +104,8 @@ QString JournalEntry::summary() const
     const QString text = profile.summary();
     if (record.kind == JournalRecord::Kind::Read)
         return Text::tr("Lecture · %1").arg(text);
+    if (record.kind == JournalRecord::Kind::Heard)
+        return Text::tr("Écoute · %1").arg(record.hearing.verdict);
     return text;
 }
 
@@ -123,19 +139,36 @@ bool Journal::add(const Profile &profile, const JournalRecord &record, QString *
     const QDateTime time = record.time.isValid() ? record.time : QDateTime::currentDateTime();
     JsonText::Value block = JsonText::Value::object({});
     block.append(KeyTime, JsonText::Value::string(isoTime(time)));
-    // A device named by its path alone (on a command line) has no COM number.
-    block.append(KeyPort,
-                 JsonText::Value::string(record.port > 0 ? QStringLiteral("COM%1").arg(record.port)
-                                                         : QString()));
-    block.append(KeyDevice, JsonText::Value::string(record.device));
-    block.append(KeyVersion, JsonText::Value::string(record.version.isEmpty()
-                                                         ? QCoreApplication::applicationVersion()
-                                                         : record.version));
-    block.append(KeyWritten, JsonText::Value::strings(hexFrames(record.written)));
-    if (!record.received.isEmpty())
-        block.append(KeyReceived, JsonText::Value::strings(hexFrames(record.received)));
+    const QString version =
+        record.version.isEmpty() ? QCoreApplication::applicationVersion() : record.version;
     JsonText::Value document = ProfileFile::document(profile);
-    document.append(record.kind == JournalRecord::Kind::Read ? KeyRead : KeySent, block);
+    if (record.kind == JournalRecord::Kind::Heard) {
+        const JournalRecord::Hearing &h = record.hearing;
+        block.append(KeyVersion, JsonText::Value::string(version));
+        block.append(KeyInput, JsonText::Value::string(h.input));
+        block.append(KeyFromFile, JsonText::Value::boolean(h.fromFile));
+        block.append(KeyText, JsonText::Value::string(h.text));
+        block.append(KeyWpm, JsonText::Value::decimal(h.wordsPerMinute, MeasureDecimals));
+        block.append(KeyToneHz, JsonText::Value::decimal(h.toneHz, MeasureDecimals));
+        block.append(KeyNearestHz, JsonText::Value::decimal(h.nearestHz, MeasureDecimals));
+        block.append(KeyDeviationHz, JsonText::Value::decimal(h.deviationHz, MeasureDecimals));
+        block.append(KeyHeardAnything, JsonText::Value::boolean(h.heard));
+        block.append(KeyConforms, JsonText::Value::boolean(h.conforms));
+        block.append(KeyVerdict, JsonText::Value::string(h.verdict));
+        block.append(KeyDifferences, JsonText::Value::strings(h.differences));
+        document.append(KeyHeard, block);
+    } else {
+        // A device named by its path alone (on a command line) has no COM number.
+        block.append(KeyPort, JsonText::Value::string(record.port > 0
+                                                          ? QStringLiteral("COM%1").arg(record.port)
+                                                          : QString()));
+        block.append(KeyDevice, JsonText::Value::string(record.device));
+        block.append(KeyVersion, JsonText::Value::string(version));
+        block.append(KeyWritten, JsonText::Value::strings(hexFrames(record.written)));
+        if (!record.received.isEmpty())
+            block.append(KeyReceived, JsonText::Value::strings(hexFrames(record.received)));
+        document.append(record.kind == JournalRecord::Kind::Read ? KeyRead : KeySent, block);
+    }
     const QByteArray bytes = document.text() + '\n';
 
     // Claim a name no other entry has (created exclusively, so that two
@@ -174,21 +207,44 @@ std::optional<JournalEntry> Journal::readEntry(const QString &path)
     QJsonValue block = read.document.value(KeySent);
     if (block.isObject()) {
         entry.record.kind = JournalRecord::Kind::Sent;
-    } else {
-        block = read.document.value(KeyRead);
-        if (!block.isObject())
-            return std::nullopt;
+    } else if (block = read.document.value(KeyRead); block.isObject()) {
         entry.record.kind = JournalRecord::Kind::Read;
+    } else if (block = read.document.value(KeyHeard); block.isObject()) {
+        entry.record.kind = JournalRecord::Kind::Heard;
+    } else {
+        return std::nullopt;
     }
     const QJsonObject object = block.toObject();
     entry.record.time = QDateTime::fromString(object.value(KeyTime).toString(), Qt::ISODate);
     if (!entry.record.time.isValid())
         return std::nullopt;
+    entry.record.version = object.value(KeyVersion).toString();
+    if (entry.record.kind == JournalRecord::Kind::Heard) {
+        JournalRecord::Hearing &h = entry.record.hearing;
+        const QJsonValue differences = object.value(KeyDifferences);
+        if (!differences.isUndefined() && !differences.isArray())
+            return std::nullopt;
+        for (const QJsonValue item : differences.toArray()) {
+            if (!item.isString())
+                return std::nullopt;
+            h.differences << item.toString();
+        }
+        h.input = object.value(KeyInput).toString();
+        h.fromFile = object.value(KeyFromFile).toBool();
+        h.text = object.value(KeyText).toString();
+        h.wordsPerMinute = object.value(KeyWpm).toDouble();
+        h.toneHz = object.value(KeyToneHz).toDouble();
+        h.nearestHz = object.value(KeyNearestHz).toDouble();
+        h.deviationHz = object.value(KeyDeviationHz).toDouble();
+        h.heard = object.value(KeyHeardAnything).toBool();
+        h.conforms = object.value(KeyConforms).toBool();
+        h.verdict = object.value(KeyVerdict).toString();
+        return entry;
+    }
     static const QRegularExpression comPort(QStringLiteral("^COM(\\d{1,2})$"));
     const QRegularExpressionMatch port = comPort.match(object.value(KeyPort).toString());
     entry.record.port = port.hasMatch() ? port.captured(1).toInt() : 0;
     entry.record.device = object.value(KeyDevice).toString();
-    entry.record.version = object.value(KeyVersion).toString();
     const auto written = framesFrom(object.value(KeyWritten));
     const auto received = framesFrom(object.value(KeyReceived));
     if (!written || !received)
@@ -223,7 +279,7 @@ std::optional<JournalEntry> Journal::newest(Module module) const
     const QList<JournalEntry> candidates =
         read(QStringLiteral("*-%1*.%2").arg(moduleName(module), ProfileFile::Suffix));
     for (const JournalEntry &entry : candidates) {
-        if (entry.profile.module == module)
+        if (entry.profile.module == module && entry.record.kind != JournalRecord::Kind::Heard)
             return entry;
     }
     return std::nullopt;
@@ -251,10 +307,13 @@ QStringList Journal::prune(const QDateTime &now) const
     if (!mayHoldOldEntries(limit))
         return {};
     QStringList removed;
-    QList<Module> kept;
+    // Each module's newest upload or read, and its newest hearing.
+    QList<std::pair<Module, bool>> kept;
     for (const JournalEntry &entry : entries()) {
-        if (!kept.contains(entry.profile.module)) {
-            kept.append(entry.profile.module);
+        const std::pair<Module, bool> kind{entry.profile.module,
+                                           entry.record.kind == JournalRecord::Kind::Heard};
+        if (!kept.contains(kind)) {
+            kept.append(kind);
             continue;
         }
         if (entry.record.time < limit && QFile::remove(entry.path))

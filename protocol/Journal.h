@@ -15,7 +15,8 @@ struct JournalRecord
 {
     enum class Kind {
         Sent, // an upload, or a KESTA15 write the module echoed
-        Read  // a KESTA15 read
+        Read, // a KESTA15 read
+        Heard // a KESTA23/26/37 listened to (no frames: see `hearing`)
     };
     Kind kind = Kind::Sent;
     // Local time, kept with its offset from UTC.
@@ -27,6 +28,27 @@ struct JournalRecord
     // every reply as received from its start byte.
     QByteArrayList written;
     QByteArrayList received;
+
+    // Heard only: what was listened to and what came out of it. The entry's
+    // profile holds what was expected (the page, or the profile checked).
+    struct Hearing
+    {
+        QString input; // the audio input's description, or the WAV file's path
+        bool fromFile = false;
+        QString text;              // decoded (keyers)
+        double wordsPerMinute = 0; // measured (keyers); 0 when unknown
+        double toneHz = 0;         // measured; 0 when none
+        // KESTA23: the nearest table entry and how far the tone is from it.
+        double nearestHz = 0;
+        double deviationHz = 0;
+        bool heard = false;    // anything usable heard at all
+        bool conforms = false; // what was heard matches the profile
+        QString verdict;       // the verdict line as shown
+        QStringList differences;
+
+        bool operator==(const Hearing &) const = default;
+    };
+    Hearing hearing;
 };
 
 struct JournalEntry
@@ -35,7 +57,8 @@ struct JournalEntry
     Profile profile;
     JournalRecord record;
 
-    // « DE N0CALL QRV · 800 Hz · 20 WPM · 0:15 »; a read is marked as one.
+    // « DE N0CALL QRV · 800 Hz · 20 WPM · 0:15 »; a read is marked as one; a
+    // hearing is its verdict: « Écoute · Conforme : … ».
     QString summary() const;
 };
 
@@ -52,6 +75,18 @@ struct JournalEntry
 //       "kestaVersion": "1.0.0.1",
 //       "written": ["7C 44 45 ...", ...],
 //       "received": [...]            (KESTA15 only)
+//   }
+//
+// or, for what was heard from a module's audio output (the profile is then
+// what was expected):
+//
+//   "heard": {
+//       "time": "...", "kestaVersion": "...",
+//       "input": "LineIn", "fromFile": false,
+//       "text": "N0CALL/B", "wpm": 20.1, "toneHz": 800.4,
+//       "nearestHz": 0.0, "deviationHz": 0.0,        (KESTA23: the table entry)
+//       "heardAnything": true, "conforms": true,
+//       "verdict": "Conforme : ...", "differences": [...]
 //   }
 //
 // so that an entry opens like any profile. Nothing here shows a dialog;
@@ -79,11 +114,13 @@ public:
     // Every readable entry, newest first (by the time it holds, then by name).
     // Files that are not entries are left out.
     QList<JournalEntry> entries() const;
-    // The newest entry of one module, if any.
+    // The newest upload or read of one module, if any (hearings are left
+    // out: they say what was expected, not what went to the module).
     std::optional<JournalEntry> newest(Module module) const;
     // Removes the entries older than KeepDays before `now`, keeping each
-    // module's newest whatever its age; files that are not entries are never
-    // touched. Returns the paths removed.
+    // module's newest upload or read and its newest hearing whatever their
+    // age; files that are not entries are never touched. Returns the paths
+    // removed.
     QStringList prune(const QDateTime &now = QDateTime::currentDateTime()) const;
 
     // Reads one entry file.

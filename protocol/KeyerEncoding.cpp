@@ -212,6 +212,14 @@ quint16 ToneHalfPeriod(int f)
     return quint16(truncated(x));
 }
 
+double emittedToneHz(int pageHz)
+{
+    if (pageHz <= 0)
+        return 0;
+    const quint16 halfPeriod = ToneHalfPeriod(pageHz);
+    return halfPeriod > 0 ? 500000.0 / halfPeriod : 0;
+}
+
 int IntervalMinutes(int hours, int minutes)
 {
     return hours * 60 + minutes;

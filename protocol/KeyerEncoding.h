@@ -49,6 +49,10 @@ QByteArray ChunkFrame(const QByteArray &block, int k);
 // significand (round half to even), then truncated. This is not quite
 // 500 000 / f: 1000 Hz gives 499 and 2000 Hz gives 249.
 quint16 ToneHalfPeriod(int f);
+// The tone the modules really key for `pageHz` on the page: 500 000 divided by
+// the half period they are given (3000 Hz gives 3012.0 Hz). 0 when `pageHz`
+// gives no half period.
+double emittedToneHz(int pageHz);
 // Hours and minutes of the repetition interval as minutes (0 to 5999).
 int IntervalMinutes(int hours, int minutes);
 

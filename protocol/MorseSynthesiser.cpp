@@ -10,7 +10,7 @@ namespace {
 constexpr int MsPerSecond = 1000;
 } // namespace
 
-Synthesiser::Synthesiser(const Keying &keying, int toneHz, int wordsPerMinute)
+Synthesiser::Synthesiser(const Keying &keying, double toneHz, int wordsPerMinute)
     : m_phaseStep(2 * std::numbers::pi * toneHz / SampleRate),
       m_rampSamples(SampleRate * RampMs / MsPerSecond), m_wordsPerMinute(wordsPerMinute),
       m_sampleCount(sampleAt(keying.units(), wordsPerMinute, SampleRate))

@@ -24,8 +24,9 @@ inline constexpr int Amplitude = 16384;  // peak of the tone, half of full scale
 class Synthesiser
 {
 public:
-    // `toneHz` > 0, `wordsPerMinute` > 0.
-    Synthesiser(const Keying &keying, int toneHz, int wordsPerMinute);
+    // `toneHz` > 0 (not always whole: the keyers emit 500000 / half-period),
+    // `wordsPerMinute` > 0.
+    Synthesiser(const Keying &keying, double toneHz, int wordsPerMinute);
 
     qint64 sampleCount() const { return m_sampleCount; }
     // The next sample read() hands out.

@@ -6,12 +6,16 @@ set -euo pipefail
 KESTA_PACKAGES=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-serialport-dev qt6-svg-dev qt6-multimedia-dev libgl-dev libfontconfig-dev
+  # the FFT of the Morse decoder and the tone meter
+  libfftw3-dev
   # the English translation's tools, and Qt's own translations of its dialogs
   qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
   fonts-dejavu-core fonts-liberation2
   xvfb xauth imagemagick
   # the Debian package and its checks, the icon renderer, screenshots
   appstream desktop-file-utils dpkg-dev file lintian librsvg2-bin xdotool
+  # a silent sound server for the verification window's end-to-end test
+  pulseaudio pulseaudio-utils
 )
 
 kesta_missing_packages() {

@@ -10,7 +10,9 @@
 # keying strip and the duration filled in), and
 # port-chooser-<scale>.png: the chooser of the KESTA23 page after kesta-sim was
 # started while it was open (its port, COM50, appears and is selected), and
-# journal-<scale>.png: the « Journal » window once OK has sent the tone there.
+# journal-<scale>.png: the « Journal » window once OK has sent the tone there,
+# verification-<scale>.png: « Vérifier à l'écoute » of the KESTA26 page after
+# it checked a recording of the message.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
@@ -144,9 +146,50 @@ shoot_preview() { # window suffix
   sleep "$settle_s"
   import -window "$window" "$out/kesta26-preview-$suffix.png"
   echo "$out/kesta26-preview-$suffix.png: $(identify -format '%wx%h' "$out/kesta26-preview-$suffix.png")"
+  shoot_verification "$window" "$suffix"
   xdotool key --clearmodifiers shift+Tab Down
   wait_for "$caption_timeout_s" caption_matches "$window" "${entries[4]}" \
     || { echo "could not go back to the KESTA37 page" >&2; exit 1; }
+}
+
+# The verification window checking a recording of the message: « Enregistrer
+# en WAV… » writes the module's sound, « Vérifier à l'écoute… » opens the
+# window (no sound server here: it says so), « Ouvrir un enregistrement… »
+# decodes the file. Closed with « Fermer ».
+shoot_verification() { # window suffix
+  local window=$1 suffix=$2 dialog="" box="" check=""
+  local wav="$work/message-$suffix.wav"
+  xdotool windowfocus --sync "$window" key --clearmodifiers alt+w
+  find_save() { dialog=$(xdotool search --onlyvisible --name '^Enregistrer le message en WAV$' 2>/dev/null | head -n1); [ -n "$dialog" ]; }
+  wait_for "$window_timeout_s" find_save || { echo "the WAV dialog did not open" >&2; exit 1; }
+  sleep "$settle_s"
+  xdotool windowfocus --sync "$dialog" key --clearmodifiers ctrl+a
+  xdotool type --delay 10 "$wav"
+  xdotool key --clearmodifiers Return
+  find_box() { box=$(xdotool search --onlyvisible --name '^(Information|Avertissement)$' 2>/dev/null | head -n1); [ -n "$box" ]; }
+  wait_for "$window_timeout_s" find_box || { echo "no confirmation after the WAV file" >&2; exit 1; }
+  xdotool windowfocus --sync "$box" key --clearmodifiers Return
+  test -s "$wav" || { echo "no WAV file written" >&2; exit 1; }
+  sleep "$settle_s"
+  xdotool windowfocus --sync "$window" key --clearmodifiers alt+v
+  find_check() { check=$(xdotool search --onlyvisible --name '^Vérifier à l.écoute' 2>/dev/null | head -n1); [ -n "$check" ]; }
+  wait_for "$window_timeout_s" find_check || { echo "the verification window did not open" >&2; exit 1; }
+  sleep "$settle_s"
+  xdotool windowfocus --sync "$check" key --clearmodifiers alt+o
+  dialog=""
+  find_open() { dialog=$(xdotool search --onlyvisible --name '^Ouvrir un enregistrement$' 2>/dev/null | head -n1); [ -n "$dialog" ]; }
+  wait_for "$window_timeout_s" find_open || { echo "the recording dialog did not open" >&2; exit 1; }
+  sleep "$settle_s"
+  xdotool windowfocus --sync "$dialog" key --clearmodifiers ctrl+a
+  xdotool type --delay 10 "$wav"
+  xdotool key --clearmodifiers Return
+  sleep 2
+  xdotool mousemove 2390 1390
+  import -window "$check" "$out/verification-$suffix.png"
+  echo "$out/verification-$suffix.png: $(identify -format '%wx%h' "$out/verification-$suffix.png")"
+  xdotool windowfocus --sync "$check" key --clearmodifiers alt+f
+  xdotool windowfocus --sync "$window"
+  wait_for "$caption_timeout_s" caption_matches "$window" "${entries[3]}" || true
 }
 
 # Back on the KESTA23 page, "Envoyer" opens the port chooser; kesta-sim

@@ -30,16 +30,16 @@
         <source>trop d&apos;entrées dans la même seconde</source>
         <translation>too many entries in the same second</translation>
     </message>
+    <message>
+        <source>Écoute · %1</source>
+        <translation>Heard · %1</translation>
+    </message>
 </context>
 <context>
     <name>JournalWindow</name>
     <message>
         <source>Journal</source>
         <translation>History</translation>
-    </message>
-    <message>
-        <source>Le &amp;journal est vide : chaque envoi confirmé et chaque lecture du KESTA15 y seront gardés.</source>
-        <translation>The &amp;history is empty: every confirmed send and every KESTA15 read will be kept here.</translation>
     </message>
     <message>
         <source>Entrées du &amp;journal, la plus récente en premier :</source>
@@ -84,6 +84,10 @@
     <message>
         <source>&amp;Fermer</source>
         <translation>&amp;Close</translation>
+    </message>
+    <message>
+        <source>Le &amp;journal est vide : chaque envoi confirmé, chaque lecture du KESTA15 et chaque vérification à l&apos;écoute y seront gardés.</source>
+        <translation>The &amp;history is empty: every confirmed upload, every KESTA15 read and every check by ear will be kept in it.</translation>
     </message>
 </context>
 <context>
@@ -322,10 +326,209 @@
     </message>
 </context>
 <context>
+    <name>LevelMeter</name>
+    <message>
+        <source>silence</source>
+        <translation>silence</translation>
+    </message>
+    <message>
+        <source>trop faible</source>
+        <translation>too low</translation>
+    </message>
+    <message>
+        <source>bon</source>
+        <translation>good</translation>
+    </message>
+    <message>
+        <source>saturé</source>
+        <translation>clipping</translation>
+    </message>
+</context>
+<context>
     <name>Limits</name>
     <message>
         <source>de %1 à %2</source>
         <translation>from %1 to %2</translation>
+    </message>
+</context>
+<context>
+    <name>ListenWindow</name>
+    <message>
+        <source>Vérifier à l&apos;écoute - %1</source>
+        <translation>Check by ear - %1</translation>
+    </message>
+    <message>
+        <source>&amp;Entrée audio :</source>
+        <translation>&amp;Input:</translation>
+    </message>
+    <message>
+        <source>La carte son qui reçoit la sortie audio du module ou d&apos;un récepteur</source>
+        <translation>The sound card that receives the audio output of the module or of a receiver</translation>
+    </message>
+    <message>
+        <source>Niveau de l&apos;entrée</source>
+        <translation>Input level</translation>
+    </message>
+    <message>
+        <source>Niveau :</source>
+        <translation>Level:</translation>
+    </message>
+    <message>
+        <source>Message envoyé au module</source>
+        <translation>Message sent to the module</translation>
+    </message>
+    <message>
+        <source>Envoyé :</source>
+        <translation>Sent:</translation>
+    </message>
+    <message>
+        <source>Manipulation entendue</source>
+        <translation>Keying heard</translation>
+    </message>
+    <message>
+        <source>Entendu :</source>
+        <translation>Heard:</translation>
+    </message>
+    <message>
+        <source>Texte décodé :</source>
+        <translation>Decoded text:</translation>
+    </message>
+    <message>
+        <source>Mesures :</source>
+        <translation>Measured:</translation>
+    </message>
+    <message>
+        <source>Fréquence mesurée :</source>
+        <translation>Measured frequency:</translation>
+    </message>
+    <message>
+        <source>Tonalité la plus proche :</source>
+        <translation>Nearest tone:</translation>
+    </message>
+    <message>
+        <source>&amp;Arrêter</source>
+        <translation>&amp;Stop</translation>
+    </message>
+    <message>
+        <source>&amp;Ouvrir un enregistrement…</source>
+        <translation>&amp;Open a recording…</translation>
+    </message>
+    <message>
+        <source>Ouvrir un enregistrement WAV à vérifier</source>
+        <translation>Open a WAV recording to check</translation>
+    </message>
+    <message>
+        <source>&amp;Fermer</source>
+        <translation>&amp;Close</translation>
+    </message>
+    <message>
+        <source>Fermer la vérification à l&apos;écoute</source>
+        <translation>Close the check by ear</translation>
+    </message>
+    <message>
+        <source>É&amp;couter</source>
+        <translation>&amp;Listen</translation>
+    </message>
+    <message>
+        <source>Écouter l&apos;entrée audio</source>
+        <translation>Listen to the audio input</translation>
+    </message>
+    <message>
+        <source>fr_FR</source>
+        <comment>locale of the numbers in these texts</comment>
+        <translation>en_GB</translation>
+    </message>
+    <message>
+        <source>Aucune entrée audio</source>
+        <translation>No audio input</translation>
+    </message>
+    <message>
+        <source>Entrée par défaut du système</source>
+        <translation>System default input</translation>
+    </message>
+    <message>
+        <source>Entrée par défaut du système (%1)</source>
+        <translation>System default input (%1)</translation>
+    </message>
+    <message>
+        <source>L&apos;entrée audio « %1 » enregistre à %2 Hz, hors de 8000 à 96000 Hz.</source>
+        <translation>The audio input “%1” records at %2 Hz, outside 8000 to 96000 Hz.</translation>
+    </message>
+    <message>
+        <source>Un enregistrement peut toujours être vérifié (« Ouvrir un enregistrement… »).</source>
+        <translation>A recording can still be checked (“Open a recording…”).</translation>
+    </message>
+    <message>
+        <source>Écoute de « %1 »…</source>
+        <translation>Listening to “%1”…</translation>
+    </message>
+    <message>
+        <source>Arrêter l&apos;écoute</source>
+        <translation>Stop listening</translation>
+    </message>
+    <message>
+        <source>Écoute arrêtée.</source>
+        <translation>Listening stopped.</translation>
+    </message>
+    <message>
+        <source>Ouvrir un enregistrement</source>
+        <translation>Open a recording</translation>
+    </message>
+    <message>
+        <source>Fichiers WAV (*.wav);;Tous les fichiers (*)</source>
+        <translation>WAV files (*.wav);;All files (*)</translation>
+    </message>
+    <message>
+        <source>Enregistrement vérifié : %1</source>
+        <translation>Recording checked: %1</translation>
+    </message>
+    <message>
+        <source>pas d&apos;écoute</source>
+        <translation>not listening</translation>
+    </message>
+    <message>
+        <source>%1 (crête %2 dB)</source>
+        <translation>%1 (peak %2 dB)</translation>
+    </message>
+    <message>
+        <source>%1 Hz</source>
+        <translation>%1 Hz</translation>
+    </message>
+    <message>
+        <source>%1 Hz (écart %2 Hz) ; la page indique « %3 »</source>
+        <translation>%1 Hz (off by %2 Hz); the page says “%3”</translation>
+    </message>
+    <message>
+        <source>pas de tonalité stable ; la page indique « %1 »</source>
+        <translation>no steady tone; the page says “%1”</translation>
+    </message>
+    <message>
+        <source>Fréquence mesurée : %1</source>
+        <translation>Measured frequency: %1</translation>
+    </message>
+    <message>
+        <source>(rien de décodé)</source>
+        <translation>(nothing decoded)</translation>
+    </message>
+    <message>
+        <source>Texte décodé : %1</source>
+        <translation>Decoded text: %1</translation>
+    </message>
+    <message>
+        <source>Vitesse : %1 WPM (réglée : %2) · Tonalité : %3 Hz (émise par le module : %4 Hz, page : %5 Hz)</source>
+        <translation>Speed: %1 WPM (set: %2) · Tone: %3 Hz (emitted by the module: %4 Hz, page: %5 Hz)</translation>
+    </message>
+    <message>
+        <source>Pas encore de verdict.</source>
+        <translation>No verdict yet.</translation>
+    </message>
+    <message>
+        <source>En écoute… %1</source>
+        <translation>Listening… %1</translation>
+    </message>
+    <message>
+        <source>Verdict : %1</source>
+        <translation>Verdict: %1</translation>
     </message>
 </context>
 <context>
@@ -422,6 +625,25 @@
     <message>
         <source>Le journal des envois n&apos;a pas pu être tenu ; l&apos;échange avec le module, lui, a bien eu lieu. Ce message ne s&apos;affiche qu&apos;une fois jusqu&apos;à la fermeture de kesta.</source>
         <translation>The history of sends could not be kept; the exchange with the module did take place. This message is shown only once until kesta is closed.</translation>
+    </message>
+    <message>
+        <source>Le journal n&apos;a pas pu garder cette vérification à l&apos;écoute ; son verdict reste affiché. Ce message ne s&apos;affiche qu&apos;une fois jusqu&apos;à la fermeture de kesta.</source>
+        <translation>The history could not keep this check by ear; its verdict stays on screen. This message is shown only once until kesta is closed.</translation>
+    </message>
+</context>
+<context>
+    <name>ModulePage</name>
+    <message>
+        <source>&amp;Vérifier à l&apos;écoute…</source>
+        <translation>Check by &amp;ear…</translation>
+    </message>
+    <message>
+        <source>Vérifier à l&apos;écoute ce que le module émet</source>
+        <translation>Check by ear what the module emits</translation>
+    </message>
+    <message>
+        <source>Écouter la sortie audio du module (ou un enregistrement) et la comparer avec cette page.</source>
+        <translation>Listen to the module&apos;s audio output (or a recording) and compare it with this page.</translation>
     </message>
 </context>
 <context>
@@ -742,6 +964,41 @@
         <source>Le module audio de kesta est introuvable (cherché : %1).</source>
         <translation>The kesta audio module cannot be found (looked in: %1).</translation>
     </message>
+    <message>
+        <source>Le module audio de kesta ne sait pas faire ce qui est demandé (une version plus ancienne ?).</source>
+        <translation>kesta&apos;s audio module cannot do what is asked (an older version?).</translation>
+    </message>
+</context>
+<context>
+    <name>SourceInput</name>
+    <message>
+        <source>L&apos;entrée audio « %1 » ne donne plus de son.</source>
+        <translation>The audio input “%1” no longer gives any sound.</translation>
+    </message>
+    <message>
+        <source>Aucune entrée audio n&apos;est disponible sur cet ordinateur (pas de carte son ni de serveur de son).</source>
+        <translation>No audio input is available on this computer (no sound card and no sound server).</translation>
+    </message>
+    <message>
+        <source>L&apos;entrée audio « %1 » n&apos;est plus disponible.</source>
+        <translation>The audio input “%1” is no longer available.</translation>
+    </message>
+    <message>
+        <source>L&apos;entrée audio « %1 » n&apos;offre aucun format d&apos;enregistrement lisible.</source>
+        <translation>The audio input “%1” offers no recording format kesta can read.</translation>
+    </message>
+    <message>
+        <source>L&apos;entrée audio « %1 » est occupée ou refuse d&apos;enregistrer.</source>
+        <translation>The audio input “%1” is busy or refuses to record.</translation>
+    </message>
+    <message>
+        <source>L&apos;entrée audio « %1 » s&apos;est interrompue.</source>
+        <translation>The audio input “%1” stopped.</translation>
+    </message>
+    <message>
+        <source>L&apos;entrée audio « %1 » a disparu.</source>
+        <translation>The audio input “%1” has gone.</translation>
+    </message>
 </context>
 <context>
     <name>TfrmPrincipale</name>
@@ -843,6 +1100,69 @@
     </message>
 </context>
 <context>
+    <name>Verdict</name>
+    <message>
+        <source>%1 Hz</source>
+        <translation>%1 Hz</translation>
+    </message>
+    <message>
+        <source>Rien d&apos;entendu : aucun caractère Morse reconnu</source>
+        <translation>Nothing heard: no Morse character recognised</translation>
+    </message>
+    <message>
+        <source>Le module envoie %1 au lieu de %2</source>
+        <translation>The module sends %1 instead of %2</translation>
+    </message>
+    <message>
+        <source>%1 WPM</source>
+        <translation>%1 WPM</translation>
+    </message>
+    <message>
+        <source>%1 WPM (réglé : %2)</source>
+        <translation>%1 WPM (set: %2)</translation>
+    </message>
+    <message>
+        <source>%1 WPM mesurés, la page indique %2 WPM</source>
+        <translation>%1 WPM measured, the page says %2 WPM</translation>
+    </message>
+    <message>
+        <source>%1 Hz (réglé : %2, émis : %3 Hz)</source>
+        <translation>%1 Hz (set: %2, emitted: %3 Hz)</translation>
+    </message>
+    <message>
+        <source>%1 Hz (réglé : %2)</source>
+        <translation>%1 Hz (set: %2)</translation>
+    </message>
+    <message>
+        <source>%1 Hz mesurés, la page indique %2 Hz (émis : %3 Hz)</source>
+        <translation>%1 Hz measured, the page says %2 Hz (emitted: %3 Hz)</translation>
+    </message>
+    <message>
+        <source>%1 Hz mesurés, la page indique %2 Hz</source>
+        <translation>%1 Hz measured, the page says %2 Hz</translation>
+    </message>
+    <message>
+        <source>Conforme : %1, %2, %3</source>
+        <translation>Matches: %1, %2, %3</translation>
+    </message>
+    <message>
+        <source>Rien d&apos;entendu : aucune tonalité stable</source>
+        <translation>Nothing heard: no steady tone</translation>
+    </message>
+    <message>
+        <source>%1 Hz mesurés</source>
+        <translation>%1 Hz measured</translation>
+    </message>
+    <message>
+        <source>%1 Hz mesurés, la page indique %2</source>
+        <translation>%1 Hz measured, the page says %2</translation>
+    </message>
+    <message>
+        <source>Conforme : %1 (mesuré : %2 Hz, écart %3 Hz)</source>
+        <translation>Matches: %1 (measured: %2 Hz, off by %3 Hz)</translation>
+    </message>
+</context>
+<context>
     <name>WavFile</name>
     <message>
         <source>Impossible d&apos;enregistrer le fichier %1 : %2</source>
@@ -851,6 +1171,77 @@
     <message>
         <source>le son est trop long pour un fichier WAV</source>
         <translation>the sound is too long for a WAV file</translation>
+    </message>
+</context>
+<context>
+    <name>WavReader</name>
+    <message>
+        <source>ce n&apos;est pas un fichier WAV</source>
+        <translation>it is not a WAV file</translation>
+    </message>
+    <message>
+        <source>le fichier est tronqué : pas de données sonores</source>
+        <translation>the file is truncated: no sound data</translation>
+    </message>
+    <message>
+        <source>format non pris en charge : en-tête « fmt » de %1 octets</source>
+        <translation>unsupported format: “fmt” header of %1 bytes</translation>
+    </message>
+    <message>
+        <source>le fichier est tronqué : en-tête incomplet</source>
+        <translation>the file is truncated: incomplete header</translation>
+    </message>
+    <message>
+        <source>format non pris en charge : en-tête étendu incomplet</source>
+        <translation>unsupported format: incomplete extended header</translation>
+    </message>
+    <message>
+        <source>format non pris en charge : échantillons de %1 bits</source>
+        <translation>unsupported format: %1-bit samples</translation>
+    </message>
+    <message>
+        <source>format non pris en charge : échantillons flottants de %1 bits</source>
+        <translation>unsupported format: %1-bit floating-point samples</translation>
+    </message>
+    <message>
+        <source>format non pris en charge : codage %1 (seul le PCM est lu)</source>
+        <translation>unsupported format: encoding %1 (only PCM is read)</translation>
+    </message>
+    <message>
+        <source>format non pris en charge : %1 voies (de 1 à %2)</source>
+        <translation>unsupported format: %1 channels (1 to %2)</translation>
+    </message>
+    <message>
+        <source>fréquence d&apos;échantillonnage de %1 Hz hors de %2 à %3 Hz</source>
+        <translation>sample rate of %1 Hz outside %2 to %3 Hz</translation>
+    </message>
+    <message>
+        <source>format non pris en charge : blocs de %1 octets pour %2 voies de %3 bits</source>
+        <translation>unsupported format: %1-byte blocks for %2 channels of %3 bits</translation>
+    </message>
+    <message>
+        <source>lecture impossible : %1</source>
+        <translation>cannot read: %1</translation>
+    </message>
+    <message>
+        <source>le fichier est tronqué : %1 échantillons sur %2</source>
+        <translation>the file is truncated: %1 samples of %2</translation>
+    </message>
+    <message>
+        <source>le fichier est tronqué : échantillon incomplet à la fin</source>
+        <translation>the file is truncated: incomplete sample at the end</translation>
+    </message>
+    <message>
+        <source>Impossible de lire l&apos;enregistrement « %1 » : %2</source>
+        <translation>Cannot read the recording “%1”: %2</translation>
+    </message>
+    <message>
+        <source>ce n&apos;est pas un fichier ordinaire</source>
+        <translation>it is not a regular file</translation>
+    </message>
+    <message>
+        <source>le fichier est trop grand (plus de %1 Mo)</source>
+        <translation>the file is too large (more than %1 MB)</translation>
     </message>
 </context>
 </TS>

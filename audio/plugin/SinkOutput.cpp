@@ -160,8 +160,3 @@ void SinkOutput::finish(const QString &error)
         },
         Qt::QueuedConnection);
 }
-
-std::unique_ptr<SoundOutput> SinkOutputFactory::createOutput()
-{
-    return std::make_unique<SinkOutput>();
-}

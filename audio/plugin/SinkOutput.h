@@ -57,12 +57,3 @@ private:
     bool m_allWritten = false;
     quint64 m_generation = 0; // counts stop()s
 };
-
-class SinkOutputFactory : public QObject, public SoundOutputFactory
-{
-    Q_OBJECT
-    Q_PLUGIN_METADATA(IID KestaSoundOutputFactory_iid)
-    Q_INTERFACES(SoundOutputFactory)
-public:
-    std::unique_ptr<SoundOutput> createOutput() override;
-};

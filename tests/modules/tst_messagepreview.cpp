@@ -354,7 +354,7 @@ private slots:
         QFETCH(QString, prefix);
         SoundLoader::setFactory(&m_factory);
         openPage(prefix);
-        control<QSpinBox>("edtTonalite")->setValue(1200);
+        control<QSpinBox>("edtTonalite")->setValue(3000);
         control<QSpinBox>("edtVitesse")->setValue(50);
         QList<double> cursor;
         FakeOutput *output = startPlaying(QStringLiteral("CQ DE F1ABC"));
@@ -367,7 +367,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!playing(), PlayTimeoutMs);
         watch.stop();
 
-        Morse::Synthesiser expected(Morse::Keying(QStringLiteral("CQ DE F1ABC")), 1200, 50);
+        // What the module emits for 3000 Hz: 500000 / 166 µs, 3012.0 Hz.
+        Morse::Synthesiser expected(Morse::Keying(QStringLiteral("CQ DE F1ABC")), 500000.0 / 166,
+                                    50);
         std::vector<qint16> samples(size_t(expected.sampleCount()));
         expected.read(samples.data(), expected.sampleCount());
         QCOMPARE(output->m_sampleRate, Morse::SampleRate);
@@ -453,7 +455,7 @@ private slots:
         QFETCH(QString, prefix);
         openPage(prefix);
         QTest::keyClicks(messageEdit(), QStringLiteral("PARIS"));
-        control<QSpinBox>("edtTonalite")->setValue(1000);
+        control<QSpinBox>("edtTonalite")->setValue(1200);
         control<QSpinBox>("edtVitesse")->setValue(25);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("id.wav"));
@@ -486,8 +488,8 @@ private slots:
         const qint64 count = Morse::sampleAt(43, 25, Morse::SampleRate);
         QCOMPARE(wav.size(), 44 + 2 * count);
         QCOMPARE(qFromLittleEndian<quint32>(wav.constData() + 40), quint32(2 * count));
-        // The page's tone and speed.
-        Morse::Synthesiser expected(Morse::Keying(QStringLiteral("PARIS")), 1000, 25);
+        // The page's speed and the tone the module emits for 1200 Hz (500000 / 416 µs).
+        Morse::Synthesiser expected(Morse::Keying(QStringLiteral("PARIS")), 500000.0 / 416, 25);
         std::vector<qint16> samples(static_cast<size_t>(count));
         expected.read(samples.data(), count);
         for (qint64 i = 0; i < count; ++i)

@@ -41,7 +41,26 @@ JournalRecord sent(const QDateTime &time)
     return r;
 }
 
+JournalRecord heard(const QDateTime &time, const QString &verdict)
+{
+    JournalRecord r;
+    r.kind = JournalRecord::Kind::Heard;
+    r.time = time;
+    r.version = QStringLiteral("1.0.0.1");
+    r.hearing.input = QStringLiteral("LineIn « Micro » \"USB\"");
+    r.hearing.text = QStringLiteral("N0CALL/P");
+    r.hearing.wordsPerMinute = 19.87;
+    r.hearing.toneHz = 812.04;
+    r.hearing.heard = true;
+    r.hearing.verdict = verdict;
+    r.hearing.differences = {QStringLiteral("Le module envoie N0CALL/P au lieu de N0CALL/B")};
+    return r;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Profile)
+Q_DECLARE_METATYPE(JournalRecord)
 
 // The journal keeps one file per upload or read: named from the time and the
 // module, never overwritten, listed newest first, pruned after a year.
@@ -231,6 +250,93 @@ private slots:
         expectedLeft.sort();
         QCOMPARE(left, expectedLeft);
         QVERIFY(m_journal->prune(now).isEmpty());
+    }
+
+    // A hearing keeps what was expected (the profile) and what was heard, and
+    // reads back the same; the journal lists it with its verdict, but the
+    // newest upload stays what « Dernier envoi » gives.
+    void hearingRoundTrip_data()
+    {
+        QTest::addColumn<Profile>("profile");
+        QTest::addColumn<JournalRecord>("record");
+        const QDateTime time = at(2026, 12, 14, 9, 12, 3);
+        QTest::newRow("keyer, live input")
+            << idKeyer(QStringLiteral("N0CALL/B"))
+            << heard(time, QStringLiteral("Le module envoie N0CALL/P au lieu de N0CALL/B"));
+        JournalRecord tone = heard(time, QStringLiteral("Conforme : 88,5 Hz"));
+        tone.hearing = {};
+        tone.hearing.input = QStringLiteral("/tmp/enregistrement du 14.wav");
+        tone.hearing.fromFile = true;
+        tone.hearing.toneHz = 88.47;
+        tone.hearing.nearestHz = 88.5;
+        tone.hearing.deviationHz = -0.03;
+        tone.hearing.heard = true;
+        tone.hearing.conforms = true;
+        tone.hearing.verdict = QStringLiteral("Conforme : 88,5 Hz");
+        Profile ctcss = Profile::defaults(Module::Kesta23);
+        ctcss.tonePosition = 9;
+        QTest::newRow("CTCSS, from a file") << ctcss << tone;
+    }
+
+    void hearingRoundTrip()
+    {
+        QFETCH(Profile, profile);
+        QFETCH(JournalRecord, record);
+        add(profile, sent(at(2026, 12, 14, 9, 0, 0)));
+        const QString path = m_journal->folder() + QLatin1Char('/') + add(profile, record);
+        const std::optional<JournalEntry> entry = Journal::readEntry(path);
+        QVERIFY(entry);
+        QVERIFY(entry->profile == profile);
+        QCOMPARE(entry->record.kind, JournalRecord::Kind::Heard);
+        QCOMPARE(entry->record.time, record.time);
+        QCOMPARE(entry->record.version, record.version);
+        QCOMPARE(entry->record.hearing.input, record.hearing.input);
+        QCOMPARE(entry->record.hearing.text, record.hearing.text);
+        QCOMPARE(entry->record.hearing.differences, record.hearing.differences);
+        QVERIFY(entry->record.hearing == record.hearing);
+        QVERIFY(entry->record.written.isEmpty());
+        QVERIFY(ProfileFile::load(path).ok());
+
+        const QList<JournalEntry> entries = m_journal->entries();
+        QCOMPARE(entries.size(), 2);
+        QCOMPARE(entries.first().path, path);
+        QCOMPARE(entries.first().summary(),
+                 QStringLiteral("Écoute · ") + record.hearing.verdict);
+        QCOMPARE(m_journal->newest(profile.module)->record.kind, JournalRecord::Kind::Sent);
+    }
+
+    // A hearing block that does not read as one is not an entry.
+    void brokenHearing()
+    {
+        const QString path = m_journal->folder() + QLatin1Char('/') +
+                             add(idKeyer(QStringLiteral("A")), heard(at(2026, 12, 1, 8, 0, 0),
+                                                                     QStringLiteral("Conforme")));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QByteArray text = file.readAll();
+        QVERIFY(text.contains("\"differences\": ["));
+        text.replace("\"differences\": [", "\"differences\": [1, ");
+        file.resize(0);
+        file.write(text);
+        file.close();
+        QVERIFY(!Journal::readEntry(path));
+    }
+
+    // Pruning keeps each module's newest hearing as well as its newest upload.
+    void pruningKeepsNewestHearing()
+    {
+        const QDateTime now = at(2026, 12, 14, 12, 0, 0);
+        const QString upload = add(idKeyer(QStringLiteral("A")), sent(now.addDays(-500)));
+        const QString oldHearing =
+            add(idKeyer(QStringLiteral("A")), heard(now.addDays(-450), QStringLiteral("x")));
+        const QString hearing =
+            add(idKeyer(QStringLiteral("A")), heard(now.addDays(-400), QStringLiteral("y")));
+        QStringList removed;
+        for (const QString &path : m_journal->prune(now))
+            removed << QFileInfo(path).fileName();
+        QCOMPARE(removed, QStringList{oldHearing});
+        QVERIFY(QFile::exists(m_journal->folder() + QLatin1Char('/') + upload));
+        QVERIFY(QFile::exists(m_journal->folder() + QLatin1Char('/') + hearing));
     }
 
     // A folder that cannot be made: the entry is refused with the reason.

@@ -1,0 +1,248 @@
+#include "SourceInput.h"
+
+#include <QAudioSource>
+#include <QIODevice>
+#include <QMediaDevices>
+#include <QThread>
+#include <QTimer>
+
+#include <cstring>
+
+// Where the source writes what it records (its pull mode): passed straight to
+// the input, or through the input's thread's event loop when a backend writes
+// from a thread of its own.
+class SourceReceiver : public QIODevice
+{
+public:
+    explicit SourceReceiver(SourceInput *input) : QIODevice(input), m_input(input) {}
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 size) override
+    {
+        if (QThread::currentThread() == m_input->thread()) {
+            m_input->received(data, size);
+        } else {
+            const QByteArray copy(data, size);
+            QMetaObject::invokeMethod(
+                m_input,
+                [input = m_input, copy] { input->received(copy.constData(), copy.size()); },
+                Qt::QueuedConnection);
+        }
+        return size;
+    }
+
+private:
+    SourceInput *m_input;
+};
+
+namespace {
+
+constexpr int MsPerSecond = 1000;
+
+// A format of `device` to record in: mono at `rate` in floats or 16-bit
+// integers when it takes them, otherwise the device's own preferred format
+// (any channel count) as long as its samples are of a kind we read.
+QAudioFormat chooseFormat(const QAudioDevice &device, int rate)
+{
+    for (const QAudioFormat::SampleFormat kind : {QAudioFormat::Float, QAudioFormat::Int16}) {
+        QAudioFormat format;
+        format.setSampleRate(rate);
+        format.setChannelCount(1);
+        format.setSampleFormat(kind);
+        if (device.isFormatSupported(format))
+            return format;
+    }
+    const QAudioFormat preferred = device.preferredFormat();
+    if (preferred.isValid() && preferred.sampleFormat() != QAudioFormat::Unknown &&
+        preferred.channelCount() >= 1)
+        return preferred;
+    return {};
+}
+
+float sampleAt(const char *p, QAudioFormat::SampleFormat kind)
+{
+    switch (kind) {
+    case QAudioFormat::UInt8:
+        return (float(quint8(*p)) - 128.0f) / 128.0f;
+    case QAudioFormat::Int16: {
+        qint16 v;
+        std::memcpy(&v, p, sizeof v);
+        return float(v) / 32768.0f;
+    }
+    case QAudioFormat::Int32: {
+        qint32 v;
+        std::memcpy(&v, p, sizeof v);
+        return float(double(v) / 2147483648.0);
+    }
+    case QAudioFormat::Float: {
+        float v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+SourceInput::SourceInput()
+{
+    m_mediaDevices = new QMediaDevices(this);
+    connect(m_mediaDevices, &QMediaDevices::audioInputsChanged, this, &SourceInput::inputsChanged);
+    m_stallTimer = new QTimer(this);
+    m_stallTimer->setSingleShot(true);
+    connect(m_stallTimer, &QTimer::timeout, this, [this] {
+        fail(tr("L'entrée audio « %1 » ne donne plus de son.").arg(m_device.description()));
+    });
+}
+
+SourceInput::~SourceInput()
+{
+    stop();
+}
+
+QList<SoundInput::Device> SourceInput::devices() const
+{
+    const QAudioDevice preferred = QMediaDevices::defaultAudioInput();
+    QList<Device> list;
+    for (const QAudioDevice &device : QMediaDevices::audioInputs()) {
+        const bool isDefault = !preferred.isNull() && device.id() == preferred.id();
+        const Device entry{device.id(), device.description(), isDefault};
+        if (isDefault)
+            list.prepend(entry);
+        else
+            list.append(entry);
+    }
+    return list;
+}
+
+QString SourceInput::start(const QByteArray &deviceId, int sampleRate, Block block, Failed failed)
+{
+    stop();
+    QAudioDevice device;
+    if (deviceId.isEmpty()) {
+        device = QMediaDevices::defaultAudioInput();
+        if (device.isNull())
+            return tr("Aucune entrée audio n'est disponible sur cet ordinateur (pas de carte son "
+                      "ni de serveur de son).");
+    } else {
+        for (const QAudioDevice &candidate : QMediaDevices::audioInputs()) {
+            if (candidate.id() == deviceId)
+                device = candidate;
+        }
+        if (device.isNull())
+            return tr("L'entrée audio « %1 » n'est plus disponible.")
+                .arg(QString::fromUtf8(deviceId));
+    }
+    const QAudioFormat format = chooseFormat(device, sampleRate);
+    if (!format.isValid())
+        return tr("L'entrée audio « %1 » n'offre aucun format d'enregistrement lisible.")
+            .arg(device.description());
+
+    m_device = device;
+    m_format = format;
+    m_partial.clear();
+    m_source = new QAudioSource(device, format, this);
+    m_source->setBufferSize(format.bytesForDuration(qint64(BufferMs) * MsPerSecond));
+    m_receiver = new SourceReceiver(this);
+    m_receiver->open(QIODevice::WriteOnly);
+    m_source->start(m_receiver);
+    if (m_source->error() != QAudio::NoError) {
+        stop();
+        return tr("L'entrée audio « %1 » est occupée ou refuse d'enregistrer.")
+            .arg(device.description());
+    }
+    m_block = std::move(block);
+    m_failed = std::move(failed);
+    connect(m_source, &QAudioSource::stateChanged, this, &SourceInput::sourceStateChanged);
+    m_stallTimer->start(FirstSoundMs);
+    return {};
+}
+
+void SourceInput::stop()
+{
+    ++m_generation;
+    m_stallTimer->stop();
+    m_block = nullptr;
+    m_failed = nullptr;
+    if (!m_source)
+        return;
+    QAudioSource *source = m_source;
+    SourceReceiver *receiver = m_receiver;
+    m_source = nullptr;
+    m_receiver = nullptr;
+    source->disconnect(this);
+    source->stop();
+    // Later: this may be called from inside the source's own write.
+    source->deleteLater();
+    receiver->deleteLater();
+}
+
+void SourceInput::received(const char *data, qint64 size)
+{
+    if (!m_source || !m_block)
+        return;
+    m_stallTimer->start(StallMs);
+    const int bytesPerSample = m_format.bytesPerSample();
+    const int channels = m_format.channelCount();
+    const int frameBytes = bytesPerSample * channels;
+    if (frameBytes <= 0)
+        return;
+    m_partial.append(data, size);
+    const qint64 frames = m_partial.size() / frameBytes;
+    if (frames == 0)
+        return;
+    m_samples.resize(size_t(frames));
+    const char *p = m_partial.constData();
+    const QAudioFormat::SampleFormat kind = m_format.sampleFormat();
+    for (qint64 i = 0; i < frames; ++i) {
+        float sum = 0;
+        for (int c = 0; c < channels; ++c, p += bytesPerSample)
+            sum += sampleAt(p, kind);
+        m_samples[size_t(i)] = sum / float(channels);
+    }
+    m_partial.remove(0, frames * frameBytes);
+    // The block may stop or restart the input: call a copy.
+    const Block block = m_block;
+    block(m_samples.data(), frames);
+}
+
+void SourceInput::sourceStateChanged(QAudio::State state)
+{
+    if (!m_source || state != QAudio::StoppedState || m_source->error() == QAudio::NoError)
+        return;
+    if (m_source->error() == QAudio::OpenError)
+        fail(tr("L'entrée audio « %1 » est occupée ou refuse d'enregistrer.")
+                 .arg(m_device.description()));
+    else
+        fail(tr("L'entrée audio « %1 » s'est interrompue.").arg(m_device.description()));
+}
+
+void SourceInput::inputsChanged()
+{
+    if (!m_source)
+        return;
+    for (const QAudioDevice &device : QMediaDevices::audioInputs()) {
+        if (device.id() == m_device.id())
+            return;
+    }
+    fail(tr("L'entrée audio « %1 » a disparu.").arg(m_device.description()));
+}
+
+void SourceInput::fail(const QString &error)
+{
+    Failed failed = std::move(m_failed);
+    const quint64 generation = m_generation;
+    stop();
+    // Once out of the source's own signal, unless restarted meanwhile.
+    QMetaObject::invokeMethod(
+        this,
+        [this, failed, error, generation] {
+            if (generation + 1 != m_generation || !failed)
+                return;
+            failed(error);
+        },
+        Qt::QueuedConnection);
+}

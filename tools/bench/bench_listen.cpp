@@ -1,0 +1,565 @@
+// Figures of the listening units: the Morse decoder's character error rate
+// beside the reference decoder of Debian (multimon-ng -a MORSE_CW) on the
+// same generated sounds, its speed, tone and delay, the tone meter against
+// the Cramér-Rao bound, and what decoding costs. Prints figures; asserts
+// nothing.
+//
+//   bench_listen [--messages N] [--quick] [--no-reference] [--part morse|tone|cost]
+
+#include "CtcssFrame.h"
+#include "KeyerEncoding.h"
+#include "MorseDecoder.h"
+#include "MorseSignal.h"
+#include "ToneMeter.h"
+#include "Verdict.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <malloc.h>
+#include <numbers>
+#include <random>
+
+namespace {
+
+constexpr int ReferenceRate = 22050; // what multimon-ng reads
+const int Speeds[] = {5, 12, 20, 33, 50};
+const double Snrs[] = {20, 10, 3, 0, -3, -6, -10};
+const int PageTones[] = {800, 1700, 3000};
+
+double cpuSeconds()
+{
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec + ts.tv_nsec * 1e-9;
+}
+
+// 40 messages: call-sign-like identifications and short phrases.
+QStringList messages(int count)
+{
+    std::mt19937 random(19);
+    const auto pick = [&](const char *set) {
+        const int n = int(std::strlen(set));
+        return QChar::fromLatin1(set[std::uniform_int_distribution<int>(0, n - 1)(random)]);
+    };
+    const char *letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    const char *digits = "0123456789";
+    const auto call = [&] {
+        QString c;
+        const int prefix = std::uniform_int_distribution<int>(1, 2)(random);
+        for (int i = 0; i < prefix; ++i)
+            c += pick(letters);
+        c += pick(digits);
+        const int suffix = std::uniform_int_distribution<int>(1, 3)(random);
+        for (int i = 0; i < suffix; ++i)
+            c += pick(letters);
+        return c;
+    };
+    const QStringList phrases = {
+        QStringLiteral("CQ DE %1 K"),     QStringLiteral("%1/B"),
+        QStringLiteral("%1/P QRV"),       QStringLiteral("VVV DE %1"),
+        QStringLiteral("%1 TEST 73"),     QStringLiteral("QRA %1 JN18"),
+        QStringLiteral("DE %1 (BEACON)"), QStringLiteral("%1 145.500 MHZ"),
+        QStringLiteral("RPT %1, QSY?"),   QStringLiteral("%1 - 10:30 'OK'"),
+        QStringLiteral("%1/M 73"),        QStringLiteral("ID %1"),
+    };
+    QStringList list;
+    for (int i = 0; i < count; ++i)
+        list << phrases.at(i % phrases.size()).arg(call());
+    return list;
+}
+
+QString normalised(QString text)
+{
+    // multimon-ng prints an unknown code as <.-.-..>: one wrong character.
+    static const QRegularExpression unknown(QStringLiteral("<[^>]*>"));
+    text.replace(unknown, QStringLiteral("*"));
+    text = text.toUpper().simplified();
+    return text;
+}
+
+struct Cell
+{
+    qint64 errors = 0, length = 0;
+    qint64 referenceErrors = 0;
+    double worstWpm = 0, worstTone = 0, worstDelay = 0;
+    double cpu = 0, audio = 0;
+    double cer() const { return length ? double(errors) / length : 0; }
+    double referenceCer() const { return length ? double(referenceErrors) / length : 0; }
+};
+
+struct Condition
+{
+    double snr = 0;
+    double drift = 0;
+    double secondDb = -qInf();
+};
+
+class Runner
+{
+public:
+    Runner(const QStringList &list, bool reference) : m_list(list), m_reference(reference) {}
+
+    Cell run(int wpm, const Condition &c)
+    {
+        Cell cell;
+        for (int i = 0; i < m_list.size(); ++i) {
+            TestSignal::Keyed k;
+            k.text = m_list.at(i);
+            k.wpm = wpm;
+            k.toneHz = Keyer::emittedToneHz(PageTones[i % 3]);
+            k.rate = ReferenceRate;
+            k.snrDb = c.snr;
+            k.jitter = i % 2 ? 0.05 : 0.0;
+            k.driftHz = c.drift;
+            k.secondDb = c.secondDb;
+            k.seed = quint32(1000 * wpm + 17 * i + int(c.snr * 3) + 100000);
+            const TestSignal::Sound sound = TestSignal::keyed(k);
+            // The file both decoders read: 16-bit mono at 22050 Hz.
+            std::vector<qint16> pcm(sound.samples.size());
+            std::vector<float> heard(sound.samples.size());
+            for (size_t s = 0; s < pcm.size(); ++s) {
+                pcm[s] = qint16(std::lround(std::clamp(sound.samples[s], -1.0f, 1.0f) * 32767));
+                heard[s] = pcm[s] / 32768.0f;
+            }
+            QProcess process;
+            if (m_reference) {
+                QFile file(m_dir.filePath(QStringLiteral("m.raw")));
+                if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+                    file.write(reinterpret_cast<const char *>(pcm.data()),
+                               qint64(pcm.size() * sizeof(qint16)));
+                    file.close();
+                }
+                process.start(QStringLiteral("multimon-ng"),
+                              {QStringLiteral("-q"), QStringLiteral("-t"), QStringLiteral("raw"),
+                               QStringLiteral("-a"), QStringLiteral("MORSE_CW"), file.fileName()});
+            }
+            const QString expected = normalised(Keyer::KeyedText(k.text));
+            const double start = cpuSeconds();
+            MorseDecoder decoder(ReferenceRate);
+            const qsizetype block = ReferenceRate / 50;
+            bool first = true;
+            for (qsizetype s = 0; s < qsizetype(heard.size()); s += block) {
+                const qsizetype n = std::min<qsizetype>(block, qsizetype(heard.size()) - s);
+                decoder.feed(heard.data() + s, n);
+                const double now = double(s + n) / ReferenceRate;
+                const QList<MorseDecoder::Symbol> fresh = decoder.takeNew();
+                // The characters the speed search releases at once are left
+                // out: the delay is that of steady listening.
+                if (!fresh.isEmpty() && first) {
+                    first = false;
+                    continue;
+                }
+                for (const MorseDecoder::Symbol &symbol : fresh)
+                    if (symbol.character != QLatin1Char(' '))
+                        cell.worstDelay = std::max(cell.worstDelay, now - symbol.end);
+            }
+            decoder.finish();
+            cell.cpu += cpuSeconds() - start;
+            cell.audio += double(heard.size()) / ReferenceRate;
+            const QString text = normalised(decoder.text());
+            cell.errors += editDistance(expected, text);
+            if (qEnvironmentVariableIsSet("BENCH_VERBOSE"))
+                std::fprintf(stderr, "%d WPM %.1f Hz snr %.0f: '%s' -> '%s' (%.2f WPM, %.2f Hz)\n",
+                             wpm, k.toneHz, c.snr, qPrintable(expected), qPrintable(text),
+                             decoder.wordsPerMinute(), decoder.toneHz());
+            cell.length += expected.size();
+            if (decoder.wordsPerMinute() > 0)
+                cell.worstWpm = std::max(cell.worstWpm, std::abs(decoder.wordsPerMinute() - wpm));
+            else
+                cell.worstWpm = qInf();
+            if (c.drift == 0)
+                cell.worstTone = std::max(cell.worstTone, std::abs(decoder.toneHz() - k.toneHz));
+            if (m_reference) {
+                process.waitForFinished(120000);
+                const QString out = QString::fromUtf8(process.readAllStandardOutput());
+                cell.referenceErrors += editDistance(expected, normalised(out));
+            }
+        }
+        return cell;
+    }
+
+private:
+    QStringList m_list;
+    bool m_reference;
+    QTemporaryDir m_dir;
+};
+
+QString percent(double v)
+{
+    return QString::asprintf("%6.2f", 100 * v);
+}
+
+void morseFigures(int count, bool reference)
+{
+    const QStringList list = messages(count);
+    Runner runner(list, reference);
+    std::printf("== Morse decoder: character error rate (edit distance / length), %%\n");
+    std::printf(
+        "%d messages per cell (call-sign-like IDs and short phrases), each at the module's\n"
+        "emitted tone for 800, 1700 and 3000 Hz in turn (800.0, %.2f, %.2f Hz), every\n"
+        "other one with each mark and gap lengthened or shortened by up to 5 %%\n"
+        "(uniform); 16-bit mono at %d Hz, the same samples for both decoders.\n"
+        "SNR: power of the key-down tone over the power of the white noise in a\n"
+        "2500 Hz bandwidth.\n",
+        count, Keyer::emittedToneHz(1700), Keyer::emittedToneHz(3000), ReferenceRate);
+    std::printf("Figures: kesta / multimon-ng%s\n\n", reference ? "" : " (not run)");
+    std::printf("%-14s", "SNR (dB)");
+    for (int wpm : Speeds)
+        std::printf(" | %6d WPM     ", wpm);
+    std::printf("\n");
+
+    std::vector<std::vector<Cell>> table;
+    std::vector<Condition> conditions;
+    std::vector<QString> names;
+    for (double snr : Snrs) {
+        conditions.push_back({snr, 0, -qInf()});
+        names.push_back(QString::asprintf("%+.0f", snr));
+    }
+    conditions.push_back({0, 20, -qInf()});
+    names.push_back(QStringLiteral("0, drift±20Hz"));
+    conditions.push_back({0, 0, -6});
+    names.push_back(QStringLiteral("0, 2nd -6 dB"));
+    double cpu = 0, audio = 0;
+    for (size_t c = 0; c < conditions.size(); ++c) {
+        std::vector<Cell> row;
+        std::printf("%-14s", qPrintable(names[c]));
+        for (int wpm : Speeds) {
+            const Cell cell = runner.run(wpm, conditions[c]);
+            cpu += cell.cpu;
+            audio += cell.audio;
+            std::printf(" | %s / %s", qPrintable(percent(cell.cer())),
+                        qPrintable(percent(cell.referenceCer())));
+            std::fflush(stdout);
+            row.push_back(cell);
+        }
+        std::printf("\n");
+        table.push_back(row);
+    }
+
+    // Goals.
+    std::printf("\nGoals:\n");
+    bool cerGoal = true;
+    for (size_t s = 0; s < std::size(Speeds); ++s) {
+        const double floor = Speeds[s] == 50 ? -3 : -6;
+        for (size_t c = 0; c < std::size(Snrs); ++c)
+            if (Snrs[c] >= floor && table[c][s].cer() > 0.01)
+                cerGoal = false;
+    }
+    std::printf("  CER <= 1 %% down to -6 dB (5-33 WPM) and -3 dB (50 WPM): %s\n",
+                cerGoal ? "met" : "MISSED");
+    if (reference) {
+        bool noWorse = true;
+        for (size_t c = 0; c < std::size(Snrs); ++c)
+            for (size_t s = 0; s < std::size(Speeds); ++s)
+                if (table[c][s].cer() > table[c][s].referenceCer())
+                    noWorse = false;
+        std::printf("  CER no worse than multimon-ng's at every SNR point: %s\n",
+                    noWorse ? "met" : "MISSED");
+        // Where each crosses 5 %: the lowest SNR still at or under 5 %.
+        std::printf("  lowest SNR with CER <= 5 %% (kesta / multimon-ng), want >= 6 dB apart:\n");
+        for (size_t s = 0; s < std::size(Speeds); ++s) {
+            double ours = qInf(), theirs = qInf();
+            for (size_t c = 0; c < std::size(Snrs); ++c) {
+                if (table[c][s].cer() <= 0.05)
+                    ours = Snrs[c];
+                else
+                    break;
+            }
+            for (size_t c = 0; c < std::size(Snrs); ++c) {
+                if (table[c][s].referenceCer() <= 0.05)
+                    theirs = Snrs[c];
+                else
+                    break;
+            }
+            const auto shown = [](double v) {
+                return std::isinf(v) ? QStringLiteral("none") : QString::asprintf("%+.0f dB", v);
+            };
+            const bool met = std::isinf(theirs) ? !std::isinf(ours) : ours <= theirs - 6;
+            std::printf("    %2d WPM: %s / %s  %s\n", Speeds[s], qPrintable(shown(ours)),
+                        qPrintable(shown(theirs)), met ? "met" : "MISSED");
+        }
+    }
+    double worstWpm = 0, worstTone = 0, worstDelay = 0;
+    for (size_t c = 0; c < conditions.size(); ++c) {
+        if (conditions[c].snr < 0)
+            continue;
+        for (const Cell &cell : table[c]) {
+            worstWpm = std::max(worstWpm, cell.worstWpm);
+            if (conditions[c].drift == 0)
+                worstTone = std::max(worstTone, cell.worstTone);
+            worstDelay = std::max(worstDelay, cell.worstDelay);
+        }
+    }
+    std::printf("  from 0 dB up: worst speed error %.2f WPM (goal 0.5): %s; worst tone error "
+                "%.2f Hz (goal 1): %s\n",
+                worstWpm, worstWpm <= 0.5 ? "met" : "MISSED", worstTone,
+                worstTone <= 1 ? "met" : "MISSED");
+    std::printf("  longest delay from a character's last mark to its text, in steady listening "
+                "(blocks of 20 ms): %.2f s (goal 1): %s\n",
+                worstDelay, worstDelay <= 1 ? "met" : "MISSED");
+    std::printf("  (decoding at %d Hz took %.2f ms of CPU a second of sound over the run)\n\n",
+                ReferenceRate, 1000 * cpu / std::max(audio, 1e-9));
+}
+
+// Voice-band audio: gliding partials from 300 to 3000 Hz with a syllabic
+// swell, scaled to `power`.
+std::vector<float> voice(size_t count, int rate, double power, quint32 seed)
+{
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> uniform(0, 1);
+    struct Partial
+    {
+        double hz, glide, phase, swell, swellPhase;
+    };
+    std::vector<Partial> partials;
+    for (int i = 0; i < 30; ++i)
+        partials.push_back({320 + 2660 * uniform(random), 40 * (uniform(random) - 0.5),
+                            2 * std::numbers::pi * uniform(random), 2 + 4 * uniform(random),
+                            2 * std::numbers::pi * uniform(random)});
+    std::vector<float> out(count);
+    std::vector<double> phase(partials.size());
+    double energy = 0;
+    for (size_t n = 0; n < count; ++n) {
+        const double t = double(n) / rate;
+        double v = 0;
+        for (size_t p = 0; p < partials.size(); ++p) {
+            const Partial &q = partials[p];
+            const double hz = q.hz + q.glide * std::sin(2 * std::numbers::pi * 0.7 * t + q.phase);
+            phase[p] += 2 * std::numbers::pi * hz / rate;
+            v += (0.6 + 0.4 * std::sin(2 * std::numbers::pi * q.swell * t + q.swellPhase)) *
+                 std::sin(phase[p]);
+        }
+        out[n] = float(v);
+        energy += v * v;
+    }
+    const double scale = std::sqrt(power / std::max(energy / double(count), 1e-30));
+    for (float &v : out)
+        v = float(v * scale);
+    return out;
+}
+
+struct ToneRun
+{
+    ToneMeter::Reading reading;
+    double firstRight = -1; // seconds until the reading first named the entry, steady
+};
+
+ToneRun measure(int position, double snr, bool withVoice, double seconds, quint32 seed, int rate)
+{
+    const double hz = ToneMeter::tableHz(position);
+    const double bandwidth = hz < 300 ? 300 : 2500;
+    const double amplitude = 0.1;
+    std::vector<float> sound = TestSignal::tone(hz, seconds, rate, amplitude, snr, bandwidth, seed);
+    if (withVoice) {
+        const std::vector<float> v =
+            voice(sound.size(), rate, 100 * amplitude * amplitude / 2, seed + 7);
+        for (size_t i = 0; i < sound.size(); ++i)
+            sound[i] += v[i];
+    }
+    ToneMeter meter(rate);
+    ToneRun run;
+    const qsizetype block = rate / 50;
+    for (qsizetype s = 0; s < qsizetype(sound.size()); s += block) {
+        const qsizetype n = std::min<qsizetype>(block, qsizetype(sound.size()) - s);
+        meter.feed(sound.data() + s, n);
+        const ToneMeter::Reading r = meter.reading();
+        if (run.firstRight < 0 && r.steady && r.nearestPosition == position)
+            run.firstRight = double(s + n) / rate;
+    }
+    run.reading = meter.reading();
+    return run;
+}
+
+// The Cramér-Rao bound on the frequency of a real sine (unknown amplitude and
+// phase) in white noise, in Hz: N samples at `rate`, per-sample SNR A²/(2σ²).
+double cramerRao(double snrDb, double bandwidth, int rate, double seconds)
+{
+    const double amplitude = 0.1;
+    const double sigma = TestSignal::noiseSigma(amplitude, snrDb, bandwidth, rate);
+    const double eta = amplitude * amplitude / (2 * sigma * sigma);
+    const double n = std::floor(seconds * rate);
+    return rate / (2 * std::numbers::pi) * std::sqrt(12 / (eta * n * (n * n - 1)));
+}
+
+void toneFigures()
+{
+    const int rate = 48000;
+    std::printf("== Tone meter (48 kHz input, blocks of 20 ms)\n");
+    std::printf("SNR: tone power over white noise power in 300 Hz for the sub-audible tones "
+                "(< 300 Hz), in 2500 Hz for the others.\n");
+    int right = 0, rightVoice = 0, subCount = 0;
+    double slowest = 0, slowestVoice = 0;
+    QStringList wrong;
+    for (int p = 0; p < Ctcss::ToneCount; ++p) {
+        const ToneRun run = measure(p, 0, false, 1.0, 500 + p, rate);
+        if (run.reading.steady && run.reading.nearestPosition == p) {
+            ++right;
+            slowest = std::max(slowest, run.firstRight);
+        } else {
+            wrong << Ctcss::CtcssTable().at(p);
+        }
+        if (ToneMeter::tableHz(p) < 300) {
+            ++subCount;
+            const ToneRun v = measure(p, 0, true, 1.0, 900 + p, rate);
+            if (v.reading.steady && v.reading.nearestPosition == p) {
+                ++rightVoice;
+                slowestVoice = std::max(slowestVoice, v.firstRight);
+            } else {
+                wrong << Ctcss::CtcssTable().at(p) +
+                             QString::asprintf(" (voice: read %.2f Hz%s)", v.reading.hz,
+                                               v.reading.steady ? "" : ", not steady");
+            }
+        }
+    }
+    std::printf("  named right after 1 s at 0 dB: %d of %d entries (first steady and right after "
+                "%.2f s at worst)\n",
+                right, Ctcss::ToneCount, slowest);
+    std::printf("  sub-audible with voice-band audio (300-3000 Hz) 20 dB above the tone, 0 dB "
+                "noise: %d of %d (%.2f s at worst)\n",
+                rightVoice, subCount, slowestVoice);
+    if (!wrong.isEmpty())
+        std::printf("  not named right: %s\n", qPrintable(wrong.join(QStringLiteral(", "))));
+    std::printf("  goal (every entry within 1 s): %s\n",
+                wrong.isEmpty() && slowest <= 1.0 && slowestVoice <= 1.0 ? "met" : "MISSED");
+
+    // 254.1 beside 255.
+    const int p2541 = Ctcss::FindTone(QStringLiteral("254.1")),
+              p255 = Ctcss::FindTone(QStringLiteral("255"));
+    const ToneRun a = measure(p2541, 0, true, 1.0, 77, rate),
+                  b = measure(p255, 0, true, 1.0, 78, rate);
+    std::printf("  254.1 Hz read %.3f Hz (%s), 255 Hz read %.3f Hz (%s), with voice, 0 dB\n",
+                a.reading.hz, qPrintable(Ctcss::CtcssTable().value(a.reading.nearestPosition)),
+                b.reading.hz, qPrintable(Ctcss::CtcssTable().value(b.reading.nearestPosition)));
+
+    // Error after 1 s at +10 dB against the bound.
+    const int seeds = 8;
+    double sumSub = 0, sumHigh = 0, worst = 0;
+    int nSub = 0, nHigh = 0;
+    for (int p = 0; p < Ctcss::ToneCount; ++p) {
+        const double hz = ToneMeter::tableHz(p);
+        for (int s = 0; s < seeds; ++s) {
+            const ToneRun run = measure(p, 10, false, 1.0, quint32(3000 + 10 * p + s), rate);
+            const double e = run.reading.hz - hz;
+            worst = std::max(worst, std::abs(e));
+            if (hz < 300) {
+                sumSub += e * e;
+                ++nSub;
+            } else {
+                sumHigh += e * e;
+                ++nHigh;
+            }
+        }
+    }
+    std::printf("  error after 1 s at +10 dB (%d runs per entry): rms %.4f Hz sub-audible "
+                "(bound %.4f Hz), rms %.4f Hz others (bound %.4f Hz), worst %.4f Hz (goal 0.05): "
+                "%s\n\n",
+                seeds, std::sqrt(sumSub / std::max(nSub, 1)), cramerRao(10, 300, rate, 1.0),
+                std::sqrt(sumHigh / std::max(nHigh, 1)), cramerRao(10, 2500, rate, 1.0), worst,
+                worst <= 0.05 ? "met" : "MISSED");
+}
+
+size_t heapInUse()
+{
+    return mallinfo2().uordblks;
+}
+
+void costFigures()
+{
+    std::printf("== Cost (one core; CPU time of the decoding thread)\n");
+    const int rate = 48000;
+    TestSignal::Keyed k;
+    k.text = QStringLiteral("CQ DE N0CALL/B TEST 73");
+    k.wpm = 20;
+    k.rate = rate;
+    k.snrDb = 0;
+    k.seed = 5;
+    const TestSignal::Sound sound = TestSignal::keyed(k);
+    const double seconds = double(sound.samples.size()) / rate;
+    const qsizetype block = rate / 50;
+    for (int round = 0; round < 2; ++round) {
+        MorseDecoder decoder(rate);
+        const double start = cpuSeconds();
+        for (int repeat = 0; repeat < 10; ++repeat)
+            for (qsizetype s = 0; s < qsizetype(sound.samples.size()); s += block)
+                decoder.feed(sound.samples.data() + s,
+                             std::min<qsizetype>(block, qsizetype(sound.samples.size()) - s));
+        const double used = cpuSeconds() - start;
+        if (round == 1)
+            std::printf("  Morse decoder, 48 kHz: %.2f ms of CPU per second of sound (%.0fx real "
+                        "time; goal <= 5 ms)\n",
+                        1000 * used / (10 * seconds), 10 * seconds / used);
+    }
+    {
+        const std::vector<float> t = TestSignal::tone(88.5, 20, rate, 0.1, 10, 300, 3);
+        ToneMeter meter(rate);
+        const double start = cpuSeconds();
+        for (qsizetype s = 0; s < qsizetype(t.size()); s += block)
+            meter.feed(t.data() + s, std::min<qsizetype>(block, qsizetype(t.size()) - s));
+        const double used = cpuSeconds() - start;
+        std::printf("  tone meter, 48 kHz: %.2f ms of CPU per second of sound (%.1f %% of a "
+                    "core live)\n",
+                    1000 * used / 20, 100 * used / 20);
+    }
+    // Memory over a 10-minute listen: the message again and again in noise.
+    MorseDecoder decoder(rate);
+    const size_t before = heapInUse();
+    double fed = 0;
+    int message = 0;
+    std::printf("  heap held by a decoder over a 10-minute listen at 48 kHz (20 WPM, 0 dB):");
+    for (double mark : {60.0, 300.0, 600.0}) {
+        while (fed < mark) {
+            TestSignal::Keyed m = k;
+            m.seed = quint32(100 + message++);
+            m.leadSeconds = 0.2;
+            m.tailSeconds = 2.0;
+            const TestSignal::Sound piece = TestSignal::keyed(m);
+            for (qsizetype s = 0; s < qsizetype(piece.samples.size()); s += block) {
+                decoder.feed(piece.samples.data() + s,
+                             std::min<qsizetype>(block, qsizetype(piece.samples.size()) - s));
+                (void)decoder.takeNew();
+            }
+            fed += double(piece.samples.size()) / rate;
+        }
+        std::printf(" %.0f min %.0f KiB;", fed / 60, double(heapInUse() - before) / 1024);
+    }
+    std::printf(" (%lld characters decoded, CER %.2f %% of the last message)\n\n",
+                qlonglong(decoder.text().size()),
+                100.0 * editDistance(k.text, decoder.text().right(k.text.size())) / k.text.size());
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    int count = 40;
+    const int at = int(args.indexOf(QStringLiteral("--messages")));
+    if (at > 0 && at + 1 < args.size())
+        count = std::max(1, args.at(at + 1).toInt());
+    if (args.contains(QStringLiteral("--quick")))
+        count = 8;
+    const bool reference = !args.contains(QStringLiteral("--no-reference")) &&
+                           !QStandardPaths::findExecutable(QStringLiteral("multimon-ng")).isEmpty();
+    QString part;
+    const int p = int(args.indexOf(QStringLiteral("--part")));
+    if (p > 0 && p + 1 < args.size())
+        part = args.at(p + 1);
+    if (part.isEmpty() || part == QLatin1String("morse"))
+        morseFigures(count, reference);
+    if (part.isEmpty() || part == QLatin1String("tone"))
+        toneFigures();
+    if (part.isEmpty() || part == QLatin1String("cost"))
+        costFigures();
+    return 0;
+}
