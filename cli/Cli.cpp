@@ -24,6 +24,9 @@ struct Command
 
 const QStringList KeyerTiming = {QStringLiteral("tone"), QStringLiteral("wpm"),
                                  QStringLiteral("interval"), QStringLiteral("k-beep")};
+// Where `listen` takes its sound from.
+const QStringList ListenSource = {QStringLiteral("from"), QStringLiteral("seconds"),
+                                  QStringLiteral("device")};
 
 const QList<Command> &commands()
 {
@@ -88,6 +91,23 @@ const QList<Command> &commands()
          {QStringLiteral("message"), QStringLiteral("output")},
          {},
          &Commands::wav},
+        {{QStringLiteral("listen"), QStringLiteral("ctcss")},
+         QStringLiteral("kesta-cli listen ctcss [--expect TONALITÉ|FICHIER.kesta] "
+                        "[--from FICHIER.wav|-] [--seconds N] [--device NOM]"),
+         QStringList{QStringLiteral("expect")} + ListenSource,
+         {},
+         {},
+         &Commands::listenCtcss},
+        {{QStringLiteral("listen"), QStringLiteral("morse")},
+         QStringLiteral("kesta-cli listen morse [--expect FICHIER.kesta] [--expect-message M] "
+                        "[--expect-wpm N] [--expect-tone HZ] [--from FICHIER.wav|-] "
+                        "[--seconds N] [--device NOM]"),
+         QStringList{QStringLiteral("expect"), QStringLiteral("expect-message"),
+                     QStringLiteral("expect-wpm"), QStringLiteral("expect-tone")} +
+             ListenSource,
+         {},
+         {},
+         &Commands::listenMorse},
     };
     return table;
 }
@@ -111,6 +131,13 @@ QList<QCommandLineOption> options()
         valued({QStringLiteral("channels")}, QStringLiteral("N")),
         valued({QStringLiteral("tempo")}, QStringLiteral("LISTE")),
         valued({QStringLiteral("o"), QStringLiteral("output")}, QStringLiteral("F")),
+        valued({QStringLiteral("expect")}, QStringLiteral("ATTENDU")),
+        valued({QStringLiteral("expect-message")}, QStringLiteral("M")),
+        valued({QStringLiteral("expect-wpm")}, QStringLiteral("N")),
+        valued({QStringLiteral("expect-tone")}, QStringLiteral("HZ")),
+        valued({QStringLiteral("from")}, QStringLiteral("FICHIER")),
+        valued({QStringLiteral("seconds")}, QStringLiteral("N")),
+        valued({QStringLiteral("device")}, QStringLiteral("NOM")),
         QCommandLineOption(QStringList{QStringLiteral("h"), QStringLiteral("help")}),
         flag(QStringLiteral("version")),
     };
@@ -162,12 +189,15 @@ const Command *findCommand(const QStringList &positional, const Context &context
 {
     const QString &first = positional.first();
     QStringList actions;
+    QString usage; // the usage up to the action: "kesta-cli sequencer --port P"
     for (const Command &command : commands()) {
         if (command.words.first() != first)
             continue;
         if (command.words.size() == 1)
             return &command;
         actions << command.words.at(1);
+        if (usage.isEmpty())
+            usage = command.usage.left(command.usage.indexOf(QLatin1Char(' ') + actions.last()));
         if (positional.size() > 1 && positional.at(1) == command.words.at(1))
             return &command;
     }
@@ -175,10 +205,9 @@ const Command *findCommand(const QStringList &positional, const Context &context
         context.error(QStringLiteral("commande inconnue « %1 » ; commandes : %2 (kesta-cli --help)")
                           .arg(first, commandNames()));
     else
-        context.error(
-            QStringLiteral("%1 : action attendue : %2 ; utilisation : kesta-cli %1 "
-                           "--port P %3")
-                .arg(first, actions.join(QStringLiteral(", ")), actions.join(QLatin1Char('|'))));
+        context.error(QStringLiteral("%1 : action attendue : %2 ; utilisation : %3 %4")
+                          .arg(first, actions.join(QStringLiteral(", ")), usage,
+                               actions.join(QLatin1Char('|'))));
     return nullptr;
 }
 
@@ -282,6 +311,17 @@ Commandes :
       mêmes vérifications que la fenêtre.
   wav --message M [--tone 800] [--wpm 20] -o SORTIE.wav
       Écrit l'aperçu Morse du message dans un fichier WAV (16 bits, mono).
+  listen ctcss [--expect TONALITÉ|FICHIER.kesta] [--from FICHIER.wav|-]
+               [--seconds N] [--device NOM]
+      KESTA23 : écoute la tonalité du module et la mesure :
+      tone=88.47 nearest=88.5 deviation=-0.03, puis le verdict quand une
+      tonalité est attendue. S'arrête dès que la tonalité est stable depuis 2 s.
+  listen morse [--expect FICHIER.kesta] [--expect-message M] [--expect-wpm N]
+               [--expect-tone HZ] [--from FICHIER.wav|-] [--seconds N]
+               [--device NOM]
+      KESTA26, KESTA37 : décode le message Morse du module :
+      message="N0CALL/B" wpm=20.0 tone=800.0, puis le verdict quand quelque
+      chose est attendu. S'arrête à la fin du premier message entendu.
 
 Options :
   --port P         COM1 à COM50 (la table de kesta ; COM50 est le simulateur
@@ -300,6 +340,21 @@ Options :
   --channels N     nombre de voies, de 2 à 8 (sequencer write).
   --tempo LISTE    Tempo 1 à Tempo 7, chacun de 0 à 250 (sequencer write).
   -o, --output F   le fichier WAV écrit (wav).
+  --expect A       listen : ce qui est attendu. Un profil ou une entrée du
+                   journal (FICHIER.kesta, ou tout chemin contenant « / ») en
+                   donne toutes les valeurs ; pour ctcss, une tonalité écrite
+                   comme pour --tone convient aussi.
+  --expect-message M, --expect-wpm N, --expect-tone HZ
+                   listen morse : le message, la vitesse et la tonalité réglés
+                   (ceux de la page) ; ils remplacent ceux de --expect. La
+                   tonalité entendue est comparée à celle que le module émet
+                   vraiment (3000 Hz réglés : 3012,0 Hz).
+  --from F         listen : écoute le fichier WAV F au lieu de l'entrée audio ;
+                   « - » lit un WAV sur l'entrée standard.
+  --seconds N      listen : écoute au plus N secondes, de 1 à 3600 (entrée
+                   audio : 10 pour ctcss, 60 pour morse ; fichier : en entier).
+  --device NOM     listen : l'entrée audio de ce nom (par défaut : celle du
+                   système).
   -h, --help       affiche cette aide.
   --version        affiche la version.
 
@@ -311,16 +366,21 @@ Sortie : une ligne de résultat, par exemple
   envoyé : 4 trames, 204 octets vers COM9 (/dev/ttyUSB0) en 3,04 s
 La progression (trame k sur n) s'affiche sur la sortie d'erreur quand
 c'est un terminal. Chaque envoi, chaque écriture et chaque lecture du KESTA15
-sont notés dans le journal de kesta (~/.local/share/kesta/journal).
+sont notés dans le journal de kesta (~/.local/share/kesta/journal), ainsi que
+chaque vérification à l'écoute (listen avec une valeur attendue).
 
 Codes de sortie :
   0    fait
   1    utilisation incorrecte ou valeur refusée (rien n'a été ouvert ni envoyé)
   2    le port n'a pas pu être ouvert (raison du système ; pour un accès
-       refusé, le groupe à rejoindre)
-  3    le module n'a pas répondu dans les 3000 ms (sequencer)
+       refusé, le groupe à rejoindre) ; listen : l'entrée audio non plus
+  3    le module n'a pas répondu dans les 3000 ms (sequencer) ; listen : rien
+       d'utilisable entendu dans le temps donné
   4    le transfert a échoué (erreur d'entrée-sortie, périphérique disparu,
-       réponse incomplète ; wav : le fichier n'a pas pu être écrit)
+       réponse incomplète ; wav : le fichier n'a pas pu être écrit ; listen :
+       l'entrée audio a cessé de fonctionner)
+  5    listen : ce qui est entendu diffère de ce qui est attendu (le verdict
+       dit en quoi)
   130  interrompu par Ctrl+C ou SIGTERM : port fermé proprement, rien n'est
        compté comme envoyé
 )");
