@@ -1,22 +1,869 @@
 #include "MorseDecoder.h"
 
-struct MorseDecoder::Private
+#include "Dsp.h"
+#include "Morse.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <array>
+#include <cmath>
+#include <complex>
+#include <numbers>
+#include <vector>
+
+// How it works. The input is first brought to a working rate of 8 to 11 kHz.
+// Until a tone is found, an FFT of 1024 or 2048 points (about 130 ms) looks
+// at 300 to 3650 Hz every half block, and the working samples are kept (a few
+// seconds). A bin counts by its mean power plus the spread of its power from
+// block to block, so that a keyed tone wins over a steady carrier. Once a bin
+// stands far above the median of the band, its frequency (interpolated) is
+// the tone: the samples are mixed to baseband with it, low-passed (±80 Hz,
+// stopped from ±220 Hz: a carrier 300 Hz away is gone) and brought to about
+// 500 samples a second.
+//
+// The speed is found on the first seconds of baseband: for each candidate dit
+// length from 50 down to 5 WPM, a detector runs over them and the unit that
+// its marks and gaps give is compared with the dit length it used; the
+// candidate that agrees with itself and explains its durations best wins.
+// From then on, the detector's envelope is the magnitude of a moving sum of
+// one dit over the complex baseband (the filter matched to a dit), compared
+// with a threshold halfway between the tracked mark and noise levels, with
+// hysteresis. Each mark with the gap after it updates the unit (their sum is
+// free of the threshold's bias) and the tone (the phase turning during the
+// mark). Marks of 2 units or more are dahs; gaps of 2 units or more end a
+// character, 5 or more a word.
+namespace {
+
+constexpr double SearchLowHz = 300;
+constexpr double SearchHighHz = 3650;
+constexpr double WorkRateTarget = 8000;
+constexpr double EnvelopeRateTarget = 500;
+constexpr double ChannelPassHz = 80;
+constexpr double ChannelStopHz = 220;
+constexpr double SearchThreshold = 8.0;  // peak score over the band's median
+constexpr int SearchMinimumBlocks = 8;
+constexpr double SearchAverage = 0.1;   // weight of a new block in the average, at least
+constexpr int SearchConfirmations = 3; // checks in a row that find the same bin
+constexpr double KeyedSpread = 0.35;   // spread of a keyed tone's power over its mean, at least
+constexpr double AcquireSeconds = 6.0;  // working samples kept while searching
+constexpr double BootstrapMaxSeconds = 12.0;
+constexpr double BootstrapEverySeconds = 1.0;
+constexpr int BootstrapPairs = 8;
+constexpr double FastestWpm = 50, SlowestWpm = 5;
+constexpr double MinimumMarkUnits = 0.35;  // shorter marks are noise
+constexpr double MinimumGapUnits = 0.35;   // shorter gaps are dropouts
+constexpr double DahUnits = 2.0;           // marks from 2 units on are dahs
+constexpr double CharacterGapUnits = 2.0;  // gaps from 2 units end a character
+constexpr double WordGapUnits = 5.0;       // ...from 5 units, a word
+constexpr int SpeedPairs = 48;             // mark + gap pairs the speed is taken from
+constexpr double ToneLoopGain = 0.5;
+constexpr qsizetype MaximumMarks = 4000;
+constexpr qsizetype MaximumText = 20000;
+constexpr qsizetype MaximumPending = 4000;
+
+// The reverse of Morse::code(): codes as bits behind a leading 1 (dit 0, dah 1).
+const std::array<QChar, 512> &codeTable()
 {
-    int sampleRate = 48000;
+    static const std::array<QChar, 512> table = [] {
+        std::array<QChar, 512> t{};
+        for (char16_t u = 0x21; u < 0x7F; ++u) {
+            const QChar c(u);
+            if (c.isLower())
+                continue;
+            const QString code = Morse::code(c);
+            if (code.isEmpty() || code.size() > 8)
+                continue;
+            int key = 1;
+            for (QChar e : code)
+                key = key << 1 | (e == QLatin1Char('-') ? 1 : 0);
+            if (t[size_t(key)].isNull())
+                t[size_t(key)] = c;
+        }
+        return t;
+    }();
+    return table;
+}
+
+struct Span
+{
+    double start = 0; // envelope samples
+    double end = 0;
 };
 
-MorseDecoder::MorseDecoder(int sampleRate) : d(std::make_unique<Private>())
+// Marks and gaps into a unit: mark + following gap pairs, their units from
+// the rounding of each to 1 or 3.
+struct UnitFit
 {
-    d->sampleRate = sampleRate;
+    double unit = 0;      // envelope samples
+    int pairs = 0;
+    double fitted = 0;    // share of the durations within 35 % of 1, 3 or 7 units
+};
+
+UnitFit fitUnit(const std::vector<Span> &marks, double guess)
+{
+    UnitFit fit;
+    double unit = guess;
+    for (int round = 0; round < 4; ++round) {
+        double sum = 0, units = 0;
+        int pairs = 0, good = 0, total = 0;
+        for (size_t i = 0; i < marks.size(); ++i) {
+            const double len = marks[i].end - marks[i].start;
+            const double markUnits = len >= DahUnits * unit ? 3 : 1;
+            ++total;
+            if (std::abs(len / unit - markUnits) < 0.35 * markUnits)
+                ++good;
+            if (i + 1 >= marks.size())
+                continue;
+            const double gap = marks[i + 1].start - marks[i].end;
+            const double g = gap / unit;
+            ++total;
+            const double gapUnits = g < CharacterGapUnits ? 1 : g < WordGapUnits ? 3 : 7;
+            if (std::abs(g - gapUnits) < 0.35 * gapUnits)
+                ++good;
+            if (gapUnits > 3)
+                continue;
+            sum += len + gap;
+            units += markUnits + gapUnits;
+            ++pairs;
+        }
+        if (pairs == 0 || units == 0) {
+            // Marks alone: the shortest cluster is a unit.
+            if (!marks.empty()) {
+                double shortest = 1e300;
+                for (const Span &m : marks)
+                    shortest = std::min(shortest, m.end - m.start);
+                fit.unit = shortest;
+            }
+            fit.pairs = 0;
+            fit.fitted = total ? double(good) / total : 0;
+            return fit;
+        }
+        unit = sum / units;
+        fit.unit = unit;
+        fit.pairs = pairs;
+        fit.fitted = total ? double(good) / total : 0;
+    }
+    return fit;
 }
+
+// Two levels of the envelope: the means of its low and high clusters.
+void twoLevels(std::vector<float> values, double *low, double *high)
+{
+    if (values.empty()) {
+        *low = 0;
+        *high = 1;
+        return;
+    }
+    const auto at = [&](size_t n) {
+        std::nth_element(values.begin(), values.begin() + qsizetype(n), values.end());
+        return double(values[n]);
+    };
+    double lo = at(values.size() / 10), hi = at(values.size() * 9 / 10);
+    for (int round = 0; round < 5; ++round) {
+        const double middle = (lo + hi) / 2;
+        double sl = 0, sh = 0;
+        size_t nl = 0, nh = 0;
+        for (float v : values) {
+            if (v < middle) {
+                sl += v;
+                ++nl;
+            } else {
+                sh += v;
+                ++nh;
+            }
+        }
+        if (nl)
+            lo = sl / nl;
+        if (nh)
+            hi = sh / nh;
+    }
+    *low = lo;
+    *high = std::max(hi, lo * 1.5 + 1e-12);
+}
+
+// The key-down detector on the matched envelope. The envelope sums one
+// element length of baseband: coherently over at most CoherentSeconds (so
+// that a tone a few hertz off does not cancel itself), then the power of
+// those sums over the rest of the length. It is compared with a threshold
+// halfway between the mark and noise levels, with hysteresis.
+class Detector
+{
+public:
+    Detector(int length, double noise, double mark, double envelopeRate)
+        : m_noise(noise), m_mark(mark),
+          m_coherentMax(std::max(1, int(std::lround(CoherentSeconds * envelopeRate))))
+    {
+        setLength(length);
+    }
+
+    int length() const { return m_length; }
+    double noise() const { return m_noise; }
+    double markLevel() const { return m_mark; }
+    bool isOn() const { return m_on; }
+    // The (centre) time of the last sample fed, in envelope samples.
+    double now() const { return double(m_index) - (m_length - 1) / 2.0; }
+    double lastUp() const { return m_lastUp; }
+    double lastDown() const { return m_lastDown; }
+    const std::complex<double> &turn() const { return m_turn; }
+    double envelope() const { return m_previous; }
+    void setNoiseGain(double gain) { m_noiseGain = gain; }
+
+    // Changes the element length, rebuilding the sums from the samples kept.
+    void setLength(int length)
+    {
+        m_length = std::clamp(length, 1, RingLength / 2);
+        m_coherent = std::min(m_length, m_coherentMax);
+        m_powerLength = m_length - m_coherent + 1;
+        const qint64 have = m_index + 1;
+        m_sum = 0;
+        for (qint64 k = std::max<qint64>(0, have - m_coherent); k < have; ++k)
+            m_sum += std::complex<double>(m_z[size_t(k % RingLength)]);
+        // The power sums of the past are rebuilt from the samples as well.
+        m_powerSum = 0;
+        for (qint64 k = std::max<qint64>(0, have - m_powerLength); k < have; ++k) {
+            std::complex<double> c = 0;
+            for (qint64 j = std::max<qint64>(0, k - m_coherent + 1); j <= k; ++j)
+                c += std::complex<double>(m_z[size_t(j % RingLength)]);
+            const double p = std::norm(c) / (double(m_coherent) * m_coherent);
+            m_power[size_t(k % RingLength)] = p;
+            m_powerSum += p;
+        }
+    }
+
+    // One baseband sample. Returns +1 when a mark was confirmed to start, -1
+    // when one ended.
+    int push(std::complex<float> z)
+    {
+        ++m_index;
+        const size_t slot = size_t(m_index % RingLength);
+        m_z[slot] = z;
+        m_sum += std::complex<double>(z);
+        if (m_index >= m_coherent)
+            m_sum -= std::complex<double>(m_z[size_t((m_index - m_coherent) % RingLength)]);
+        const std::complex<double> y = m_sum / double(m_coherent);
+        const double p = std::norm(y);
+        m_power[slot] = p;
+        m_powerSum += p;
+        if (m_index >= m_powerLength)
+            m_powerSum -= m_power[size_t((m_index - m_powerLength) % RingLength)];
+        const double a = std::sqrt(std::max(0.0, m_powerSum / m_powerLength));
+
+        const double middle = m_noise + 0.5 * (m_mark - m_noise);
+        const double hysteresis = 0.1 * (m_mark - m_noise);
+        const double t = now();
+        // Where the envelope crossed the middle, interpolated.
+        const auto crossing = [&] {
+            const double d = a - m_previous;
+            const double f = d != 0 ? (middle - m_previous) / d : 1.0;
+            return t - 1 + std::clamp(f, 0.0, 1.0);
+        };
+        if (m_previous <= middle && a > middle)
+            m_lastUp = crossing();
+        if (m_previous >= middle && a < middle)
+            m_lastDown = crossing();
+        m_previous = a;
+        m_recent[slot] = float(a);
+
+        int event = 0;
+        if (!m_on) {
+            if (a > middle + hysteresis) {
+                m_on = true;
+                m_markSum = 0;
+                m_markCount = 0;
+                m_turn = 0;
+                event = +1;
+            } else if (t - m_lastDown > 1.5 * m_length && m_index >= m_length) {
+                // The envelope one length ago: its window has left the last
+                // mark, and a mark starting in it would have been seen by now.
+                const float old = m_recent[size_t((m_index - m_length) % RingLength)];
+                m_noise += m_noiseGain * (old - m_noise);
+            }
+        } else {
+            m_markSum += a;
+            ++m_markCount;
+            m_turn += y * std::conj(m_previousY);
+            if (a < middle - hysteresis) {
+                m_on = false;
+                // Only marks of a plausible length teach the mark level: a
+                // noise spike would pull it down and let more noise through.
+                if (m_markCount > 0 && m_lastDown - m_lastUp >= 0.7 * m_length)
+                    m_mark += 0.25 * (m_markSum / m_markCount - m_mark);
+                m_mark = std::max(m_mark, m_noise * 1.3 + 1e-12);
+                event = -1;
+            }
+        }
+        m_previousY = y;
+        return event;
+    }
+
+private:
+    static constexpr int RingLength = 1024;
+    static constexpr double CoherentSeconds = 0.040;
+    std::vector<std::complex<float>> m_z = std::vector<std::complex<float>>(RingLength);
+    std::vector<double> m_power = std::vector<double>(RingLength, 0.0);
+    std::vector<float> m_recent = std::vector<float>(RingLength, 0.0f);
+    int m_length = 1;
+    int m_coherent = 1;
+    int m_powerLength = 1;
+    std::complex<double> m_sum = 0;
+    double m_powerSum = 0;
+    std::complex<double> m_previousY = 0;
+    std::complex<double> m_turn = 0;
+    double m_noise = 0;
+    double m_mark = 1;
+    double m_noiseGain = 1.0 / 150;
+    int m_coherentMax = 20;
+    double m_previous = 0;
+    double m_lastUp = -1e9;
+    double m_lastDown = -1e9;
+    double m_markSum = 0;
+    int m_markCount = 0;
+    bool m_on = false;
+    qint64 m_index = -1;
+};
+
+// Runs a detector of `length` over `z` and returns its marks.
+std::vector<Span> detectAll(const std::vector<std::complex<float>> &z, int length, double noise,
+                            double mark, double envelopeRate)
+{
+    Detector detector(length, noise, mark, envelopeRate);
+    detector.setNoiseGain(1.0 / (0.3 * envelopeRate));
+    std::vector<Span> marks;
+    double start = 0;
+    for (size_t i = 0; i < z.size(); ++i) {
+        const int event = detector.push(z[i]);
+        if (event > 0)
+            start = detector.lastUp();
+        else if (event < 0)
+            marks.push_back({start, detector.lastDown()});
+    }
+    // Short marks are noise, short gaps dropouts.
+    std::vector<Span> clean;
+    const double shortest = MinimumMarkUnits * length;
+    for (const Span &m : marks) {
+        if (!clean.empty() && m.start - clean.back().end < MinimumGapUnits * length) {
+            clean.back().end = m.end;
+            continue;
+        }
+        clean.push_back(m);
+    }
+    std::erase_if(clean, [&](const Span &m) { return m.end - m.start < shortest; });
+    return clean;
+}
+
+// The detector's envelope over `z`, for the levels.
+std::vector<float> magnitudes(const std::vector<std::complex<float>> &z, int length,
+                              double envelopeRate)
+{
+    Detector detector(length, 0, 1, envelopeRate);
+    std::vector<float> out;
+    out.reserve(z.size());
+    for (size_t i = 0; i < z.size(); ++i) {
+        detector.push(z[i]);
+        if (i + 1 >= size_t(length))
+            out.push_back(float(detector.envelope()));
+    }
+    return out;
+}
+
+} // namespace
+
+struct MorseDecoder::Private
+{
+    explicit Private(int rate);
+
+    void work(const float *samples, qsizetype count);
+    double search(const float *samples, qsizetype count);
+    void lock(double hz);
+    void mix(const float *samples, qsizetype count);
+    void envelope(std::complex<float> z);
+    bool bootstrap(bool final);
+    void live(std::complex<float> z);
+    void onMarkEnd(double start, double end);
+    void checkGap();
+    void completeCharacter();
+    void deliver(QChar c, double start, double end);
+    double seconds(double envelopeSample) const;
+    double unitSeconds() const { return unit / envelopeRate; }
+
+    int rate = 48000;
+    int d1 = 1;
+    double workRate = 8000;
+    Dsp::Decimator stage1;
+    std::vector<float> workBuffer;
+
+    // Search.
+    std::unique_ptr<Dsp::RealFft> fft;
+    std::vector<float> window;
+    std::vector<float> searchRing;
+    qsizetype searchFill = 0;
+    std::vector<double> meanPower, meanSquare;
+    int searchBlocks = 0;
+    int candidateBin = -10;
+    int confirmations = 0;
+    std::vector<float> acquired; // working samples while searching
+    qint64 acquiredStart = 0;    // working index of acquired[0]
+    qint64 workIndex = 0;        // working samples so far
+
+    // Baseband.
+    bool locked = false;
+    double toneHz = 0;
+    std::complex<double> oscillator = 1, step = 1;
+    int d2 = 16;
+    double envelopeRate = 500;
+    Dsp::ComplexDecimator channel;
+    qint64 baseStart = 0;         // working index of the first sample mixed
+    qint64 envelopeIndex = 0;     // baseband samples so far
+    std::vector<std::complex<float>> pending; // baseband before the speed is known
+    qint64 pendingStart = 0;      // envelope index of pending[0]
+    double nextBootstrap = 0;
+    bool replaying = false;
+    double replayHz = 0;
+    std::complex<double> replayTurn = 1;
+    qint64 replayCount = 0;
+
+    // Decoding.
+    std::unique_ptr<Detector> detector;
+    qint64 detectorStart = 0;     // envelope index the detector's sample 0 is
+    double unit = 0;              // envelope samples; 0 while unknown
+    double markStart = 0;
+    std::vector<Span> character;  // marks of the character being received
+    bool characterOpen = false;
+    bool wordOpen = false;        // a character was given since the last space
+    double lastEnd = -1e9;
+    std::vector<std::pair<double, double>> pairs; // (mark + gap, units), newest last
+    std::vector<Span> recentMarks;                // for the speed, newest last
+    int known = 0, unknown = 0;
+
+    QString text;
+    QList<Symbol> fresh;
+    QList<Interval> marks;
+    double delaySeconds = 0;
+};
+
+MorseDecoder::Private::Private(int rate_) : rate(std::clamp(rate_, MinimumRate, MaximumRate))
+{
+    d1 = std::max(1, int(rate / WorkRateTarget));
+    workRate = double(rate) / d1;
+    if (d1 > 1)
+        stage1 = Dsp::Decimator(Dsp::lowPass(rate, SearchHighHz, workRate - SearchHighHz, 60), d1);
+    const int size = workRate < 10000 ? 512 : 1024;
+    fft = std::make_unique<Dsp::RealFft>(size);
+    window = Dsp::hann(size);
+    searchRing.assign(size_t(size), 0.0f);
+    meanPower.assign(size_t(size / 2 + 1), 0.0);
+    meanSquare.assign(size_t(size / 2 + 1), 0.0);
+    d2 = std::max(1, int(std::lround(workRate / EnvelopeRateTarget)));
+    envelopeRate = workRate / d2;
+    channel = Dsp::ComplexDecimator(Dsp::lowPass(workRate, ChannelPassHz, ChannelStopHz, 60), d2);
+    delaySeconds = (d1 > 1 ? stage1.delay() / rate : 0.0) + channel.delay() / workRate;
+}
+
+// The time of envelope sample `k` (possibly fractional), in seconds of input.
+double MorseDecoder::Private::seconds(double k) const
+{
+    const double work = double(baseStart) + (k + 1) * d2 - 1;
+    return ((work + 1) * d1 - 1) / rate - delaySeconds;
+}
+
+void MorseDecoder::Private::work(const float *samples, qsizetype count)
+{
+    if (locked) {
+        mix(samples, count);
+        return;
+    }
+    const double hz = search(samples, count);
+    if (hz <= 0)
+        return;
+    lock(hz);
+    baseStart = acquiredStart;
+    const std::vector<float> all = std::move(acquired);
+    acquired = {};
+    mix(all.data(), qsizetype(all.size()));
+}
+
+double MorseDecoder::Private::search(const float *samples, qsizetype count)
+{
+    acquired.insert(acquired.end(), samples, samples + count);
+    const size_t keep = size_t(AcquireSeconds * workRate);
+    if (acquired.size() > 2 * keep) {
+        const size_t drop = acquired.size() - keep;
+        acquired.erase(acquired.begin(), acquired.begin() + qsizetype(drop));
+        acquiredStart += qint64(drop);
+    }
+    const int size = fft->size();
+    const int hop = size / 2;
+    double found = 0;
+    for (qsizetype i = 0; i < count; ++i) {
+        searchRing[size_t(searchFill++)] = samples[i];
+        if (searchFill < size)
+            continue;
+        float *in = fft->input();
+        for (int k = 0; k < size; ++k)
+            in[k] = searchRing[size_t(k)] * window[size_t(k)];
+        std::copy(searchRing.begin() + hop, searchRing.end(), searchRing.begin());
+        searchFill = size - hop;
+        const std::complex<float> *bins = fft->run();
+        const double a = std::max(1.0 / (searchBlocks + 1), SearchAverage);
+        for (size_t k = 0; k < meanPower.size(); ++k) {
+            const double p = std::norm(bins[k]);
+            meanPower[k] += a * (p - meanPower[k]);
+            meanSquare[k] += a * (p * p - meanSquare[k]);
+        }
+        ++searchBlocks;
+        if (searchBlocks < SearchMinimumBlocks || found > 0)
+            continue;
+        const int low = int(std::ceil(SearchLowHz * size / workRate));
+        const int high = std::min(int(SearchHighHz * size / workRate), size / 2 - 1);
+        std::vector<double> score(size_t(high - low + 1));
+        std::vector<bool> keyed(score.size());
+        for (int k = low; k <= high; ++k) {
+            // A keyed tone's power swings from block to block; a steady
+            // carrier's hardly does, nor does noise of a lower power.
+            const double m = meanPower[size_t(k)];
+            const double spread = std::sqrt(std::max(0.0, meanSquare[size_t(k)] - m * m));
+            score[size_t(k - low)] = spread;
+            keyed[size_t(k - low)] = m > 0 && spread > KeyedSpread * m;
+        }
+        std::vector<double> sorted = score;
+        std::nth_element(sorted.begin(), sorted.begin() + qsizetype(sorted.size() / 2),
+                         sorted.end());
+        const double median = sorted[sorted.size() / 2];
+        const auto best = std::max_element(score.begin(), score.end());
+        if (median <= 0 || *best < SearchThreshold * median ||
+            !keyed[size_t(best - score.begin())]) {
+            confirmations = 0;
+            continue;
+        }
+        const int k = low + int(best - score.begin());
+        if (std::abs(k - candidateBin) > 2)
+            confirmations = 0;
+        candidateBin = k;
+        if (++confirmations < SearchConfirmations)
+            continue;
+        const double offset =
+            Dsp::parabolicOffset(std::log(meanPower[size_t(k - 1)] + 1e-30),
+                                 std::log(meanPower[size_t(k)] + 1e-30),
+                                 std::log(meanPower[size_t(k + 1)] + 1e-30));
+        found = (k + offset) * workRate / size;
+    }
+    return found;
+}
+
+void MorseDecoder::Private::lock(double hz)
+{
+    locked = true;
+    toneHz = hz;
+    oscillator = 1;
+    step = std::polar(1.0, -2 * std::numbers::pi * hz / workRate);
+}
+
+void MorseDecoder::Private::mix(const float *samples, qsizetype count)
+{
+    for (qsizetype i = 0; i < count; ++i) {
+        const std::complex<double> v = double(samples[i]) * oscillator;
+        oscillator *= step;
+        std::complex<float> z;
+        if (channel.push(float(v.real()), float(v.imag()), &z))
+            envelope(z);
+    }
+    // Keeps the oscillator on the unit circle.
+    oscillator /= std::abs(oscillator);
+}
+
+void MorseDecoder::Private::envelope(std::complex<float> z)
+{
+    ++envelopeIndex;
+    if (!detector) {
+        pending.push_back(z);
+        const size_t keep = size_t(BootstrapMaxSeconds * envelopeRate);
+        if (pending.size() > keep + keep / 2) {
+            const size_t drop = pending.size() - keep;
+            pending.erase(pending.begin(), pending.begin() + qsizetype(drop));
+            pendingStart += qint64(drop);
+        }
+        const double t = double(envelopeIndex) / envelopeRate;
+        if (t < nextBootstrap)
+            return;
+        nextBootstrap = t + BootstrapEverySeconds;
+        bootstrap(false);
+        return;
+    }
+    live(z);
+}
+
+// Finds the speed on the baseband kept so far; once found, decodes it.
+bool MorseDecoder::Private::bootstrap(bool final)
+{
+    if (pending.size() < size_t(envelopeRate))
+        if (!final || pending.empty())
+            return false;
+    struct Candidate
+    {
+        int length;
+        UnitFit fit;
+        double noise, mark;
+    };
+    std::vector<Candidate> candidates;
+    for (double wpm = FastestWpm; wpm >= SlowestWpm * 0.9; wpm /= 1.4) {
+        const int length = std::max(1, int(std::lround(1.2 / wpm * envelopeRate)));
+        if (size_t(length) * 2 > pending.size())
+            continue;
+        double noise = 0, mark = 1;
+        twoLevels(magnitudes(pending, length, envelopeRate), &noise, &mark);
+        const std::vector<Span> found = detectAll(pending, length, noise, mark, envelopeRate);
+        if (found.empty())
+            continue;
+        const UnitFit fit = fitUnit(found, length);
+        candidates.push_back({length, fit, noise, mark});
+    }
+    // The candidate that agrees with itself and explains its durations best.
+    const Candidate *best = nullptr;
+    const double agreement = std::log(1.45);
+    const auto score = [](const Candidate &c) {
+        return c.fit.fitted - 0.5 * std::abs(std::log(c.fit.unit / c.length));
+    };
+    for (const Candidate &c : candidates) {
+        if (c.fit.unit <= 0 || std::abs(std::log(c.fit.unit / c.length)) > agreement)
+            continue;
+        if (!best || score(c) > score(*best))
+            best = &c;
+    }
+    if (!best && final) {
+        for (const Candidate &c : candidates)
+            if (c.fit.unit > 0 &&
+                (!best || std::abs(std::log(c.fit.unit / c.length)) <
+                              std::abs(std::log(best->fit.unit / best->length))))
+                best = &c;
+    }
+    if (!best)
+        return false;
+    const bool enough = best->fit.pairs >= BootstrapPairs ||
+                        pending.size() >= size_t(0.8 * BootstrapMaxSeconds * envelopeRate);
+    if (!enough && !final)
+        return false;
+
+    unit = std::clamp(best->fit.unit, 1.2 / (FastestWpm * 1.3) * envelopeRate,
+                      1.2 / (SlowestWpm / 1.3) * envelopeRate);
+    detector = std::make_unique<Detector>(int(std::lround(unit)), best->noise, best->mark,
+                                          envelopeRate);
+    detector->setNoiseGain(1.0 / (0.3 * envelopeRate));
+    detectorStart = pendingStart;
+    const std::vector<std::complex<float>> all = std::move(pending);
+    pending = {};
+    // These samples were mixed with the tone found first: while they are
+    // decoded, the tone's corrections turn them instead of the oscillator.
+    replayHz = toneHz;
+    replaying = true;
+    for (const std::complex<float> &z : all)
+        live(z);
+    replaying = false;
+    return true;
+}
+
+void MorseDecoder::Private::live(std::complex<float> z)
+{
+    if (replaying) {
+        replayTurn *= std::polar(1.0, -2 * std::numbers::pi * (toneHz - replayHz) / envelopeRate);
+        z = std::complex<float>(std::complex<double>(z) * replayTurn);
+        if ((++replayCount & 255) == 0)
+            replayTurn /= std::abs(replayTurn);
+    }
+    const int event = detector->push(z);
+    if (event > 0) {
+        markStart = detector->lastUp();
+    } else if (event < 0) {
+        // The tone, from the phase turning during the mark.
+        const std::complex<double> turn = detector->turn();
+        if (std::abs(turn) > 0) {
+            const double offset = std::arg(turn) * envelopeRate / (2 * std::numbers::pi);
+            toneHz += ToneLoopGain * std::clamp(offset, -5.0, 5.0);
+            if (qEnvironmentVariableIsSet("KESTA_DEBUG")) fprintf(stderr, "mark %.3f-%.3f off %.3f tone %.3f L %d unit %.1f noise %g mark %g\n", seconds(detectorStart + markStart), seconds(detectorStart + detector->lastDown()), offset, toneHz, detector->length(), unit, detector->noise(), detector->markLevel());
+            step = std::polar(1.0, -2 * std::numbers::pi * toneHz / workRate);
+        }
+        onMarkEnd(markStart, detector->lastDown());
+    }
+    if (!detector->isOn())
+        checkGap();
+}
+
+void MorseDecoder::Private::onMarkEnd(double start, double end)
+{
+    const double base = double(detectorStart);
+    start += base;
+    end += base;
+    bool merged = false;
+    if (!character.empty() && start - character.back().end < MinimumGapUnits * unit) {
+        // A dropout inside a mark.
+        character.back().end = end;
+        merged = true;
+    } else {
+        if (end - start < MinimumMarkUnits * unit)
+            return; // noise
+        // The gap before this mark, with the mark before it, gives the unit.
+        if (lastEnd > -1e8 && !recentMarks.empty()) {
+            const Span &previous = recentMarks.back();
+            const double len = previous.end - previous.start;
+            const double gap = start - previous.end;
+            const double markUnits = len >= DahUnits * unit ? 3 : 1;
+            const double g = gap / unit;
+            if (g < WordGapUnits) {
+                pairs.emplace_back(len + gap, markUnits + (g < CharacterGapUnits ? 1 : 3));
+                if (pairs.size() > size_t(SpeedPairs))
+                    pairs.erase(pairs.begin());
+                double sum = 0, units = 0;
+                for (const auto &p : pairs) {
+                    sum += p.first;
+                    units += p.second;
+                }
+                if (pairs.size() >= 4 && units > 0) {
+                    unit = sum / units;
+                    const int length = int(std::lround(unit));
+                    if (std::abs(length - detector->length()) > 0.15 * detector->length())
+                        detector->setLength(length);
+                }
+            }
+        }
+        character.push_back({start, end});
+        characterOpen = true;
+    }
+    if (merged && !recentMarks.empty())
+        recentMarks.back() = character.back();
+    else
+        recentMarks.push_back(character.back());
+    if (recentMarks.size() > 4)
+        recentMarks.erase(recentMarks.begin());
+    lastEnd = character.back().end;
+    if (marks.size() >= MaximumMarks)
+        marks.remove(0, MaximumMarks / 4);
+    const Interval interval{seconds(character.back().start), seconds(character.back().end)};
+    if (merged && !marks.isEmpty())
+        marks.last() = interval;
+    else
+        marks.append(interval);
+}
+
+void MorseDecoder::Private::checkGap()
+{
+    if (lastEnd < -1e8 || unit <= 0)
+        return;
+    const double gap = double(detectorStart) + detector->now() - lastEnd;
+    if (characterOpen && gap >= CharacterGapUnits * unit)
+        completeCharacter();
+    if (wordOpen && gap >= WordGapUnits * unit) {
+        wordOpen = false;
+        deliver(QLatin1Char(' '), seconds(lastEnd), seconds(lastEnd + WordGapUnits * unit));
+    }
+}
+
+void MorseDecoder::Private::completeCharacter()
+{
+    characterOpen = false;
+    if (character.empty())
+        return;
+    int key = 1;
+    bool tooLong = character.size() > 8;
+    for (const Span &m : character)
+        key = key << 1 | (m.end - m.start >= DahUnits * unit ? 1 : 0);
+    const QChar c = tooLong || key >= 512 ? QChar() : codeTable()[size_t(key)];
+    const double start = character.front().start, end = character.back().end;
+    character.clear();
+    if (c.isNull()) {
+        ++unknown;
+        return;
+    }
+    ++known;
+    wordOpen = true;
+    deliver(c, seconds(start), seconds(end));
+}
+
+void MorseDecoder::Private::deliver(QChar c, double start, double end)
+{
+    if (c == QLatin1Char(' ') && (text.isEmpty() || text.endsWith(QLatin1Char(' '))))
+        return;
+    text.append(c);
+    if (text.size() > MaximumText)
+        text.remove(0, text.size() - MaximumText);
+    if (fresh.size() >= MaximumPending)
+        fresh.remove(0, MaximumPending / 4);
+    fresh.append({c, start, end});
+}
+
+MorseDecoder::MorseDecoder(int sampleRate) : d(std::make_unique<Private>(sampleRate)) {}
+
 MorseDecoder::~MorseDecoder() = default;
-int MorseDecoder::sampleRate() const { return d->sampleRate; }
-void MorseDecoder::feed(const float *, qsizetype) {}
-void MorseDecoder::finish() {}
-QList<MorseDecoder::Symbol> MorseDecoder::takeNew() { return {}; }
-QString MorseDecoder::text() const { return {}; }
-QList<MorseDecoder::Interval> MorseDecoder::marks() const { return {}; }
-double MorseDecoder::wordsPerMinute() const { return 0; }
-double MorseDecoder::toneHz() const { return 0; }
-double MorseDecoder::confidence() const { return 0; }
-bool MorseDecoder::heardKeying() const { return false; }
+
+int MorseDecoder::sampleRate() const
+{
+    return d->rate;
+}
+
+void MorseDecoder::feed(const float *samples, qsizetype count)
+{
+    if (!samples || count <= 0)
+        return;
+    if (d->d1 == 1) {
+        d->work(samples, count);
+        return;
+    }
+    d->workBuffer.clear();
+    d->stage1.process(samples, count, d->workBuffer);
+    d->work(d->workBuffer.data(), qsizetype(d->workBuffer.size()));
+}
+
+void MorseDecoder::finish()
+{
+    // Silence long enough to end the last character and word.
+    if (!d->locked)
+        return;
+    if (!d->detector)
+        d->bootstrap(true);
+    if (!d->detector)
+        return;
+    const int tail = int(std::ceil(WordGapUnits * d->unit + 2 * d->detector->length() + 64));
+    for (int i = 0; i < tail; ++i)
+        d->live(std::complex<float>(0));
+    if (d->characterOpen)
+        d->completeCharacter();
+}
+
+QList<MorseDecoder::Symbol> MorseDecoder::takeNew()
+{
+    QList<Symbol> result;
+    result.swap(d->fresh);
+    return result;
+}
+
+QString MorseDecoder::text() const
+{
+    return d->text.trimmed();
+}
+
+QList<MorseDecoder::Interval> MorseDecoder::marks() const
+{
+    return d->marks;
+}
+
+double MorseDecoder::wordsPerMinute() const
+{
+    return d->unit > 0 ? 1.2 / d->unitSeconds() : 0;
+}
+
+double MorseDecoder::toneHz() const
+{
+    return d->locked ? d->toneHz : 0;
+}
+
+double MorseDecoder::confidence() const
+{
+    if (!d->detector || d->known == 0)
+        return 0;
+    const double share = double(d->known) / (d->known + d->unknown);
+    const double ratio = d->detector->markLevel() / std::max(d->detector->noise(), 1e-12);
+    return share * std::clamp((ratio - 1.5) / 3.0, 0.0, 1.0);
+}
+
+bool MorseDecoder::heardKeying() const
+{
+    return d->known > 0;
+}

@@ -34,11 +34,12 @@ QList<int> differingCharacters(const QString &expected, const QString &heard);
 int editDistance(const QString &a, const QString &b);
 
 // How far a heard speed or tone may be from the expected one and still conform:
-// the modules key with their own firmware's timing.
+// the modules key with their own firmware's timing and clock.
 namespace VerdictTolerance {
-inline constexpr double WpmFraction = 0.10; // 10 % of the set speed...
-inline constexpr double MinimumWpm = 1.0;   // ...and at least 1 WPM
-inline constexpr double ToneHz = 15.0;      // Morse tone, from the emitted tone
-inline constexpr double CtcssFraction = 0.005; // measured CTCSS tone, from the table entry...
-inline constexpr double CtcssMinimumHz = 1.0;  // ...and at least 1 Hz (and nearest to it)
+inline constexpr double WpmFraction = 0.10;   // 10 % of the set speed...
+inline constexpr double MinimumWpm = 1.0;     // ...and at least 1 WPM
+inline constexpr double ToneFraction = 0.01;  // Morse tone: 1 % of the emitted tone...
+inline constexpr double MinimumToneHz = 5.0;  // ...and at least 5 Hz
+inline constexpr double CtcssFraction = 0.005; // CTCSS: 0.5 % of the table entry...
+inline constexpr double CtcssMinimumHz = 0.5;  // ...and at least 0.5 Hz (and nearest to it)
 } // namespace VerdictTolerance

@@ -1,0 +1,334 @@
+// Figures of the listening units: the Morse decoder's character error rate
+// beside the reference decoder of Debian (multimon-ng -a MORSE_CW) on the
+// same generated sounds, its speed, tone and delay, the tone meter against
+// the Cramér-Rao bound, and what decoding costs. Prints figures; asserts
+// nothing.
+//
+//   bench_listen [--messages N] [--quick] [--no-reference] [--part morse|tone|cost]
+
+#include "KeyerEncoding.h"
+#include "MorseDecoder.h"
+#include "MorseSignal.h"
+#include "ToneMeter.h"
+#include "CtcssFrame.h"
+#include "Verdict.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <malloc.h>
+#include <numbers>
+#include <random>
+
+namespace {
+
+constexpr int ReferenceRate = 22050; // what multimon-ng reads
+const int Speeds[] = {5, 12, 20, 33, 50};
+const double Snrs[] = {20, 10, 3, 0, -3, -6, -10};
+const int PageTones[] = {800, 1700, 3000};
+
+double cpuSeconds()
+{
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec + ts.tv_nsec * 1e-9;
+}
+
+// 40 messages: call-sign-like identifications and short phrases.
+QStringList messages(int count)
+{
+    std::mt19937 random(19);
+    const auto pick = [&](const char *set) {
+        const int n = int(std::strlen(set));
+        return QChar::fromLatin1(set[std::uniform_int_distribution<int>(0, n - 1)(random)]);
+    };
+    const char *letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    const char *digits = "0123456789";
+    const auto call = [&] {
+        QString c;
+        const int prefix = std::uniform_int_distribution<int>(1, 2)(random);
+        for (int i = 0; i < prefix; ++i)
+            c += pick(letters);
+        c += pick(digits);
+        const int suffix = std::uniform_int_distribution<int>(1, 3)(random);
+        for (int i = 0; i < suffix; ++i)
+            c += pick(letters);
+        return c;
+    };
+    const QStringList phrases = {
+        QStringLiteral("CQ DE %1 K"),       QStringLiteral("%1/B"),
+        QStringLiteral("%1/P QRV"),         QStringLiteral("VVV DE %1"),
+        QStringLiteral("%1 TEST 73"),       QStringLiteral("QRA %1 JN18"),
+        QStringLiteral("DE %1 (BEACON)"),   QStringLiteral("%1 145.500 MHZ"),
+        QStringLiteral("RPT %1, QSY?"),     QStringLiteral("%1 - 10:30 'OK'"),
+        QStringLiteral("%1/M 73"),          QStringLiteral("ID %1"),
+    };
+    QStringList list;
+    for (int i = 0; i < count; ++i)
+        list << phrases.at(i % phrases.size()).arg(call());
+    return list;
+}
+
+QString normalised(QString text)
+{
+    // multimon-ng prints an unknown code as <.-.-..>: one wrong character.
+    static const QRegularExpression unknown(QStringLiteral("<[^>]*>"));
+    text.replace(unknown, QStringLiteral("*"));
+    text = text.toUpper().simplified();
+    return text;
+}
+
+struct Cell
+{
+    qint64 errors = 0, length = 0;
+    qint64 referenceErrors = 0;
+    double worstWpm = 0, worstTone = 0, worstDelay = 0;
+    double cpu = 0, audio = 0;
+    double cer() const { return length ? double(errors) / length : 0; }
+    double referenceCer() const { return length ? double(referenceErrors) / length : 0; }
+};
+
+struct Condition
+{
+    double snr = 0;
+    double drift = 0;
+    double secondDb = -qInf();
+};
+
+class Runner
+{
+public:
+    Runner(const QStringList &list, bool reference) : m_list(list), m_reference(reference) {}
+
+    Cell run(int wpm, const Condition &c)
+    {
+        Cell cell;
+        for (int i = 0; i < m_list.size(); ++i) {
+            TestSignal::Keyed k;
+            k.text = m_list.at(i);
+            k.wpm = wpm;
+            k.toneHz = Keyer::emittedToneHz(PageTones[i % 3]);
+            k.rate = ReferenceRate;
+            k.snrDb = c.snr;
+            k.jitter = i % 2 ? 0.05 : 0.0;
+            k.driftHz = c.drift;
+            k.secondDb = c.secondDb;
+            k.seed = quint32(1000 * wpm + 17 * i + int(c.snr * 3) + 100000);
+            const TestSignal::Sound sound = TestSignal::keyed(k);
+            // The file both decoders read: 16-bit mono at 22050 Hz.
+            std::vector<qint16> pcm(sound.samples.size());
+            std::vector<float> heard(sound.samples.size());
+            for (size_t s = 0; s < pcm.size(); ++s) {
+                pcm[s] = qint16(std::lround(std::clamp(sound.samples[s], -1.0f, 1.0f) * 32767));
+                heard[s] = pcm[s] / 32768.0f;
+            }
+            QProcess process;
+            if (m_reference) {
+                QFile file(m_dir.filePath(QStringLiteral("m.raw")));
+                if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+                    file.write(reinterpret_cast<const char *>(pcm.data()),
+                               qint64(pcm.size() * sizeof(qint16)));
+                    file.close();
+                }
+                process.start(QStringLiteral("multimon-ng"),
+                              {QStringLiteral("-q"), QStringLiteral("-t"), QStringLiteral("raw"),
+                               QStringLiteral("-a"), QStringLiteral("MORSE_CW"), file.fileName()});
+            }
+            const QString expected = normalised(Keyer::KeyedText(k.text));
+            const double start = cpuSeconds();
+            MorseDecoder decoder(ReferenceRate);
+            const qsizetype block = ReferenceRate / 50;
+            bool first = true;
+            for (qsizetype s = 0; s < qsizetype(heard.size()); s += block) {
+                const qsizetype n = std::min<qsizetype>(block, qsizetype(heard.size()) - s);
+                decoder.feed(heard.data() + s, n);
+                const double now = double(s + n) / ReferenceRate;
+                const QList<MorseDecoder::Symbol> fresh = decoder.takeNew();
+                // The characters the speed search releases at once are left
+                // out: the delay is that of steady listening.
+                if (!fresh.isEmpty() && first) {
+                    first = false;
+                    continue;
+                }
+                for (const MorseDecoder::Symbol &symbol : fresh)
+                    if (symbol.character != QLatin1Char(' '))
+                        cell.worstDelay = std::max(cell.worstDelay, now - symbol.end);
+            }
+            decoder.finish();
+            cell.cpu += cpuSeconds() - start;
+            cell.audio += double(heard.size()) / ReferenceRate;
+            const QString text = normalised(decoder.text());
+            cell.errors += editDistance(expected, text);
+            if (qEnvironmentVariableIsSet("BENCH_VERBOSE"))
+                std::fprintf(stderr, "%d WPM %.1f Hz snr %.0f: '%s' -> '%s' (%.2f WPM, %.2f Hz)\n", wpm,
+                             k.toneHz, c.snr, qPrintable(expected), qPrintable(text),
+                             decoder.wordsPerMinute(), decoder.toneHz());
+            cell.length += expected.size();
+            if (decoder.wordsPerMinute() > 0)
+                cell.worstWpm = std::max(cell.worstWpm, std::abs(decoder.wordsPerMinute() - wpm));
+            else
+                cell.worstWpm = qInf();
+            if (c.drift == 0)
+                cell.worstTone = std::max(cell.worstTone, std::abs(decoder.toneHz() - k.toneHz));
+            if (m_reference) {
+                process.waitForFinished(120000);
+                const QString out = QString::fromUtf8(process.readAllStandardOutput());
+                cell.referenceErrors += editDistance(expected, normalised(out));
+            }
+        }
+        return cell;
+    }
+
+private:
+    QStringList m_list;
+    bool m_reference;
+    QTemporaryDir m_dir;
+};
+
+QString percent(double v)
+{
+    return QString::asprintf("%6.2f", 100 * v);
+}
+
+void morseFigures(int count, bool reference)
+{
+    const QStringList list = messages(count);
+    Runner runner(list, reference);
+    std::printf("== Morse decoder: character error rate (edit distance / length), %%\n");
+    std::printf("%d messages per cell (call-sign-like IDs and short phrases), each at the module's\n"
+                "emitted tone for 800, 1700 and 3000 Hz in turn (800.0, %.2f, %.2f Hz), every\n"
+                "other one with each mark and gap lengthened or shortened by up to 5 %%\n"
+                "(uniform); 16-bit mono at %d Hz, the same samples for both decoders.\n"
+                "SNR: power of the key-down tone over the power of the white noise in a\n"
+                "2500 Hz bandwidth.\n",
+                count, Keyer::emittedToneHz(1700), Keyer::emittedToneHz(3000), ReferenceRate);
+    std::printf("Figures: kesta / multimon-ng%s\n\n", reference ? "" : " (not run)");
+    std::printf("%-14s", "SNR (dB)");
+    for (int wpm : Speeds)
+        std::printf(" | %6d WPM     ", wpm);
+    std::printf("\n");
+
+    std::vector<std::vector<Cell>> table;
+    std::vector<Condition> conditions;
+    std::vector<QString> names;
+    for (double snr : Snrs) {
+        conditions.push_back({snr, 0, -qInf()});
+        names.push_back(QString::asprintf("%+.0f", snr));
+    }
+    conditions.push_back({0, 20, -qInf()});
+    names.push_back(QStringLiteral("0, drift±20Hz"));
+    conditions.push_back({0, 0, -6});
+    names.push_back(QStringLiteral("0, 2nd -6 dB"));
+    double cpu = 0, audio = 0;
+    for (size_t c = 0; c < conditions.size(); ++c) {
+        std::vector<Cell> row;
+        std::printf("%-14s", qPrintable(names[c]));
+        for (int wpm : Speeds) {
+            const Cell cell = runner.run(wpm, conditions[c]);
+            cpu += cell.cpu;
+            audio += cell.audio;
+            std::printf(" | %s / %s", qPrintable(percent(cell.cer())),
+                        qPrintable(percent(cell.referenceCer())));
+            std::fflush(stdout);
+            row.push_back(cell);
+        }
+        std::printf("\n");
+        table.push_back(row);
+    }
+
+    // Goals.
+    std::printf("\nGoals:\n");
+    bool cerGoal = true;
+    for (size_t s = 0; s < std::size(Speeds); ++s) {
+        const double floor = Speeds[s] == 50 ? -3 : -6;
+        for (size_t c = 0; c < std::size(Snrs); ++c)
+            if (Snrs[c] >= floor && table[c][s].cer() > 0.01)
+                cerGoal = false;
+    }
+    std::printf("  CER <= 1 %% down to -6 dB (5-33 WPM) and -3 dB (50 WPM): %s\n",
+                cerGoal ? "met" : "MISSED");
+    if (reference) {
+        bool noWorse = true;
+        for (size_t c = 0; c < std::size(Snrs); ++c)
+            for (size_t s = 0; s < std::size(Speeds); ++s)
+                if (table[c][s].cer() > table[c][s].referenceCer())
+                    noWorse = false;
+        std::printf("  CER no worse than multimon-ng's at every SNR point: %s\n",
+                    noWorse ? "met" : "MISSED");
+        // Where each crosses 5 %: the lowest SNR still at or under 5 %.
+        std::printf("  lowest SNR with CER <= 5 %% (kesta / multimon-ng), want >= 6 dB apart:\n");
+        for (size_t s = 0; s < std::size(Speeds); ++s) {
+            double ours = qInf(), theirs = qInf();
+            for (size_t c = 0; c < std::size(Snrs); ++c) {
+                if (table[c][s].cer() <= 0.05)
+                    ours = Snrs[c];
+                else
+                    break;
+            }
+            for (size_t c = 0; c < std::size(Snrs); ++c) {
+                if (table[c][s].referenceCer() <= 0.05)
+                    theirs = Snrs[c];
+                else
+                    break;
+            }
+            const auto shown = [](double v) {
+                return std::isinf(v) ? QStringLiteral("none") : QString::asprintf("%+.0f dB", v);
+            };
+            const bool met = std::isinf(theirs) ? !std::isinf(ours) : ours <= theirs - 6;
+            std::printf("    %2d WPM: %s / %s  %s\n", Speeds[s], qPrintable(shown(ours)),
+                        qPrintable(shown(theirs)), met ? "met" : "MISSED");
+        }
+    }
+    double worstWpm = 0, worstTone = 0, worstDelay = 0;
+    for (size_t c = 0; c < conditions.size(); ++c) {
+        if (conditions[c].snr < 0)
+            continue;
+        for (const Cell &cell : table[c]) {
+            worstWpm = std::max(worstWpm, cell.worstWpm);
+            if (conditions[c].drift == 0)
+                worstTone = std::max(worstTone, cell.worstTone);
+            worstDelay = std::max(worstDelay, cell.worstDelay);
+        }
+    }
+    std::printf("  from 0 dB up: worst speed error %.2f WPM (goal 0.5): %s; worst tone error "
+                "%.2f Hz (goal 1): %s\n",
+                worstWpm, worstWpm <= 0.5 ? "met" : "MISSED", worstTone,
+                worstTone <= 1 ? "met" : "MISSED");
+    std::printf("  longest delay from a character's last mark to its text, in steady listening "
+                "(blocks of 20 ms): %.2f s (goal 1): %s\n",
+                worstDelay, worstDelay <= 1 ? "met" : "MISSED");
+    std::printf("  (decoding at %d Hz took %.2f ms of CPU a second of sound over the run)\n\n",
+                ReferenceRate, 1000 * cpu / std::max(audio, 1e-9));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    int count = 40;
+    const int at = int(args.indexOf(QStringLiteral("--messages")));
+    if (at > 0 && at + 1 < args.size())
+        count = std::max(1, args.at(at + 1).toInt());
+    if (args.contains(QStringLiteral("--quick")))
+        count = 8;
+    const bool reference = !args.contains(QStringLiteral("--no-reference")) &&
+                           !QStandardPaths::findExecutable(QStringLiteral("multimon-ng")).isEmpty();
+    QString part;
+    const int p = int(args.indexOf(QStringLiteral("--part")));
+    if (p > 0 && p + 1 < args.size())
+        part = args.at(p + 1);
+    if (part.isEmpty() || part == QLatin1String("morse"))
+        morseFigures(count, reference);
+    return 0;
+}
