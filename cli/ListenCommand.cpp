@@ -146,6 +146,9 @@ JournalRecord::Hearing hearingOf(const Listening::Source &source, const Listenin
     JournalRecord::Hearing hearing;
     hearing.input = result.input;
     hearing.fromFile = source.kind != Listening::Source::Kind::Live;
+    // The journal outlives the current folder.
+    if (source.kind == Listening::Source::Kind::File)
+        hearing.input = QFileInfo(source.path).absoluteFilePath();
     return hearing;
 }
 

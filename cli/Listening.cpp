@@ -50,9 +50,10 @@ protected:
             if (polled < 0 && errno != EINTR)
                 return -1;
             if (polled > 0) {
+                // 0 at the end of the stream: no more will come.
                 const ssize_t n = ::read(m_fd, data, size_t(maxSize));
                 if (n >= 0)
-                    return n == 0 ? -1 : n; // -1: the end of the stream
+                    return n;
                 if (errno != EINTR && errno != EAGAIN)
                     return -1;
             }

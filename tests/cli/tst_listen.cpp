@@ -446,6 +446,13 @@ private slots:
             << QStringList{"listen", "morse", "--expect-message", "N0CALL/B", "--from", "-"}
             << wav(morse("N0CALL/B", 800, 20)) << done << QStringList{"message=\"N0CALL/B\""}
             << QStringLiteral("Conforme");
+        // A recorder writing to a pipe cannot know the length beforehand.
+        QByteArray stream = wav(morse("N0CALL/B", 800, 20));
+        qToLittleEndian(quint32(0xFFFFFFFF), stream.data() + 4);
+        qToLittleEndian(quint32(0xFFFFFFFF), stream.data() + 40);
+        QTest::newRow("morse from stdin, a stream of unknown length")
+            << QStringList{"listen", "morse", "--expect-message", "N0CALL/B", "--from", "-"}
+            << stream << done << QStringList{"message=\"N0CALL/B\""} << QStringLiteral("Conforme");
         // The keyer sends its message, then nothing until the next: the
         // first message heard whole is the one judged.
         QTest::newRow("morse, the first message heard")
