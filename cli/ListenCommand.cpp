@@ -181,24 +181,24 @@ int Commands::listenCtcss(Context &context, const Invocation &invocation)
     ToneMeter::Reading heard; // the last steady reading
     qint64 steadyFrames = 0;
     qint64 enoughFrames = 0;
-    const Listening::Listener listener{[&](int sampleRate) {
-                                           meter = std::make_unique<ToneMeter>(sampleRate);
-                                           enoughFrames = qint64(SteadySeconds * sampleRate);
-                                       },
-                                       [&](const float *samples, qsizetype count) {
-                                           level.feed(samples, count);
-                                           meter->feed(samples, count);
-                                           const ToneMeter::Reading reading = meter->reading();
-                                           if (!reading.steady) {
-                                               steadyFrames = 0;
-                                               return false;
-                                           }
-                                           heard = reading;
-                                           steadyFrames += count;
-                                           return steadyFrames >= enoughFrames;
-                                       }};
+    const auto begin = [&](int sampleRate) {
+        meter = std::make_unique<ToneMeter>(sampleRate);
+        enoughFrames = qint64(SteadySeconds * sampleRate);
+    };
+    const auto feed = [&](const float *samples, qsizetype count) {
+        level.feed(samples, count);
+        meter->feed(samples, count);
+        const ToneMeter::Reading reading = meter->reading();
+        if (!reading.steady) {
+            steadyFrames = 0;
+            return false;
+        }
+        heard = reading;
+        steadyFrames += count;
+        return steadyFrames >= enoughFrames;
+    };
     const Listening::Result result =
-        Listening::listen(context, *source, CtcssLiveSeconds, listener);
+        Listening::listen(context, *source, CtcssLiveSeconds, {begin, feed});
     if (result.exitCode != ExitCode::Done)
         return result.exitCode;
     if (!heard.steady)
@@ -278,29 +278,28 @@ int Commands::listenMorse(Context &context, const Invocation &invocation)
     LoudestLevel level;
     qint64 fed = 0;
     int rate = 0;
-    const Listening::Listener listener{
-        [&](int sampleRate) {
-            decoder = std::make_unique<MorseDecoder>(sampleRate);
-            rate = sampleRate;
-        },
-        [&](const float *samples, qsizetype count) {
-            level.feed(samples, count);
-            decoder->feed(samples, count);
-            fed += count;
-            if (!decoder->heardKeying())
-                return false;
-            const QList<MorseDecoder::Interval> marks = decoder->marks();
-            if (marks.isEmpty())
-                return false;
-            // The keyers send one message, then stay silent until the next.
-            const double speed = decoder->wordsPerMinute() > 0 ? decoder->wordsPerMinute()
-                                                               : Limits::WordsPerMinute.minimum;
-            const double quiet = double(fed) / rate - marks.last().end;
-            return quiet >= std::max(MessageEndMinimumSeconds,
-                                     MessageEndUnits * UnitSecondsAtOneWpm / speed);
-        }};
+    const auto begin = [&](int sampleRate) {
+        decoder = std::make_unique<MorseDecoder>(sampleRate);
+        rate = sampleRate;
+    };
+    const auto feed = [&](const float *samples, qsizetype count) {
+        level.feed(samples, count);
+        decoder->feed(samples, count);
+        fed += count;
+        if (!decoder->heardKeying())
+            return false;
+        const QList<MorseDecoder::Interval> marks = decoder->marks();
+        if (marks.isEmpty())
+            return false;
+        // The keyers send one message, then stay silent until the next.
+        const double speed = decoder->wordsPerMinute() > 0 ? decoder->wordsPerMinute()
+                                                           : Limits::WordsPerMinute.minimum;
+        const double quiet = double(fed) / rate - marks.last().end;
+        return quiet >=
+               std::max(MessageEndMinimumSeconds, MessageEndUnits * UnitSecondsAtOneWpm / speed);
+    };
     const Listening::Result result =
-        Listening::listen(context, *source, MorseLiveSeconds, listener);
+        Listening::listen(context, *source, MorseLiveSeconds, {begin, feed});
     if (result.exitCode != ExitCode::Done)
         return result.exitCode;
     if (decoder)
