@@ -60,8 +60,7 @@ std::vector<float> lowPass(double rate, double passHz, double stopHz, double att
 
 Decimator::Decimator(std::vector<float> taps, int factor)
     : m_taps(std::move(taps)), m_history(2 * m_taps.size(), 0.0f), m_factor(factor)
-{
-}
+{}
 
 void Decimator::process(const float *in, qsizetype count, std::vector<float> &out)
 {
@@ -85,8 +84,7 @@ void Decimator::process(const float *in, qsizetype count, std::vector<float> &ou
 ComplexDecimator::ComplexDecimator(std::vector<float> taps, int factor)
     : m_taps(std::move(taps)), m_re(2 * m_taps.size(), 0.0f), m_im(2 * m_taps.size(), 0.0f),
       m_factor(factor)
-{
-}
+{}
 
 bool ComplexDecimator::push(float re, float im, std::complex<float> *out)
 {

@@ -15,8 +15,8 @@ struct Text
 
 constexpr double BlockSeconds = 0.010;
 constexpr double WindowSeconds = 0.300;
-constexpr double SilentDb = -70;   // peak under this: nothing plugged in
-constexpr double TooLowDb = -30;   // peak under this: too low to decode well
+constexpr double SilentDb = -70; // peak under this: nothing plugged in
+constexpr double TooLowDb = -30; // peak under this: too low to decode well
 constexpr double ClippingPeak = 0.99;
 
 double decibels(double amplitude)

@@ -4,7 +4,6 @@
 #include "Morse.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <array>
 #include <cmath>
 #include <complex>
@@ -40,22 +39,22 @@ constexpr double WorkRateTarget = 8000;
 constexpr double EnvelopeRateTarget = 500;
 constexpr double ChannelPassHz = 80;
 constexpr double ChannelStopHz = 220;
-constexpr double SearchThreshold = 8.0;  // peak score over the band's median
+constexpr double SearchThreshold = 8.0; // peak score over the band's median
 constexpr int SearchMinimumBlocks = 8;
-constexpr double SearchAverage = 0.1;   // weight of a new block in the average, at least
+constexpr double SearchAverage = 0.1;  // weight of a new block in the average, at least
 constexpr int SearchConfirmations = 3; // checks in a row that find the same bin
 constexpr double KeyedSpread = 0.35;   // spread of a keyed tone's power over its mean, at least
-constexpr double AcquireSeconds = 6.0;  // working samples kept while searching
+constexpr double AcquireSeconds = 6.0; // working samples kept while searching
 constexpr double BootstrapMaxSeconds = 12.0;
 constexpr double BootstrapEverySeconds = 1.0;
 constexpr int BootstrapPairs = 8;
 constexpr double FastestWpm = 50, SlowestWpm = 5;
-constexpr double MinimumMarkUnits = 0.35;  // shorter marks are noise
-constexpr double MinimumGapUnits = 0.35;   // shorter gaps are dropouts
-constexpr double DahUnits = 2.0;           // marks from 2 units on are dahs
-constexpr double CharacterGapUnits = 2.0;  // gaps from 2 units end a character
-constexpr double WordGapUnits = 5.0;       // ...from 5 units, a word
-constexpr int SpeedPairs = 48;             // mark + gap pairs the speed is taken from
+constexpr double MinimumMarkUnits = 0.5;  // shorter marks are noise
+constexpr double MinimumGapUnits = 0.35;  // shorter gaps are dropouts
+constexpr double DahUnits = 2.0;          // marks from 2 units on are dahs
+constexpr double CharacterGapUnits = 2.0; // gaps from 2 units end a character
+constexpr double WordGapUnits = 5.0;      // ...from 5 units, a word
+constexpr int SpeedPairs = 48;            // mark + gap pairs the speed is taken from
 constexpr double ToneLoopGain = 0.5;
 constexpr qsizetype MaximumMarks = 4000;
 constexpr qsizetype MaximumText = 20000;
@@ -94,9 +93,9 @@ struct Span
 // the rounding of each to 1 or 3.
 struct UnitFit
 {
-    double unit = 0;      // envelope samples
+    double unit = 0; // envelope samples
     int pairs = 0;
-    double fitted = 0;    // share of the durations within 35 % of 1, 3 or 7 units
+    double fitted = 0; // share of the durations within 35 % of 1, 3 or 7 units
 };
 
 UnitFit fitUnit(const std::vector<Span> &marks, double guess)
@@ -204,7 +203,9 @@ public:
     double now() const { return double(m_index) - (m_length - 1) / 2.0; }
     double lastUp() const { return m_lastUp; }
     double lastDown() const { return m_lastDown; }
+    // How the phase turned during the last mark, over turnLag() samples.
     const std::complex<double> &turn() const { return m_turn; }
+    int turnLag() const { return m_coherent; }
     double envelope() const { return m_previous; }
     void setNoiseGain(double gain) { m_noiseGain = gain; }
 
@@ -281,7 +282,10 @@ public:
         } else {
             m_markSum += a;
             ++m_markCount;
-            m_turn += y * std::conj(m_previousY);
+            // Over one coherent length: the turn is measured on sums that do
+            // not share samples, and the noise of a short lag is avoided.
+            if (m_markCount > m_coherent)
+                m_turn += y * std::conj(m_y[size_t((m_index - m_coherent) % RingLength)]);
             if (a < middle - hysteresis) {
                 m_on = false;
                 // Only marks of a plausible length teach the mark level: a
@@ -292,7 +296,7 @@ public:
                 event = -1;
             }
         }
-        m_previousY = y;
+        m_y[slot] = y;
         return event;
     }
 
@@ -307,7 +311,7 @@ private:
     int m_powerLength = 1;
     std::complex<double> m_sum = 0;
     double m_powerSum = 0;
-    std::complex<double> m_previousY = 0;
+    std::vector<std::complex<double>> m_y = std::vector<std::complex<double>>(RingLength);
     std::complex<double> m_turn = 0;
     double m_noise = 0;
     double m_mark = 1;
@@ -412,10 +416,10 @@ struct MorseDecoder::Private
     int d2 = 16;
     double envelopeRate = 500;
     Dsp::ComplexDecimator channel;
-    qint64 baseStart = 0;         // working index of the first sample mixed
-    qint64 envelopeIndex = 0;     // baseband samples so far
+    qint64 baseStart = 0;                     // working index of the first sample mixed
+    qint64 envelopeIndex = 0;                 // baseband samples so far
     std::vector<std::complex<float>> pending; // baseband before the speed is known
-    qint64 pendingStart = 0;      // envelope index of pending[0]
+    qint64 pendingStart = 0;                  // envelope index of pending[0]
     double nextBootstrap = 0;
     bool replaying = false;
     double replayHz = 0;
@@ -424,12 +428,12 @@ struct MorseDecoder::Private
 
     // Decoding.
     std::unique_ptr<Detector> detector;
-    qint64 detectorStart = 0;     // envelope index the detector's sample 0 is
-    double unit = 0;              // envelope samples; 0 while unknown
+    qint64 detectorStart = 0; // envelope index the detector's sample 0 is
+    double unit = 0;          // envelope samples; 0 while unknown
     double markStart = 0;
-    std::vector<Span> character;  // marks of the character being received
+    std::vector<Span> character; // marks of the character being received
     bool characterOpen = false;
-    bool wordOpen = false;        // a character was given since the last space
+    bool wordOpen = false; // a character was given since the last space
     double lastEnd = -1e9;
     std::vector<std::pair<double, double>> pairs; // (mark + gap, units), newest last
     std::vector<Span> recentMarks;                // for the speed, newest last
@@ -541,10 +545,9 @@ double MorseDecoder::Private::search(const float *samples, qsizetype count)
         candidateBin = k;
         if (++confirmations < SearchConfirmations)
             continue;
-        const double offset =
-            Dsp::parabolicOffset(std::log(meanPower[size_t(k - 1)] + 1e-30),
-                                 std::log(meanPower[size_t(k)] + 1e-30),
-                                 std::log(meanPower[size_t(k + 1)] + 1e-30));
+        const double offset = Dsp::parabolicOffset(std::log(meanPower[size_t(k - 1)] + 1e-30),
+                                                   std::log(meanPower[size_t(k)] + 1e-30),
+                                                   std::log(meanPower[size_t(k + 1)] + 1e-30));
         found = (k + offset) * workRate / size;
     }
     return found;
@@ -631,9 +634,8 @@ bool MorseDecoder::Private::bootstrap(bool final)
     }
     if (!best && final) {
         for (const Candidate &c : candidates)
-            if (c.fit.unit > 0 &&
-                (!best || std::abs(std::log(c.fit.unit / c.length)) <
-                              std::abs(std::log(best->fit.unit / best->length))))
+            if (c.fit.unit > 0 && (!best || std::abs(std::log(c.fit.unit / c.length)) <
+                                                std::abs(std::log(best->fit.unit / best->length))))
                 best = &c;
     }
     if (!best)
@@ -645,8 +647,8 @@ bool MorseDecoder::Private::bootstrap(bool final)
 
     unit = std::clamp(best->fit.unit, 1.2 / (FastestWpm * 1.3) * envelopeRate,
                       1.2 / (SlowestWpm / 1.3) * envelopeRate);
-    detector = std::make_unique<Detector>(int(std::lround(unit)), best->noise, best->mark,
-                                          envelopeRate);
+    detector =
+        std::make_unique<Detector>(int(std::lround(unit)), best->noise, best->mark, envelopeRate);
     detector->setNoiseGain(1.0 / (0.3 * envelopeRate));
     detectorStart = pendingStart;
     const std::vector<std::complex<float>> all = std::move(pending);
@@ -676,9 +678,12 @@ void MorseDecoder::Private::live(std::complex<float> z)
         // The tone, from the phase turning during the mark.
         const std::complex<double> turn = detector->turn();
         if (std::abs(turn) > 0) {
-            const double offset = std::arg(turn) * envelopeRate / (2 * std::numbers::pi);
-            toneHz += ToneLoopGain * std::clamp(offset, -5.0, 5.0);
-            if (qEnvironmentVariableIsSet("KESTA_DEBUG")) fprintf(stderr, "mark %.3f-%.3f off %.3f tone %.3f L %d unit %.1f noise %g mark %g\n", seconds(detectorStart + markStart), seconds(detectorStart + detector->lastDown()), offset, toneHz, detector->length(), unit, detector->noise(), detector->markLevel());
+            const double offset =
+                std::arg(turn) * envelopeRate / (2 * std::numbers::pi * detector->turnLag());
+            // A longer mark measures better: a dah counts three times a dit.
+            const double length = detector->lastDown() - markStart;
+            const double weight = std::clamp(length / (3.0 * detector->length()), 0.2, 1.0);
+            toneHz += ToneLoopGain * weight * std::clamp(offset, -8.0, 8.0);
             step = std::polar(1.0, -2 * std::numbers::pi * toneHz / workRate);
         }
         onMarkEnd(markStart, detector->lastDown());

@@ -32,7 +32,7 @@ public:
 
     struct Symbol
     {
-        QChar character; // ' ' for a word gap
+        QChar character;  // ' ' for a word gap
         double start = 0; // seconds from the first sample fed
         double end = 0;
     };

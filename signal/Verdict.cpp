@@ -120,8 +120,7 @@ Verdict compareMorse(const QString &expectedText, int expectedWpm, int expectedP
     }
     const QString expected = comparable(Keyer::KeyedText(expectedText));
     if (!expected.isEmpty() && expected != heard)
-        verdict.differences
-            << Text::tr("Le module envoie %1 au lieu de %2").arg(heard, expected);
+        verdict.differences << Text::tr("Le module envoie %1 au lieu de %2").arg(heard, expected);
 
     QString speed = Text::tr("%1 WPM").arg(whole(heardWpm));
     if (expectedWpm > 0) {
@@ -138,29 +137,30 @@ Verdict compareMorse(const QString &expectedText, int expectedWpm, int expectedP
     if (expectedPageToneHz > 0) {
         const double emitted = Keyer::emittedToneHz(expectedPageToneHz);
         const bool shifted = std::abs(emitted - expectedPageToneHz) >= 0.05;
-        tone = shifted ? Text::tr("%1 Hz (réglé : %2, émis : %3 Hz)")
-                             .arg(whole(heardToneHz))
-                             .arg(expectedPageToneHz)
-                             .arg(number(emitted, 1))
-                       : Text::tr("%1 Hz (réglé : %2)").arg(whole(heardToneHz)).arg(expectedPageToneHz);
+        tone = shifted
+                   ? Text::tr("%1 Hz (réglé : %2, émis : %3 Hz)")
+                         .arg(whole(heardToneHz))
+                         .arg(expectedPageToneHz)
+                         .arg(number(emitted, 1))
+                   : Text::tr("%1 Hz (réglé : %2)").arg(whole(heardToneHz)).arg(expectedPageToneHz);
         const double tolerance =
             std::max(VerdictTolerance::MinimumToneHz, VerdictTolerance::ToneFraction * emitted);
         if (!(std::abs(heardToneHz - emitted) <= tolerance)) {
-            verdict.differences
-                << (shifted ? Text::tr("%1 Hz mesurés, la page indique %2 Hz (émis : %3 Hz)")
-                                  .arg(number(heardToneHz, 1))
-                                  .arg(expectedPageToneHz)
-                                  .arg(number(emitted, 1))
-                            : Text::tr("%1 Hz mesurés, la page indique %2 Hz")
-                                  .arg(number(heardToneHz, 1))
-                                  .arg(expectedPageToneHz));
+            verdict.differences << (shifted
+                                        ? Text::tr(
+                                              "%1 Hz mesurés, la page indique %2 Hz (émis : %3 Hz)")
+                                              .arg(number(heardToneHz, 1))
+                                              .arg(expectedPageToneHz)
+                                              .arg(number(emitted, 1))
+                                        : Text::tr("%1 Hz mesurés, la page indique %2 Hz")
+                                              .arg(number(heardToneHz, 1))
+                                              .arg(expectedPageToneHz));
         }
     }
 
     verdict.conforms = verdict.differences.isEmpty();
-    verdict.text = verdict.conforms
-                       ? Text::tr("Conforme : %1, %2, %3").arg(heard, speed, tone)
-                       : verdict.differences.join(QStringLiteral(" ; "));
+    verdict.text = verdict.conforms ? Text::tr("Conforme : %1, %2, %3").arg(heard, speed, tone)
+                                    : verdict.differences.join(QStringLiteral(" ; "));
     return verdict;
 }
 

@@ -95,8 +95,8 @@ bool WavReader::open(QIODevice *device, QString *error)
         const quint32 size = le32(chunk + 4);
         if (std::memcmp(chunk, "fmt ", 4) == 0) {
             if (size < 16 || size > 1024)
-                return fail(Text::tr("format non pris en charge : en-tête « fmt » de %1 octets")
-                                .arg(size));
+                return fail(
+                    Text::tr("format non pris en charge : en-tête « fmt » de %1 octets").arg(size));
             QByteArray body(qsizetype(size + (size & 1)), '\0');
             if (!readFully(body.data(), body.size()))
                 return fail(Text::tr("le fichier est tronqué : en-tête incomplet"));
@@ -150,8 +150,8 @@ bool WavReader::open(QIODevice *device, QString *error)
             return fail(Text::tr("format non pris en charge : échantillons flottants de %1 bits")
                             .arg(m_bitsPerSample));
     } else {
-        return fail(Text::tr("format non pris en charge : codage %1 (seul le PCM est lu)")
-                        .arg(format));
+        return fail(
+            Text::tr("format non pris en charge : codage %1 (seul le PCM est lu)").arg(format));
     }
     if (m_channels < 1 || m_channels > MaximumChannels)
         return fail(Text::tr("format non pris en charge : %1 voies (de 1 à %2)")
@@ -163,10 +163,11 @@ bool WavReader::open(QIODevice *device, QString *error)
                         .arg(MinimumRate)
                         .arg(MaximumRate));
     if (blockAlign != m_channels * m_bitsPerSample / 8)
-        return fail(Text::tr("format non pris en charge : blocs de %1 octets pour %2 voies de %3 bits")
-                        .arg(blockAlign)
-                        .arg(m_channels)
-                        .arg(m_bitsPerSample));
+        return fail(
+            Text::tr("format non pris en charge : blocs de %1 octets pour %2 voies de %3 bits")
+                .arg(blockAlign)
+                .arg(m_channels)
+                .arg(m_bitsPerSample));
     if (error)
         error->clear();
     return true;

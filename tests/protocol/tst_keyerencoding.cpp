@@ -162,6 +162,25 @@ private slots:
         QCOMPARE(int(Keyer::ToneHalfPeriod(hz)), halfPeriod);
     }
 
+    // What the keyers really emit: 500 000 / half period, not the page's value.
+    void emittedTone_data()
+    {
+        QTest::addColumn<int>("pageHz");
+        QTest::addColumn<double>("emittedHz");
+        QTest::newRow("800 exactly") << 800 << 800.0;
+        QTest::newRow("1000 is 1002.0") << 1000 << 500000.0 / 499;
+        QTest::newRow("3000 is 3012.0") << 3000 << 500000.0 / 166;
+        QTest::newRow("no tone") << 0 << 0.0;
+    }
+    void emittedTone()
+    {
+        QFETCH(int, pageHz);
+        QFETCH(double, emittedHz);
+        QCOMPARE(Keyer::emittedToneHz(pageHz), emittedHz);
+        if (pageHz == 3000)
+            QCOMPARE(QString::number(Keyer::emittedToneHz(pageHz), 'f', 1), QStringLiteral("3012.0"));
+    }
+
     // The whole range of the tone field, against readings made another way.
     void toneHalfPeriodWholeRange()
     {

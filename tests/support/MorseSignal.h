@@ -26,15 +26,15 @@ struct Keyed
     double wpm = 20;
     double toneHz = 800;
     int rate = 48000;
-    double amplitude = 0.5;     // peak of the tone
-    double snrDb = qInf();      // in NoiseBandwidthHz; infinite: no noise
+    double amplitude = 0.5; // peak of the tone
+    double snrDb = qInf();  // in NoiseBandwidthHz; infinite: no noise
     double noiseBandwidthHz = NoiseBandwidthHz;
-    double jitter = 0;          // each mark and gap lengthened by a uniform +-jitter share
-    double driftHz = 0;         // tone from -drift to +drift over the message
-    double secondDb = -qInf();  // a steady second carrier, relative to the tone
+    double jitter = 0;         // each mark and gap lengthened by a uniform +-jitter share
+    double driftHz = 0;        // tone from -drift to +drift over the message
+    double secondDb = -qInf(); // a steady second carrier, relative to the tone
     double secondOffsetHz = 300;
-    double leadSeconds = 0.5;   // silence (noise) before
-    double tailSeconds = 1.5;   // and after
+    double leadSeconds = 0.5; // silence (noise) before
+    double tailSeconds = 1.5; // and after
     quint32 seed = 1;
 };
 
@@ -84,9 +84,9 @@ inline Sound keyed(const Keyed &k)
         const double time = double(i) / k.rate;
         double f = k.toneHz;
         if (k.driftHz != 0 && messageEnd > messageStart)
-            f += k.driftHz * (2 * std::clamp((time - messageStart) / (messageEnd - messageStart),
-                                             0.0, 1.0) -
-                              1);
+            f +=
+                k.driftHz *
+                (2 * std::clamp((time - messageStart) / (messageEnd - messageStart), 0.0, 1.0) - 1);
         phase += twoPi * f / k.rate;
         if (phase > twoPi)
             phase -= twoPi;
@@ -125,7 +125,8 @@ inline std::vector<float> tone(double hz, double seconds, int rate, double ampli
     std::uniform_real_distribution<double> start(0, 2 * std::numbers::pi);
     const double phase = start(random);
     for (size_t i = 0; i < samples.size(); ++i)
-        samples[i] = float(amplitude * std::sin(2 * std::numbers::pi * hz * double(i) / rate + phase));
+        samples[i] =
+            float(amplitude * std::sin(2 * std::numbers::pi * hz * double(i) / rate + phase));
     const double sigma = noiseSigma(amplitude, snrDb, bandwidthHz, rate);
     if (sigma > 0) {
         std::normal_distribution<double> noise(0, sigma);

@@ -6,11 +6,11 @@
 //
 //   bench_listen [--messages N] [--quick] [--no-reference] [--part morse|tone|cost]
 
+#include "CtcssFrame.h"
 #include "KeyerEncoding.h"
 #include "MorseDecoder.h"
 #include "MorseSignal.h"
 #include "ToneMeter.h"
-#include "CtcssFrame.h"
 #include "Verdict.h"
 
 #include <QCoreApplication>
@@ -65,12 +65,12 @@ QStringList messages(int count)
         return c;
     };
     const QStringList phrases = {
-        QStringLiteral("CQ DE %1 K"),       QStringLiteral("%1/B"),
-        QStringLiteral("%1/P QRV"),         QStringLiteral("VVV DE %1"),
-        QStringLiteral("%1 TEST 73"),       QStringLiteral("QRA %1 JN18"),
-        QStringLiteral("DE %1 (BEACON)"),   QStringLiteral("%1 145.500 MHZ"),
-        QStringLiteral("RPT %1, QSY?"),     QStringLiteral("%1 - 10:30 'OK'"),
-        QStringLiteral("%1/M 73"),          QStringLiteral("ID %1"),
+        QStringLiteral("CQ DE %1 K"),     QStringLiteral("%1/B"),
+        QStringLiteral("%1/P QRV"),       QStringLiteral("VVV DE %1"),
+        QStringLiteral("%1 TEST 73"),     QStringLiteral("QRA %1 JN18"),
+        QStringLiteral("DE %1 (BEACON)"), QStringLiteral("%1 145.500 MHZ"),
+        QStringLiteral("RPT %1, QSY?"),   QStringLiteral("%1 - 10:30 'OK'"),
+        QStringLiteral("%1/M 73"),        QStringLiteral("ID %1"),
     };
     QStringList list;
     for (int i = 0; i < count; ++i)
@@ -169,8 +169,8 @@ public:
             const QString text = normalised(decoder.text());
             cell.errors += editDistance(expected, text);
             if (qEnvironmentVariableIsSet("BENCH_VERBOSE"))
-                std::fprintf(stderr, "%d WPM %.1f Hz snr %.0f: '%s' -> '%s' (%.2f WPM, %.2f Hz)\n", wpm,
-                             k.toneHz, c.snr, qPrintable(expected), qPrintable(text),
+                std::fprintf(stderr, "%d WPM %.1f Hz snr %.0f: '%s' -> '%s' (%.2f WPM, %.2f Hz)\n",
+                             wpm, k.toneHz, c.snr, qPrintable(expected), qPrintable(text),
                              decoder.wordsPerMinute(), decoder.toneHz());
             cell.length += expected.size();
             if (decoder.wordsPerMinute() > 0)
@@ -204,13 +204,14 @@ void morseFigures(int count, bool reference)
     const QStringList list = messages(count);
     Runner runner(list, reference);
     std::printf("== Morse decoder: character error rate (edit distance / length), %%\n");
-    std::printf("%d messages per cell (call-sign-like IDs and short phrases), each at the module's\n"
-                "emitted tone for 800, 1700 and 3000 Hz in turn (800.0, %.2f, %.2f Hz), every\n"
-                "other one with each mark and gap lengthened or shortened by up to 5 %%\n"
-                "(uniform); 16-bit mono at %d Hz, the same samples for both decoders.\n"
-                "SNR: power of the key-down tone over the power of the white noise in a\n"
-                "2500 Hz bandwidth.\n",
-                count, Keyer::emittedToneHz(1700), Keyer::emittedToneHz(3000), ReferenceRate);
+    std::printf(
+        "%d messages per cell (call-sign-like IDs and short phrases), each at the module's\n"
+        "emitted tone for 800, 1700 and 3000 Hz in turn (800.0, %.2f, %.2f Hz), every\n"
+        "other one with each mark and gap lengthened or shortened by up to 5 %%\n"
+        "(uniform); 16-bit mono at %d Hz, the same samples for both decoders.\n"
+        "SNR: power of the key-down tone over the power of the white noise in a\n"
+        "2500 Hz bandwidth.\n",
+        count, Keyer::emittedToneHz(1700), Keyer::emittedToneHz(3000), ReferenceRate);
     std::printf("Figures: kesta / multimon-ng%s\n\n", reference ? "" : " (not run)");
     std::printf("%-14s", "SNR (dB)");
     for (int wpm : Speeds)
@@ -310,6 +311,232 @@ void morseFigures(int count, bool reference)
                 ReferenceRate, 1000 * cpu / std::max(audio, 1e-9));
 }
 
+// Voice-band audio: gliding partials from 300 to 3000 Hz with a syllabic
+// swell, scaled to `power`.
+std::vector<float> voice(size_t count, int rate, double power, quint32 seed)
+{
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> uniform(0, 1);
+    struct Partial
+    {
+        double hz, glide, phase, swell, swellPhase;
+    };
+    std::vector<Partial> partials;
+    for (int i = 0; i < 30; ++i)
+        partials.push_back({320 + 2660 * uniform(random), 40 * (uniform(random) - 0.5),
+                            2 * std::numbers::pi * uniform(random), 2 + 4 * uniform(random),
+                            2 * std::numbers::pi * uniform(random)});
+    std::vector<float> out(count);
+    std::vector<double> phase(partials.size());
+    double energy = 0;
+    for (size_t n = 0; n < count; ++n) {
+        const double t = double(n) / rate;
+        double v = 0;
+        for (size_t p = 0; p < partials.size(); ++p) {
+            const Partial &q = partials[p];
+            const double hz = q.hz + q.glide * std::sin(2 * std::numbers::pi * 0.7 * t + q.phase);
+            phase[p] += 2 * std::numbers::pi * hz / rate;
+            v += (0.6 + 0.4 * std::sin(2 * std::numbers::pi * q.swell * t + q.swellPhase)) *
+                 std::sin(phase[p]);
+        }
+        out[n] = float(v);
+        energy += v * v;
+    }
+    const double scale = std::sqrt(power / std::max(energy / double(count), 1e-30));
+    for (float &v : out)
+        v = float(v * scale);
+    return out;
+}
+
+struct ToneRun
+{
+    ToneMeter::Reading reading;
+    double firstRight = -1; // seconds until the reading first named the entry, steady
+};
+
+ToneRun measure(int position, double snr, bool withVoice, double seconds, quint32 seed, int rate)
+{
+    const double hz = ToneMeter::tableHz(position);
+    const double bandwidth = hz < 300 ? 300 : 2500;
+    const double amplitude = 0.1;
+    std::vector<float> sound = TestSignal::tone(hz, seconds, rate, amplitude, snr, bandwidth, seed);
+    if (withVoice) {
+        const std::vector<float> v =
+            voice(sound.size(), rate, 100 * amplitude * amplitude / 2, seed + 7);
+        for (size_t i = 0; i < sound.size(); ++i)
+            sound[i] += v[i];
+    }
+    ToneMeter meter(rate);
+    ToneRun run;
+    const qsizetype block = rate / 50;
+    for (qsizetype s = 0; s < qsizetype(sound.size()); s += block) {
+        const qsizetype n = std::min<qsizetype>(block, qsizetype(sound.size()) - s);
+        meter.feed(sound.data() + s, n);
+        const ToneMeter::Reading r = meter.reading();
+        if (run.firstRight < 0 && r.steady && r.nearestPosition == position)
+            run.firstRight = double(s + n) / rate;
+    }
+    run.reading = meter.reading();
+    return run;
+}
+
+// The Cramér-Rao bound on the frequency of a real sine (unknown amplitude and
+// phase) in white noise, in Hz: N samples at `rate`, per-sample SNR A²/(2σ²).
+double cramerRao(double snrDb, double bandwidth, int rate, double seconds)
+{
+    const double amplitude = 0.1;
+    const double sigma = TestSignal::noiseSigma(amplitude, snrDb, bandwidth, rate);
+    const double eta = amplitude * amplitude / (2 * sigma * sigma);
+    const double n = std::floor(seconds * rate);
+    return rate / (2 * std::numbers::pi) * std::sqrt(12 / (eta * n * (n * n - 1)));
+}
+
+void toneFigures()
+{
+    const int rate = 48000;
+    std::printf("== Tone meter (48 kHz input, blocks of 20 ms)\n");
+    std::printf("SNR: tone power over white noise power in 300 Hz for the sub-audible tones "
+                "(< 300 Hz), in 2500 Hz for the others.\n");
+    int right = 0, rightVoice = 0, subCount = 0;
+    double slowest = 0, slowestVoice = 0;
+    QStringList wrong;
+    for (int p = 0; p < Ctcss::ToneCount; ++p) {
+        const ToneRun run = measure(p, 0, false, 1.0, 500 + p, rate);
+        if (run.reading.steady && run.reading.nearestPosition == p) {
+            ++right;
+            slowest = std::max(slowest, run.firstRight);
+        } else {
+            wrong << Ctcss::CtcssTable().at(p);
+        }
+        if (ToneMeter::tableHz(p) < 300) {
+            ++subCount;
+            const ToneRun v = measure(p, 0, true, 1.0, 900 + p, rate);
+            if (v.reading.steady && v.reading.nearestPosition == p) {
+                ++rightVoice;
+                slowestVoice = std::max(slowestVoice, v.firstRight);
+            } else {
+                wrong << Ctcss::CtcssTable().at(p) +
+                             QString::asprintf(" (voice: read %.2f Hz%s)", v.reading.hz,
+                                               v.reading.steady ? "" : ", not steady");
+            }
+        }
+    }
+    std::printf("  named right after 1 s at 0 dB: %d of %d entries (first steady and right after "
+                "%.2f s at worst)\n",
+                right, Ctcss::ToneCount, slowest);
+    std::printf("  sub-audible with voice-band audio (300-3000 Hz) 20 dB above the tone, 0 dB "
+                "noise: %d of %d (%.2f s at worst)\n",
+                rightVoice, subCount, slowestVoice);
+    if (!wrong.isEmpty())
+        std::printf("  not named right: %s\n", qPrintable(wrong.join(QStringLiteral(", "))));
+    std::printf("  goal (every entry within 1 s): %s\n",
+                wrong.isEmpty() && slowest <= 1.0 && slowestVoice <= 1.0 ? "met" : "MISSED");
+
+    // 254.1 beside 255.
+    const int p2541 = Ctcss::FindTone(QStringLiteral("254.1")),
+              p255 = Ctcss::FindTone(QStringLiteral("255"));
+    const ToneRun a = measure(p2541, 0, true, 1.0, 77, rate),
+                  b = measure(p255, 0, true, 1.0, 78, rate);
+    std::printf("  254.1 Hz read %.3f Hz (%s), 255 Hz read %.3f Hz (%s), with voice, 0 dB\n",
+                a.reading.hz, qPrintable(Ctcss::CtcssTable().value(a.reading.nearestPosition)),
+                b.reading.hz, qPrintable(Ctcss::CtcssTable().value(b.reading.nearestPosition)));
+
+    // Error after 1 s at +10 dB against the bound.
+    const int seeds = 8;
+    double sumSub = 0, sumHigh = 0, worst = 0;
+    int nSub = 0, nHigh = 0;
+    for (int p = 0; p < Ctcss::ToneCount; ++p) {
+        const double hz = ToneMeter::tableHz(p);
+        for (int s = 0; s < seeds; ++s) {
+            const ToneRun run = measure(p, 10, false, 1.0, quint32(3000 + 10 * p + s), rate);
+            const double e = run.reading.hz - hz;
+            worst = std::max(worst, std::abs(e));
+            if (hz < 300) {
+                sumSub += e * e;
+                ++nSub;
+            } else {
+                sumHigh += e * e;
+                ++nHigh;
+            }
+        }
+    }
+    std::printf("  error after 1 s at +10 dB (%d runs per entry): rms %.4f Hz sub-audible "
+                "(bound %.4f Hz), rms %.4f Hz others (bound %.4f Hz), worst %.4f Hz (goal 0.05): "
+                "%s\n\n",
+                seeds, std::sqrt(sumSub / std::max(nSub, 1)), cramerRao(10, 300, rate, 1.0),
+                std::sqrt(sumHigh / std::max(nHigh, 1)), cramerRao(10, 2500, rate, 1.0), worst,
+                worst <= 0.05 ? "met" : "MISSED");
+}
+
+size_t heapInUse()
+{
+    return mallinfo2().uordblks;
+}
+
+void costFigures()
+{
+    std::printf("== Cost (one core; CPU time of the decoding thread)\n");
+    const int rate = 48000;
+    TestSignal::Keyed k;
+    k.text = QStringLiteral("CQ DE N0CALL/B TEST 73");
+    k.wpm = 20;
+    k.rate = rate;
+    k.snrDb = 0;
+    k.seed = 5;
+    const TestSignal::Sound sound = TestSignal::keyed(k);
+    const double seconds = double(sound.samples.size()) / rate;
+    const qsizetype block = rate / 50;
+    for (int round = 0; round < 2; ++round) {
+        MorseDecoder decoder(rate);
+        const double start = cpuSeconds();
+        for (int repeat = 0; repeat < 10; ++repeat)
+            for (qsizetype s = 0; s < qsizetype(sound.samples.size()); s += block)
+                decoder.feed(sound.samples.data() + s,
+                             std::min<qsizetype>(block, qsizetype(sound.samples.size()) - s));
+        const double used = cpuSeconds() - start;
+        if (round == 1)
+            std::printf("  Morse decoder, 48 kHz: %.2f ms of CPU per second of sound (%.0fx real "
+                        "time; goal <= 5 ms)\n",
+                        1000 * used / (10 * seconds), 10 * seconds / used);
+    }
+    {
+        const std::vector<float> t = TestSignal::tone(88.5, 20, rate, 0.1, 10, 300, 3);
+        ToneMeter meter(rate);
+        const double start = cpuSeconds();
+        for (qsizetype s = 0; s < qsizetype(t.size()); s += block)
+            meter.feed(t.data() + s, std::min<qsizetype>(block, qsizetype(t.size()) - s));
+        const double used = cpuSeconds() - start;
+        std::printf("  tone meter, 48 kHz: %.2f ms of CPU per second of sound (%.1f %% of a "
+                    "core live)\n",
+                    1000 * used / 20, 100 * used / 20);
+    }
+    // Memory over a 10-minute listen: the message again and again in noise.
+    MorseDecoder decoder(rate);
+    const size_t before = heapInUse();
+    double fed = 0;
+    int message = 0;
+    std::printf("  heap held by a decoder over a 10-minute listen at 48 kHz (20 WPM, 0 dB):");
+    for (double mark : {60.0, 300.0, 600.0}) {
+        while (fed < mark) {
+            TestSignal::Keyed m = k;
+            m.seed = quint32(100 + message++);
+            m.leadSeconds = 0.2;
+            m.tailSeconds = 2.0;
+            const TestSignal::Sound piece = TestSignal::keyed(m);
+            for (qsizetype s = 0; s < qsizetype(piece.samples.size()); s += block) {
+                decoder.feed(piece.samples.data() + s,
+                             std::min<qsizetype>(block, qsizetype(piece.samples.size()) - s));
+                (void)decoder.takeNew();
+            }
+            fed += double(piece.samples.size()) / rate;
+        }
+        std::printf(" %.0f min %.0f KiB;", fed / 60, double(heapInUse() - before) / 1024);
+    }
+    std::printf(" (%lld characters decoded, CER %.2f %% of the last message)\n\n",
+                qlonglong(decoder.text().size()),
+                100.0 * editDistance(k.text, decoder.text().right(k.text.size())) / k.text.size());
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -330,5 +557,9 @@ int main(int argc, char **argv)
         part = args.at(p + 1);
     if (part.isEmpty() || part == QLatin1String("morse"))
         morseFigures(count, reference);
+    if (part.isEmpty() || part == QLatin1String("tone"))
+        toneFigures();
+    if (part.isEmpty() || part == QLatin1String("cost"))
+        costFigures();
     return 0;
 }

@@ -1,0 +1,156 @@
+#include "CtcssFrame.h"
+#include "MorseSignal.h"
+#include "ToneMeter.h"
+
+#include <QTest>
+
+#include <cmath>
+#include <random>
+
+// The meter on generated tones, from fixed seeds, in conditions well inside
+// what it is measured to manage (bench_listen).
+namespace {
+
+ToneMeter::Reading measure(const std::vector<float> &samples, int rate)
+{
+    ToneMeter meter(rate);
+    for (qsizetype s = 0; s < qsizetype(samples.size()); s += rate / 50)
+        meter.feed(samples.data() + s,
+                   std::min<qsizetype>(rate / 50, qsizetype(samples.size()) - s));
+    return meter.reading();
+}
+
+} // namespace
+
+class tst_ToneMeter : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void tableFrequencies_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<double>("hz");
+        QTest::newRow("1Khz") << QStringLiteral("1Khz") << 1000.0;
+        QTest::newRow("67.0") << QStringLiteral("67.0") << 67.0;
+        QTest::newRow("69.4*") << QStringLiteral("69.4") << 69.4;
+        QTest::newRow("255*") << QStringLiteral("255") << 255.0;
+        QTest::newRow("1750 Eu Tone") << QStringLiteral("1750 Eu Tone") << 1750.0;
+        QTest::newRow("2200 Packet") << QStringLiteral("2200 Packet") << 2200.0;
+        QTest::newRow("3500*") << QStringLiteral("3500") << 3500.0;
+    }
+    void tableFrequencies()
+    {
+        QFETCH(QString, name);
+        QFETCH(double, hz);
+        const int position = Ctcss::FindTone(name);
+        QVERIFY(position >= 0);
+        QCOMPARE(ToneMeter::tableHz(position), hz);
+        QCOMPARE(ToneMeter::nearestPosition(hz + 0.2), position);
+    }
+
+    // Every entry of the table, named right with a small deviation.
+    void everyTableEntry_data()
+    {
+        QTest::addColumn<int>("position");
+        for (int p = 0; p < Ctcss::ToneCount; ++p)
+            QTest::newRow(qPrintable(Ctcss::CtcssTable().at(p))) << p;
+    }
+    void everyTableEntry()
+    {
+        QFETCH(int, position);
+        const double hz = ToneMeter::tableHz(position);
+        const int rate = 48000;
+        const auto samples = TestSignal::tone(hz, 1.5, rate, 0.2, 10, hz < 300 ? 300 : 2500,
+                                              quint32(100 + position));
+        const ToneMeter::Reading r = measure(samples, rate);
+        QVERIFY(r.steady);
+        QCOMPARE(r.nearestPosition, position);
+        QCOMPARE(r.nearestHz, hz);
+        QVERIFY2(std::abs(r.hz - hz) < 0.05, qPrintable(QString::number(r.hz, 'f', 3)));
+        QVERIFY2(std::abs(r.deviationHz - (r.hz - hz)) < 1e-9, "deviation");
+        QVERIFY2(std::abs(r.levelDb - 20 * std::log10(0.2)) < 1.0,
+                 qPrintable(QString::number(r.levelDb)));
+    }
+
+    // 254.1 and 255 Hz, 0.9 Hz apart, under voice-like audio 20 dB louder
+    // above 300 Hz, and at other input rates.
+    void closeSubAudibleTones_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<bool>("voice");
+        QTest::newRow("254.1") << QStringLiteral("254.1") << 48000 << true;
+        QTest::newRow("255") << QStringLiteral("255") << 48000 << true;
+        QTest::newRow("254.1 at 8 kHz") << QStringLiteral("254.1") << 8000 << false;
+        QTest::newRow("255 at 96 kHz") << QStringLiteral("255") << 96000 << false;
+        QTest::newRow("67.0 at 44.1 kHz") << QStringLiteral("67.0") << 44100 << true;
+    }
+    void closeSubAudibleTones()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, rate);
+        QFETCH(bool, voice);
+        const int position = Ctcss::FindTone(name);
+        const double hz = ToneMeter::tableHz(position);
+        std::vector<float> samples = TestSignal::tone(hz, 1.5, rate, 0.05, 10, 300, 5);
+        if (voice) {
+            // Partials from 400 to 2900 Hz, 20 dB above the tone in all.
+            const int partials = 10;
+            const double each = 0.05 * std::sqrt(100.0 / partials);
+            for (int k = 0; k < partials; ++k)
+                for (size_t i = 0; i < samples.size(); ++i)
+                    samples[i] += float(
+                        each * std::sin(2 * M_PI *
+                                        (400 + 250 * k + 3 * std::sin(2 * M_PI * 0.8 * i / rate)) *
+                                        i / rate));
+        }
+        const ToneMeter::Reading r = measure(samples, rate);
+        QVERIFY(r.steady);
+        QCOMPARE(r.nearestPosition, position);
+        QVERIFY2(std::abs(r.hz - hz) < 0.1, qPrintable(QString::number(r.hz, 'f', 3)));
+    }
+
+    // Noise, a gliding tone or silence: no steady tone.
+    void noSteadyTone_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("silence") << 0;
+        QTest::newRow("noise") << 1;
+        QTest::newRow("gliding tone") << 2;
+    }
+    void noSteadyTone()
+    {
+        QFETCH(int, kind);
+        const int rate = 16000;
+        std::vector<float> samples(size_t(rate * 3), 0.0f);
+        std::mt19937 random(4);
+        std::normal_distribution<float> noise(0, 0.1f);
+        double phase = 0;
+        for (size_t i = 0; i < samples.size(); ++i) {
+            if (kind == 1)
+                samples[i] = noise(random);
+            if (kind == 2) {
+                phase += 2 * M_PI * (600 + 200.0 * i / rate) / rate;
+                samples[i] = float(0.3 * std::sin(phase));
+            }
+        }
+        const ToneMeter::Reading r = measure(samples, rate);
+        QVERIFY(!r.steady);
+    }
+
+    void resetForgets()
+    {
+        const int rate = 8000;
+        const auto samples = TestSignal::tone(1200, 1.5, rate, 0.2, 20, 2500, 1);
+        ToneMeter meter(rate);
+        meter.feed(samples.data(), qsizetype(samples.size()));
+        QVERIFY(meter.reading().steady);
+        meter.reset();
+        QVERIFY(!meter.reading().steady);
+        QCOMPARE(meter.reading().nearestPosition, -1);
+    }
+};
+
+QTEST_APPLESS_MAIN(tst_ToneMeter)
+#include "tst_tonemeter.moc"

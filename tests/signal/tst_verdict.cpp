@@ -1,0 +1,167 @@
+#include "CtcssFrame.h"
+#include "Verdict.h"
+
+#include <QTest>
+
+class tst_Verdict : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // The verdict line for a match and for each kind of difference, word for
+    // word.
+    void morse_data()
+    {
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<int>("wpm");
+        QTest::addColumn<int>("tone");
+        QTest::addColumn<QString>("heard");
+        QTest::addColumn<double>("heardWpm");
+        QTest::addColumn<double>("heardTone");
+        QTest::addColumn<bool>("heardAnything");
+        QTest::addColumn<bool>("conforms");
+        QTest::addColumn<QString>("text");
+
+        QTest::newRow("match")
+            << "N0CALL/B" << 20 << 800 << "N0CALL/B" << 20.3 << 800.4 << true << true
+            << QStringLiteral("Conforme : N0CALL/B, 20 WPM (réglé : 20), 800 Hz (réglé : 800)");
+        QTest::newRow("match, typed lower case with spaces")
+            << "  n0call/b   test " << 12 << 800 << "N0CALL/B TEST" << 12.0 << 800.0 << true << true
+            << QStringLiteral(
+                   "Conforme : N0CALL/B TEST, 12 WPM (réglé : 12), 800 Hz (réglé : 800)");
+        QTest::newRow("3000 on the page is 3012 from the module")
+            << "N0CALL/B" << 20 << 3000 << "N0CALL/B" << 20.0 << 3011.8 << true << true
+            << QStringLiteral("Conforme : N0CALL/B, 20 WPM (réglé : 20), 3012 Hz (réglé : 3000, "
+                              "émis : 3012,0 Hz)");
+        QTest::newRow("other text")
+            << "N0CALL/B" << 20 << 800 << "N0CALL/P" << 20.0 << 800.0 << true << false
+            << QStringLiteral("Le module envoie N0CALL/P au lieu de N0CALL/B");
+        QTest::newRow("other speed")
+            << "N0CALL/B" << 20 << 800 << "N0CALL/B" << 25.04 << 800.0 << true << false
+            << QStringLiteral("25,0 WPM mesurés, la page indique 20 WPM");
+        QTest::newRow("other tone")
+            << "N0CALL/B" << 20 << 800 << "N0CALL/B" << 20.0 << 1200.0 << true << false
+            << QStringLiteral("1200,0 Hz mesurés, la page indique 800 Hz");
+        QTest::newRow("other tone, shifted on the page")
+            << "N0CALL/B" << 20 << 3000 << "N0CALL/B" << 20.0 << 2900.0 << true << false
+            << QStringLiteral("2900,0 Hz mesurés, la page indique 3000 Hz (émis : 3012,0 Hz)");
+        QTest::newRow("everything differs")
+            << "N0CALL/B" << 20 << 800 << "N0CALL" << 30.0 << 1000.0 << true << false
+            << QStringLiteral("Le module envoie N0CALL au lieu de N0CALL/B ; 30,0 WPM mesurés, la "
+                              "page indique 20 WPM ; "
+                              "1000,0 Hz mesurés, la page indique 800 Hz");
+        QTest::newRow("nothing heard")
+            << "N0CALL/B" << 20 << 800 << "" << 0.0 << 0.0 << false << false
+            << QStringLiteral("Rien d'entendu : aucun caractère Morse reconnu");
+    }
+    void morse()
+    {
+        QFETCH(QString, expected);
+        QFETCH(int, wpm);
+        QFETCH(int, tone);
+        QFETCH(QString, heard);
+        QFETCH(double, heardWpm);
+        QFETCH(double, heardTone);
+        QFETCH(bool, heardAnything);
+        QFETCH(bool, conforms);
+        QFETCH(QString, text);
+        const Verdict v =
+            compareMorse(expected, wpm, tone, heard, heardWpm, heardTone, heardAnything);
+        QCOMPARE(v.text, text);
+        QCOMPARE(v.conforms, conforms);
+        QCOMPARE(v.heard, heardAnything);
+        // Nothing heard is no difference, nor a match.
+        QCOMPARE(v.differences.isEmpty(), conforms || !heardAnything);
+    }
+
+    void tone_data()
+    {
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<bool>("steady");
+        QTest::addColumn<double>("hz");
+        QTest::addColumn<bool>("conforms");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("match") << "88.5" << true << 88.47 << true
+                               << QStringLiteral(
+                                      "Conforme : 88,5 Hz (mesuré : 88,47 Hz, écart -0,03 Hz)");
+        QTest::newRow("other entry") << "91.5" << true << 88.47 << false
+                                     << QStringLiteral("88,5 Hz mesurés, la page indique 91,5 Hz");
+        QTest::newRow("254.1 is not 255")
+            << "255" << true << 254.12 << false
+            << QStringLiteral("254,1 Hz mesurés, la page indique 255,0 Hz");
+        QTest::newRow("nearest but too far")
+            << "1750 Eu Tone" << true << 1765.0 << false
+            << QStringLiteral("1765,0 Hz mesurés, la page indique 1750 Hz");
+        QTest::newRow("no steady tone")
+            << "88.5" << false << 88.5 << false
+            << QStringLiteral("Rien d'entendu : aucune tonalité stable");
+    }
+    void tone()
+    {
+        QFETCH(QString, expected);
+        QFETCH(bool, steady);
+        QFETCH(double, hz);
+        QFETCH(bool, conforms);
+        QFETCH(QString, text);
+        ToneMeter::Reading r;
+        r.steady = steady;
+        r.hz = hz;
+        r.nearestPosition = ToneMeter::nearestPosition(hz);
+        r.nearestHz = ToneMeter::tableHz(r.nearestPosition);
+        r.deviationHz = hz - r.nearestHz;
+        const Verdict v = compareTone(Ctcss::FindTone(expected), r);
+        QCOMPARE(v.text, text);
+        QCOMPARE(v.conforms, conforms);
+        QCOMPARE(v.heard, steady);
+    }
+
+    void differing_data()
+    {
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<QString>("heard");
+        QTest::addColumn<QList<int>>("marked");
+        QTest::newRow("same, case aside") << "N0CALL/B"
+                                          << "n0call/b" << QList<int>{};
+        QTest::newRow("one changed") << "N0CALL/B"
+                                     << "N0CALL/P" << QList<int>{7};
+        QTest::newRow("one more") << "N0CALL"
+                                  << "N0CALLE" << QList<int>{6};
+        QTest::newRow("one missing") << "N0CALL/B"
+                                     << "N0CAL/B" << QList<int>{};
+        QTest::newRow("nothing expected") << ""
+                                          << "AB" << QList<int>{0, 1};
+    }
+    void differing()
+    {
+        QFETCH(QString, expected);
+        QFETCH(QString, heard);
+        QFETCH(QList<int>, marked);
+        QCOMPARE(differingCharacters(expected, heard), marked);
+    }
+
+    void distance_data()
+    {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::addColumn<int>("distance");
+        QTest::newRow("same") << "CQ DE"
+                              << "CQ DE" << 0;
+        QTest::newRow("empty") << ""
+                               << "CQ" << 2;
+        QTest::newRow("substitution") << "CQ"
+                                      << "CM" << 1;
+        QTest::newRow("insertion and deletion") << "TEST"
+                                                << "ESTS" << 2;
+    }
+    void distance()
+    {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QFETCH(int, distance);
+        QCOMPARE(editDistance(a, b), distance);
+        QCOMPARE(editDistance(b, a), distance);
+    }
+};
+
+QTEST_APPLESS_MAIN(tst_Verdict)
+#include "tst_verdict.moc"
