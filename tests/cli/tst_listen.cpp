@@ -154,7 +154,8 @@ public:
         }
         return true;
     }
-    ~SoundServer()
+    ~SoundServer() { stop(); }
+    void stop()
     {
         if (m_server.state() != QProcess::NotRunning) {
             m_server.terminate();
@@ -767,6 +768,29 @@ private slots:
         QCOMPARE(run.exitCode, ExitCode::Interrupted);
         QCOMPARE(run.out, QString());
         QVERIFY2(run.err.contains(QStringLiteral("kesta-cli : interrompu")), qPrintable(run.err));
+        QVERIFY(run.journal.isEmpty());
+    }
+
+    // The input gone while listening (here the whole sound server): a
+    // failure, said, never a hang nor a verdict.
+    void liveInputGone()
+    {
+        SoundServer server;
+        QString why;
+        if (!server.start(&why))
+            QSKIP(qPrintable(QStringLiteral("No silent sound server: %1").arg(why)));
+        QTemporaryDir data;
+        QProcess process;
+        startCli(process, {"listen", "morse", "--expect-message", "N0CALL", "--seconds", "600"},
+                 data, server.environment());
+        QVERIFY(process.waitForStarted());
+        QVERIFY(server.waitForRecorder(RunTimeoutMs));
+        server.stop();
+        const Run run = finishCli(process, data);
+        QCOMPARE(run.status, QProcess::NormalExit);
+        QCOMPARE(run.exitCode, ExitCode::TransferFailed);
+        QCOMPARE(run.out, QString());
+        QVERIFY2(run.err.contains(QStringLiteral("kesta-cli : LineIn : ")), qPrintable(run.err));
         QVERIFY(run.journal.isEmpty());
     }
 
