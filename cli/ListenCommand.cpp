@@ -28,10 +28,6 @@
 
 namespace {
 
-// How long the live input is listened to without --seconds: a tone is named
-// within a second or two; a keyer message may last a minute at slow speeds.
-constexpr int CtcssLiveSeconds = 10;
-constexpr int MorseLiveSeconds = 60;
 // A tone steady for this long is measured well enough to stop listening.
 constexpr double SteadySeconds = 2.0;
 // The message is over once the keying has stopped for longer than two word
@@ -198,7 +194,7 @@ int Commands::listenCtcss(Context &context, const Invocation &invocation)
         return steadyFrames >= enoughFrames;
     };
     const Listening::Result result =
-        Listening::listen(context, *source, CtcssLiveSeconds, {begin, feed});
+        Listening::listen(context, *source, Listening::CtcssLiveSeconds, {begin, feed});
     if (result.exitCode != ExitCode::Done)
         return result.exitCode;
     if (!heard.steady)
@@ -299,7 +295,7 @@ int Commands::listenMorse(Context &context, const Invocation &invocation)
                std::max(MessageEndMinimumSeconds, MessageEndUnits * UnitSecondsAtOneWpm / speed);
     };
     const Listening::Result result =
-        Listening::listen(context, *source, MorseLiveSeconds, {begin, feed});
+        Listening::listen(context, *source, Listening::MorseLiveSeconds, {begin, feed});
     if (result.exitCode != ExitCode::Done)
         return result.exitCode;
     if (decoder)

@@ -14,9 +14,13 @@ struct Invocation;
 // --device NAME) for --seconds at most.
 namespace Listening {
 
-// Bounds of --seconds, and how long the live input is listened to without it.
+// Bounds of --seconds.
 inline constexpr int MinimumSeconds = 1;
 inline constexpr int MaximumSeconds = 3600;
+// How long the live input is listened to without --seconds: a tone is named
+// within a second or two; a keyer message may last a minute at slow speeds.
+inline constexpr int CtcssLiveSeconds = 10;
+inline constexpr int MorseLiveSeconds = 60;
 // The rate asked of the sound card; it may give its own.
 inline constexpr int CaptureRate = 48000;
 
