@@ -8,6 +8,7 @@
 #include "LevelMeter.h"
 #include "Listening.h"
 #include "MorseDecoder.h"
+#include "Output.h"
 #include "Profile.h"
 #include "RegularFile.h"
 #include "ToneMeter.h"
@@ -15,6 +16,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLocale>
 
 #include <algorithm>
@@ -119,13 +122,23 @@ int nothingHeard(const Context &context, const Listening::Result &result, const 
 
 // Prints the result line and, when something was expected, the verdict,
 // and keeps that verification in the journal.
-int conclude(Context &context, const QString &line, const std::optional<Verdict> &verdict,
-             const Profile &expected, JournalRecord::Hearing hearing)
+// With --json, one object instead: `json` with what was listened to and the
+// verdict's keys added.
+int conclude(Context &context, const QString &line, QJsonObject json,
+             const std::optional<Verdict> &verdict, const Profile &expected,
+             JournalRecord::Hearing hearing, double seconds)
 {
-    context.out << line << '\n';
-    if (verdict)
-        context.out << verdict->text << '\n';
-    context.out.flush();
+    json.insert(QStringLiteral("input"), hearing.input);
+    json.insert(QStringLiteral("fromFile"), hearing.fromFile);
+    json.insert(QStringLiteral("seconds"), std::round(seconds * 100) / 100);
+    if (verdict) {
+        json.insert(QStringLiteral("conforms"), verdict->conforms);
+        json.insert(QStringLiteral("verdict"), verdict->text);
+        json.insert(QStringLiteral("differences"),
+                    QJsonArray::fromStringList(verdict->differences));
+    }
+    Output::result(context, verdict ? line + QLatin1Char('\n') + verdict->text : line, json,
+                   Output::Kind::Data);
     if (!verdict)
         return ExitCode::Done;
     hearing.heard = verdict->heard;
@@ -210,11 +223,18 @@ int Commands::listenCtcss(Context &context, const Invocation &invocation)
     hearing.toneHz = heard.hz;
     hearing.nearestHz = heard.nearestHz;
     hearing.deviationHz = heard.deviationHz;
+    const QJsonObject json{
+        {QStringLiteral("toneHz"), number(heard.hz, 2).toDouble()},
+        {QStringLiteral("nearestHz"), number(heard.nearestHz, 1).toDouble()},
+        {QStringLiteral("nearestTone"), Ctcss::CtcssTable().value(heard.nearestPosition)},
+        {QStringLiteral("deviationHz"), number(heard.deviationHz, 2).toDouble()},
+        {QStringLiteral("expectedTone"),
+         expected ? QJsonValue(Ctcss::CtcssTable().value(*expected)) : QJsonValue()}};
     return conclude(
         context,
         QStringLiteral("tone=%1 nearest=%2 deviation=%3")
             .arg(number(heard.hz, 2), number(heard.nearestHz, 1), number(heard.deviationHz, 2)),
-        verdict, checked, hearing);
+        json, verdict, checked, hearing, result.seconds);
 }
 
 int Commands::listenMorse(Context &context, const Invocation &invocation)
@@ -315,8 +335,19 @@ int Commands::listenMorse(Context &context, const Invocation &invocation)
     hearing.text = text;
     hearing.wordsPerMinute = heardWpm;
     hearing.toneHz = heardTone;
+    const auto expectedNumber = [](int value) {
+        return value > 0 ? QJsonValue(value) : QJsonValue();
+    };
+    const QJsonObject json{{QStringLiteral("message"), text},
+                           {QStringLiteral("wpm"), number(heardWpm, 1).toDouble()},
+                           {QStringLiteral("toneHz"), number(heardTone, 1).toDouble()},
+                           {QStringLiteral("expectedMessage"),
+                            expectedText.isEmpty() ? QJsonValue() : QJsonValue(expectedText)},
+                           {QStringLiteral("expectedWpm"), expectedNumber(expectedWpm)},
+                           {QStringLiteral("expectedToneHz"), expectedNumber(expectedTone)}};
     return conclude(context,
                     QStringLiteral("message=\"%1\" wpm=%2 tone=%3")
                         .arg(quoted, number(heardWpm, 1), number(heardTone, 1)),
-                    expecting ? std::optional<Verdict>(verdict) : std::nullopt, checked, hearing);
+                    json, expecting ? std::optional<Verdict>(verdict) : std::nullopt, checked,
+                    hearing, result.seconds);
 }

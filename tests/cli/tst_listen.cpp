@@ -8,6 +8,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -510,6 +513,40 @@ private slots:
             QCOMPARE(QStringLiteral("\"%1\"").arg(hearing.text),
                      values.value(QStringLiteral("message")));
         }
+    }
+
+    // --json: one object, numbers as numbers, the verdict's keys when
+    // something was expected; the status as without it.
+    void json()
+    {
+        const QString beacon = wavFile("json.wav", morse("N0CALL/B", 1000, 25));
+        const Run run = runCli({"listen", "morse", "--from", beacon, "--expect-message", "N0CALL/P",
+                                "--expect-tone", "1000", "--json"});
+        QCOMPARE(run.exitCode, ExitCode::Differs);
+        QCOMPARE(run.err, QString());
+        QJsonParseError error;
+        const QJsonObject object = QJsonDocument::fromJson(run.out.toUtf8(), &error).object();
+        QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(run.out));
+        QCOMPARE(object.value("message").toString(), QStringLiteral("N0CALL/B"));
+        QVERIFY(std::abs(object.value("wpm").toDouble() - 25) <= tolerance("wpm"));
+        QVERIFY(std::abs(object.value("toneHz").toDouble() - Keyer::emittedToneHz(1000)) <=
+                tolerance("tone"));
+        QCOMPARE(object.value("expectedMessage").toString(), QStringLiteral("N0CALL/P"));
+        QCOMPARE(object.value("expectedToneHz").toInt(), 1000);
+        QVERIFY(object.value("expectedWpm").isNull());
+        QCOMPARE(object.value("conforms").toBool(true), false);
+        QCOMPARE(object.value("differences").toArray().first().toString(),
+                 QStringLiteral("Le module envoie N0CALL/B au lieu de N0CALL/P"));
+        QCOMPARE(object.value("input").toString(), beacon);
+        QVERIFY(object.value("fromFile").toBool());
+
+        const Run measuring = runCli(
+            {"listen", "ctcss", "--from", wavFile("json-tone.wav", tone(88.5, 3)), "--json"});
+        QCOMPARE(measuring.exitCode, ExitCode::Done);
+        const QJsonObject measured = QJsonDocument::fromJson(measuring.out.toUtf8()).object();
+        QCOMPARE(measured.value("nearestTone").toString(), QStringLiteral("88.5"));
+        QCOMPARE(measured.value("nearestHz").toDouble(), 88.5);
+        QVERIFY(!measured.contains("conforms"));
     }
 
     // Nothing usable in the time given: exit 3, said on stderr, nothing on
