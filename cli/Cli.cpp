@@ -6,6 +6,7 @@
 #include "ExitCode.h"
 #include "KeyerEncoding.h"
 #include "Limits.h"
+#include "Listening.h"
 #include "Output.h"
 #include "PortCatalog.h"
 #include "SequencerProtocol.h"
@@ -39,6 +40,9 @@ const QString DryRun = QStringLiteral("dry-run");
 
 const QStringList KeyerTiming = {QStringLiteral("tone"), QStringLiteral("wpm"),
                                  QStringLiteral("interval"), QStringLiteral("k-beep")};
+// Where `listen` takes its sound from.
+const QStringList ListenSource = {QStringLiteral("from"), QStringLiteral("seconds"),
+                                  QStringLiteral("device")};
 
 const QList<Command> &commands()
 {
@@ -131,6 +135,31 @@ const QList<Command> &commands()
          &Commands::wav,
          QStringLiteral("Écrit l'aperçu Morse du message dans un fichier WAV (16 bits, mono) ; "
                         "-o\u00A0- l'écrit sur la sortie standard.")},
+        {{QStringLiteral("listen"), QStringLiteral("ctcss")},
+         QStringLiteral("kesta-cli listen ctcss [--expect TONALITÉ|FICHIER.kesta] "
+                        "[--from FICHIER.wav|-] [--seconds N] [--device NOM]"),
+         QStringList{QStringLiteral("expect")} + ListenSource,
+         {},
+         {},
+         &Commands::listenCtcss,
+         QStringLiteral("KESTA23 : écoute la tonalité du module et la mesure : "
+                        "tone=88.47 nearest=88.5 deviation=-0.03, puis le verdict quand une "
+                        "tonalité est attendue. S'arrête dès que la tonalité est stable depuis "
+                        "2 s.")},
+        {{QStringLiteral("listen"), QStringLiteral("morse")},
+         QStringLiteral("kesta-cli listen morse [--expect FICHIER.kesta] [--expect-message M] "
+                        "[--expect-wpm N] [--expect-tone HZ] [--from FICHIER.wav|-] "
+                        "[--seconds N] [--device NOM]"),
+         QStringList{QStringLiteral("expect"), QStringLiteral("expect-message"),
+                     QStringLiteral("expect-wpm"), QStringLiteral("expect-tone")} +
+             ListenSource,
+         {},
+         {},
+         &Commands::listenMorse,
+         QStringLiteral("KESTA26, KESTA37 : décode le message Morse du module : "
+                        "message=\"N0CALL/B\" wpm=20.0 tone=800.0, puis le verdict quand "
+                        "quelque chose est attendu. S'arrête à la fin du premier message "
+                        "entendu.")},
     };
     return table;
 }
@@ -154,6 +183,13 @@ QList<QCommandLineOption> options()
         valued({QStringLiteral("channels")}, QStringLiteral("N")),
         valued({QStringLiteral("tempo")}, QStringLiteral("LISTE")),
         valued({QStringLiteral("o"), QStringLiteral("output")}, QStringLiteral("F")),
+        valued({QStringLiteral("expect")}, QStringLiteral("ATTENDU")),
+        valued({QStringLiteral("expect-message")}, QStringLiteral("M")),
+        valued({QStringLiteral("expect-wpm")}, QStringLiteral("N")),
+        valued({QStringLiteral("expect-tone")}, QStringLiteral("HZ")),
+        valued({QStringLiteral("from")}, QStringLiteral("FICHIER")),
+        valued({QStringLiteral("seconds")}, QStringLiteral("N")),
+        valued({QStringLiteral("device")}, QStringLiteral("NOM")),
         flag({QStringLiteral("list")}),
         flag({DryRun}),
         flag({QStringLiteral("json")}),
@@ -254,10 +290,12 @@ const Command *findCommand(const QStringList &positional, const QCommandLinePars
     QStringList actions;
     for (const Command *command : named)
         actions << command->words.at(1);
-    context.error(
-        QStringLiteral("%1 : action attendue : %2 ; utilisation : kesta-cli %1 "
-                       "--port P %3")
-            .arg(first, actions.join(QStringLiteral(", ")), actions.join(QLatin1Char('|'))));
+    // The usage up to the action: "kesta-cli sequencer --port P".
+    const QString &usage = named.first()->usage;
+    context.error(QStringLiteral("%1 : action attendue : %2 ; utilisation : %3 %4")
+                      .arg(first, actions.join(QStringLiteral(", ")),
+                           usage.left(usage.indexOf(QLatin1Char(' ') + actions.first())),
+                           actions.join(QLatin1Char('|'))));
     return nullptr;
 }
 
@@ -392,6 +430,35 @@ QList<OptionHelp> optionHelps(bool ctcss)
              .arg(Limits::describe(Limits::Tempo))},
         {QStringLiteral("output"), QStringLiteral("-o, --output F"),
          QStringLiteral("le fichier WAV écrit (wav) ; - pour la sortie standard.")},
+        {QStringLiteral("expect"), QStringLiteral("--expect A"),
+         QStringLiteral("listen : ce qui est attendu. Un profil ou une entrée du journal "
+                        "(FICHIER.kesta, ou tout chemin contenant « / ») en donne toutes les "
+                        "valeurs ; pour ctcss, une tonalité écrite comme pour --tone convient "
+                        "aussi.")},
+        {QStringLiteral("expect-message"), QStringLiteral("--expect-message M"),
+         QStringLiteral("listen morse : le message réglé (celui de la page), avec les règles de "
+                        "--message ; remplace celui de --expect.")},
+        {QStringLiteral("expect-wpm"), QStringLiteral("--expect-wpm N"),
+         QStringLiteral("listen morse : la vitesse réglée, %1.")
+             .arg(Limits::describe(Limits::WordsPerMinute))},
+        {QStringLiteral("expect-tone"), QStringLiteral("--expect-tone HZ"),
+         QStringLiteral("listen morse : la tonalité réglée, %1 Hz ; la tonalité entendue est "
+                        "comparée à celle que le module émet vraiment (%2 Hz réglés : %3 Hz).")
+             .arg(Limits::describe(Limits::ToneHz))
+             .arg(Limits::ToneHz.maximum)
+             .arg(french(Keyer::emittedToneHz(Limits::ToneHz.maximum), 1))},
+        {QStringLiteral("from"), QStringLiteral("--from F"),
+         QStringLiteral("listen : écoute le fichier WAV F au lieu de l'entrée audio ; - lit un "
+                        "WAV sur l'entrée standard.")},
+        {QStringLiteral("seconds"), QStringLiteral("--seconds N"),
+         QStringLiteral("listen : écoute au plus N secondes, de %1 à %2 (entrée audio : %3 pour "
+                        "ctcss, %4 pour morse ; fichier : en entier).")
+             .arg(Listening::MinimumSeconds)
+             .arg(Listening::MaximumSeconds)
+             .arg(Listening::CtcssLiveSeconds)
+             .arg(Listening::MorseLiveSeconds)},
+        {QStringLiteral("device"), QStringLiteral("--device NOM"),
+         QStringLiteral("listen : l'entrée audio de ce nom (par défaut : celle du système).")},
         {QStringLiteral("list"), QStringLiteral("--list"),
          QStringLiteral("liste les tonalités (ctcss).")},
         {DryRun, QStringLiteral("--dry-run"),
@@ -449,11 +516,15 @@ QString exitLines()
   0    fait
   1    utilisation incorrecte ou valeur refusée (rien n'a été ouvert ni envoyé)
   2    le port n'a pas pu être ouvert (raison du système ; pour un accès
-       refusé, le groupe à rejoindre)
-  3    le module n'a pas répondu dans les 3000 ms (sequencer)
+       refusé, le groupe à rejoindre) ; listen : l'entrée audio non plus
+  3    le module n'a pas répondu dans les 3000 ms (sequencer) ; listen : rien
+       d'utilisable entendu dans le temps donné
   4    le transfert a échoué (erreur d'entrée-sortie, périphérique disparu,
-       réponse incomplète ; wav : le fichier n'a pas pu être écrit), ou la
-       sortie standard n'a pas pu être écrite
+       réponse incomplète ; wav : le fichier n'a pas pu être écrit ; listen :
+       l'entrée audio a cessé de fonctionner), ou la sortie standard n'a pas
+       pu être écrite
+  5    listen : ce qui est entendu diffère de ce qui est attendu (le verdict
+       dit en quoi)
   130  interrompu par Ctrl+C ou SIGTERM : port fermé proprement, rien n'est
        compté comme envoyé
 )");
@@ -582,7 +653,8 @@ Sortie : une ligne de résultat, par exemple
   envoyé : 4 trames, 204 octets vers COM9 (/dev/ttyUSB0) en 3,04 s
 La progression (trame k sur n) s'affiche sur la sortie d'erreur quand
 c'est un terminal. Chaque envoi, chaque écriture et chaque lecture du KESTA15
-sont notés dans le journal de kesta (~/.local/share/kesta/journal).
+sont notés dans le journal de kesta (~/.local/share/kesta/journal), ainsi que
+chaque vérification à l'écoute (listen avec une valeur attendue).
 
 )") + exitLines();
 }

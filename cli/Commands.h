@@ -30,5 +30,7 @@ int sequencerRead(Context &context, const Invocation &invocation);
 int sequencerWrite(Context &context, const Invocation &invocation);
 int send(Context &context, const Invocation &invocation);
 int wav(Context &context, const Invocation &invocation);
+int listenCtcss(Context &context, const Invocation &invocation);
+int listenMorse(Context &context, const Invocation &invocation);
 
 } // namespace Commands

@@ -19,3 +19,15 @@ void keepInJournal(const Context &context, const PortTarget &port, const SerialL
     if (!Journal(context.journalFolder).add(profile, record, &error))
         context.error(error);
 }
+
+void keepHearing(const Context &context, const Profile &expected,
+                 const JournalRecord::Hearing &hearing)
+{
+    JournalRecord record;
+    record.kind = JournalRecord::Kind::Heard;
+    record.time = QDateTime::currentDateTime();
+    record.hearing = hearing;
+    QString error;
+    if (!Journal(context.journalFolder).add(expected, record, &error))
+        context.error(error);
+}

@@ -15,3 +15,10 @@ class SerialLink;
 void keepInJournal(const Context &context, const PortTarget &port, const SerialLink &link,
                    const Profile &profile, JournalRecord::Kind kind, const QByteArrayList &written,
                    const QByteArrayList &received = {});
+
+// Keeps one verification by ear (kesta-cli listen) in the journal, as the
+// window keeps its own: `expected` is the profile checked (what was expected),
+// `hearing` what was heard and the verdict. Like an upload's entry, a journal
+// that cannot be written costs a warning on `err`, never the exit status.
+void keepHearing(const Context &context, const Profile &expected,
+                 const JournalRecord::Hearing &hearing);

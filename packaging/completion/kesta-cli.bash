@@ -22,6 +22,9 @@ _kesta_cli_options()
             [[ $action == write ]] && options+=" --channels --tempo --dry-run" ;;
         send) options="--port --dry-run" ;;
         wav) options="--message --tone --wpm --output -o" ;;
+        listen)
+            options="--expect --from --seconds --device"
+            [[ $action == morse ]] && options+=" --expect-message --expect-wpm --expect-tone" ;;
     esac
     printf '%s\n' "$options --json --quiet -q --verbose -v --help -h"
 }
@@ -31,7 +34,7 @@ _kesta_cli()
     local cur=${COMP_WORDS[COMP_CWORD]} prev=""
     ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
     local program=${COMP_WORDS[0]}
-    local commands="ports ctcss idkeyer repeater sequencer send wav help"
+    local commands="ports ctcss idkeyer repeater sequencer send wav listen help"
     COMPREPLY=()
 
     # The command and its action, options and their values aside.
@@ -39,7 +42,8 @@ _kesta_cli()
     for ((i = 1; i < COMP_CWORD; i++)); do
         case ${COMP_WORDS[i]} in
             --port | --tone | --message | --wpm | --interval | --squelch | --channels | \
-                --tempo | -o | --output)
+                --tempo | -o | --output | --expect | --expect-message | --expect-wpm | \
+                --expect-tone | --from | --seconds | --device)
                 ((i++)) ;;
             -*) ;;
             *)
@@ -77,7 +81,16 @@ _kesta_cli()
             compopt -o filenames 2>/dev/null
             mapfile -t COMPREPLY < <(compgen -d -- "$cur"; compgen -f -X '!*.[wW][aA][vV]' -- "$cur")
             return ;;
-        --message | --wpm | --interval | --squelch | --channels | --tempo)
+        --from)
+            compopt -o filenames 2>/dev/null
+            mapfile -t COMPREPLY < <(compgen -d -- "$cur"; compgen -f -X '!*.[wW][aA][vV]' -- "$cur")
+            return ;;
+        --expect)
+            compopt -o filenames 2>/dev/null
+            mapfile -t COMPREPLY < <(compgen -d -- "$cur"; compgen -f -X '!*.kesta' -- "$cur")
+            return ;;
+        --message | --wpm | --interval | --squelch | --channels | --tempo | --expect-message | \
+            --expect-wpm | --expect-tone | --seconds | --device)
             return ;;
     esac
 
@@ -92,6 +105,10 @@ _kesta_cli()
     if [[ $cur != -* ]]; then
         if [[ $command == sequencer && -z $action ]]; then
             mapfile -t COMPREPLY < <(compgen -W "identify read write" -- "$cur")
+            return
+        fi
+        if [[ $command == listen && -z $action ]]; then
+            mapfile -t COMPREPLY < <(compgen -W "ctcss morse" -- "$cur")
             return
         fi
         if [[ $command == send && -z $action ]]; then

@@ -754,8 +754,9 @@ private slots:
     {
         const Run help = runCli({"--help"}, nullptr);
         QCOMPARE(help.exitCode, ExitCode::Done);
-        for (const char *line : {"  0    fait", "  1    utilisation", "  2    le port",
-                                 "  3    le module", "  4    le transfert", "  130  interrompu"})
+        for (const char *line :
+             {"  0    fait", "  1    utilisation", "  2    le port", "  3    le module",
+              "  4    le transfert", "  5    listen", "  130  interrompu"})
             QVERIFY2(help.out.contains(QLatin1String(line)), line);
         QCOMPARE(help.out, Cli::helpText());
         const Run version = runCli({"--version"}, nullptr);

@@ -1,0 +1,126 @@
+#include "Listening.h"
+
+#include "Context.h"
+#include "ExitCode.h"
+#include "MorseDecoder.h"
+#include "SoundLoader.h"
+
+#include <QEventLoop>
+#include <QLocale>
+#include <QTimer>
+
+namespace Listening {
+
+namespace {
+
+// Past the time asked for, an input that stopped delivering sound is let go.
+constexpr int StallMarginMs = 3000;
+constexpr int MsPerSecond = 1000;
+
+// The input named `name`: by its description as the system gives it (the
+// letter case aside), or by its id.
+std::optional<SoundInput::Device> findDevice(const QList<SoundInput::Device> &devices,
+                                             const QString &name)
+{
+    for (const SoundInput::Device &device : devices) {
+        if (device.description.compare(name, Qt::CaseInsensitive) == 0 ||
+            QString::fromUtf8(device.id) == name)
+            return device;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+Result listenLive(Context &context, const QString &deviceName, int seconds,
+                  const Listener &listener)
+{
+    Result result;
+    result.input = deviceName;
+    QString error;
+    const std::unique_ptr<SoundInput> input = SoundLoader::createInput(&error);
+    if (!input) {
+        context.error(error);
+        result.exitCode = ExitCode::PortUnavailable;
+        return result;
+    }
+    QByteArray id; // empty: the system's default input
+    if (!deviceName.isEmpty()) {
+        const QList<SoundInput::Device> devices = input->devices();
+        const std::optional<SoundInput::Device> device = findDevice(devices, deviceName);
+        if (!device) {
+            QStringList names;
+            for (const SoundInput::Device &present : devices)
+                names << QStringLiteral("« %1 »").arg(present.description);
+            context.error(
+                QStringLiteral("--device « %1 » : aucune entrée audio de ce nom ; %2")
+                    .arg(deviceName, names.isEmpty()
+                                         ? QStringLiteral("aucune entrée audio n'est présente")
+                                         : QStringLiteral("entrées présentes : %1")
+                                               .arg(names.join(QStringLiteral(", ")))));
+            result.exitCode = ExitCode::PortUnavailable;
+            return result;
+        }
+        id = device->id;
+    }
+
+    QEventLoop loop;
+    bool enough = false;
+    QString failure;
+    qint64 fed = 0;
+    qint64 limit = 0;
+    const auto block = [&](const float *samples, qint64 count) {
+        if (enough)
+            return;
+        count = std::min(count, limit - fed);
+        fed += count;
+        if (listener.feed(samples, count) || fed >= limit) {
+            enough = true;
+            loop.quit();
+        }
+    };
+    const auto failed = [&](const QString &why) {
+        failure = why;
+        loop.quit();
+    };
+    error = input->start(id, CaptureRate, block, failed);
+    if (!error.isEmpty()) {
+        context.error(deviceName.isEmpty() ? error
+                                           : QStringLiteral("%1 : %2").arg(deviceName, error));
+        result.exitCode = ExitCode::PortUnavailable;
+        return result;
+    }
+    result.input = input->deviceDescription();
+    const int rate = input->sampleRate();
+    if (rate < MorseDecoder::MinimumRate || rate > MorseDecoder::MaximumRate) {
+        input->stop();
+        context.error(QStringLiteral("%1 : l'entrée enregistre à %2 Hz ; kesta écoute de %3 à "
+                                     "%4 Hz")
+                          .arg(result.input)
+                          .arg(rate)
+                          .arg(MorseDecoder::MinimumRate)
+                          .arg(MorseDecoder::MaximumRate));
+        result.exitCode = ExitCode::PortUnavailable;
+        return result;
+    }
+    limit = qint64(seconds) * rate;
+    listener.begin(rate);
+
+    QTimer stall;
+    stall.setSingleShot(true);
+    QObject::connect(&stall, &QTimer::timeout, &loop, &QEventLoop::quit);
+    stall.start(seconds * MsPerSecond + StallMarginMs);
+    if (!context.interrupted())
+        loop.exec();
+    input->stop();
+    result.seconds = double(fed) / rate;
+    if (context.interrupted()) {
+        result.exitCode = ExitCode::Interrupted;
+    } else if (!failure.isEmpty()) {
+        context.error(QStringLiteral("%1 : %2").arg(result.input, failure));
+        result.exitCode = ExitCode::TransferFailed;
+    }
+    return result;
+}
+
+} // namespace Listening

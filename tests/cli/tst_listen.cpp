@@ -1,0 +1,857 @@
+#include "CtcssFrame.h"
+#include "ExitCode.h"
+#include "Journal.h"
+#include "KeyerEncoding.h"
+#include "MorseSynthesiser.h"
+#include "PseudoTerminal.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+
+#include <cmath>
+#include <csignal>
+#include <numbers>
+#include <sys/stat.h>
+
+namespace {
+
+// Generous bound for one run; a correct run takes a few seconds at most.
+constexpr int RunTimeoutMs = 120000;
+constexpr int Rate = Morse::SampleRate;
+// Half of full scale, as the preview plays.
+constexpr double Amplitude = 0.5;
+
+// A RIFF/WAVE file of 16-bit mono samples at `rate`.
+QByteArray wav(const QList<qint16> &samples, int rate = Rate)
+{
+    QByteArray bytes;
+    const auto le32 = [&bytes](quint32 v) {
+        char b[4];
+        qToLittleEndian(v, b);
+        bytes.append(b, 4);
+    };
+    const auto le16 = [&bytes](quint16 v) {
+        char b[2];
+        qToLittleEndian(v, b);
+        bytes.append(b, 2);
+    };
+    const quint32 data = quint32(samples.size() * 2);
+    bytes += "RIFF";
+    le32(36 + data);
+    bytes += "WAVEfmt ";
+    le32(16);
+    le16(1);
+    le16(1);
+    le32(quint32(rate));
+    le32(quint32(rate * 2));
+    le16(2);
+    le16(16);
+    bytes += "data";
+    le32(data);
+    for (const qint16 s : samples)
+        le16(quint16(s));
+    return bytes;
+}
+
+QList<qint16> silence(double seconds, int rate = Rate)
+{
+    return QList<qint16>(qsizetype(seconds * rate), 0);
+}
+
+// A steady sine of `hz`, as a KESTA23 sends it.
+QList<qint16> tone(double hz, double seconds, int rate = Rate, double amplitude = Amplitude)
+{
+    QList<qint16> samples(qsizetype(seconds * rate));
+    for (qsizetype i = 0; i < samples.size(); ++i)
+        samples[i] = qint16(std::lround(32767 * amplitude *
+                                        std::sin(2 * std::numbers::pi * hz * double(i) / rate)));
+    return samples;
+}
+
+// White noise, seeded: no tone, no keying.
+QList<qint16> noise(double seconds)
+{
+    QRandomGenerator random(19);
+    QList<qint16> samples(qsizetype(seconds * Rate));
+    for (qint16 &s : samples)
+        s = qint16(random.bounded(-8000, 8001));
+    return samples;
+}
+
+// A keyer's message as the module sends it: the page's tone becomes the
+// tone of the module's whole-microsecond half period; silence around it.
+QList<qint16> morse(const QString &text, int pageTone, int wpm, double before = 0.5,
+                    double after = 1.0)
+{
+    const Morse::Keying keying(text);
+    Morse::Synthesiser sound(keying, int(std::lround(Keyer::emittedToneHz(pageTone))), wpm);
+    QList<qint16> samples = silence(before);
+    const qsizetype start = samples.size();
+    samples.resize(start + sound.sampleCount());
+    sound.read(samples.data() + start, sound.sampleCount());
+    return samples + silence(after);
+}
+
+// A silent sound server of the test's own (PulseAudio, in a private runtime
+// folder and home): a null sink "line", and a source remapped from its
+// monitor as the default input, since Qt 6.4 lists no monitor sources. What
+// paplay plays into the sink is what a program records from the default
+// input. The server is stopped when the fixture goes.
+class SoundServer
+{
+public:
+    static constexpr int StartMs = 20000;
+
+    // False, with the reason, when there is no server to be had here.
+    bool start(QString *why)
+    {
+        for (const char *tool : {"pulseaudio", "pactl", "paplay"}) {
+            if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty()) {
+                *why = QStringLiteral("%1 is not installed").arg(QLatin1String(tool));
+                return false;
+            }
+        }
+        if (!m_home.isValid()) {
+            *why = QStringLiteral("no temporary folder");
+            return false;
+        }
+        const QString runtime = m_home.filePath(QStringLiteral("run"));
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QString socket = runtime + QStringLiteral("/pulse/native");
+        m_env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        m_env.insert(QStringLiteral("HOME"), m_home.path());
+        m_env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral("config")));
+        m_env.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + socket);
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(m_env);
+        m_server.setProcessEnvironment(env);
+        m_server.setStandardOutputFile(QProcess::nullDevice());
+        m_server.setStandardErrorFile(QProcess::nullDevice());
+        m_server.start(QStringLiteral("pulseaudio"),
+                       {"-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit",
+                        "--load=module-null-sink sink_name=line",
+                        "--load=module-native-protocol-unix",
+                        "--load=module-remap-source master=line.monitor source_name=mic "
+                        "source_properties=device.description=LineIn"});
+        QElapsedTimer clock;
+        clock.start();
+        while (!QFile::exists(socket) && m_server.state() != QProcess::NotRunning &&
+               clock.elapsed() < StartMs)
+            QTest::qWait(50);
+        if (!QFile::exists(socket) || !pactl({"set-default-source", "mic"})) {
+            *why = QStringLiteral("the sound server did not start");
+            return false;
+        }
+        return true;
+    }
+    ~SoundServer() { stop(); }
+    void stop()
+    {
+        if (m_server.state() != QProcess::NotRunning) {
+            m_server.terminate();
+            if (!m_server.waitForFinished(StartMs)) {
+                m_server.kill();
+                m_server.waitForFinished();
+            }
+        }
+    }
+
+    // What a client needs to reach this server.
+    QProcessEnvironment environment() const { return m_env; }
+
+    bool pactl(const QStringList &arguments, QString *output = nullptr) const
+    {
+        QProcess tool;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(m_env);
+        tool.setProcessEnvironment(env);
+        tool.start(QStringLiteral("pactl"), arguments);
+        if (!tool.waitForFinished(StartMs))
+            return false;
+        if (output)
+            *output = QString::fromUtf8(tool.readAllStandardOutput());
+        return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+    }
+
+    // Waits until a program records from the default input (a client's
+    // stream, beside the one the remapped source itself takes).
+    bool waitForRecorder(int timeoutMs) const
+    {
+        QElapsedTimer clock;
+        clock.start();
+        QString outputs;
+        while (clock.elapsed() < timeoutMs) {
+            if (pactl({"list", "short", "source-outputs"}, &outputs) &&
+                outputs.contains(QLatin1String("protocol-native")))
+                return true;
+            QTest::qWait(50);
+        }
+        return false;
+    }
+
+    // Plays a WAV file into the sink, to its end.
+    bool play(const QString &path) const
+    {
+        QProcess player;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(m_env);
+        player.setProcessEnvironment(env);
+        player.start(QStringLiteral("paplay"), {"-d", "line", path});
+        return player.waitForFinished(RunTimeoutMs) && player.exitCode() == 0;
+    }
+
+private:
+    QTemporaryDir m_home;
+    QProcessEnvironment m_env;
+    QProcess m_server;
+};
+
+struct Run
+{
+    int exitCode = -1;
+    QProcess::ExitStatus status = QProcess::CrashExit;
+    QString out;
+    QString err;
+    QList<JournalEntry> journal; // the entries the run kept
+};
+
+// The fields of a result line: tone=88.47 nearest=88.5, message="N0CALL/B".
+QMap<QString, QString> fields(const QString &line)
+{
+    static const QRegularExpression field(QStringLiteral("(\\w+)=(\"(?:[^\"\\\\]|\\\\.)*\"|\\S+)"));
+    QMap<QString, QString> values;
+    for (const QRegularExpressionMatch &m : field.globalMatch(line))
+        values.insert(m.captured(1), m.captured(2));
+    return values;
+}
+
+// How far a measured value may be from the signal's true one.
+double tolerance(const QString &key)
+{
+    if (key == QLatin1String("wpm"))
+        return 0.5;
+    if (key == QLatin1String("tone") || key == QLatin1String("deviation"))
+        return 1.0;
+    return 0;
+}
+
+} // namespace
+
+// kesta-cli listen hears a module's sound (here generated WAV files, stdin,
+// or a silent sound server playing them) and answers with its exit status:
+// 0 what was expected, 5 something else, 3 nothing usable.
+class tst_Listen : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_files;
+
+    QString file(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = m_files.filePath(name);
+        QFile out(path);
+        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
+            qWarning("cannot write %s", qPrintable(path));
+        return path;
+    }
+    QString wavFile(const QString &name, const QList<qint16> &samples, int rate = Rate)
+    {
+        return file(name, wav(samples, rate));
+    }
+    QString profile(const QString &name, const QByteArray &settings, const char *module)
+    {
+        return file(name, "{\"kesta\": \"profile\", \"version\": 1, \"module\": \"" +
+                              QByteArray(module) + "\", \"settings\": " + settings + "}");
+    }
+
+    // Starts kesta-cli with `data` as its data folder (its journal there).
+    static void startCli(QProcess &process, const QStringList &arguments, const QTemporaryDir &data,
+                         const QProcessEnvironment &extra = {}, const QString &stdinFile = {})
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
+        env.insert(extra);
+        process.setProcessEnvironment(env);
+        if (!stdinFile.isEmpty())
+            process.setStandardInputFile(stdinFile);
+        process.start(QStringLiteral(KESTA_CLI_PATH), arguments);
+    }
+    static Run finishCli(QProcess &process, const QTemporaryDir &data)
+    {
+        Run run;
+        if (!process.waitForFinished(RunTimeoutMs)) {
+            process.kill();
+            process.waitForFinished();
+        }
+        run.exitCode = process.exitCode();
+        run.status = process.exitStatus();
+        run.out = QString::fromUtf8(process.readAllStandardOutput());
+        run.err = QString::fromUtf8(process.readAllStandardError());
+        run.journal = Journal(data.filePath(QStringLiteral("kesta/journal"))).entries();
+        return run;
+    }
+
+    // Runs kesta-cli with its own journal; `input` goes to its stdin.
+    Run runCli(const QStringList &arguments, const QByteArray &input = {},
+               const QProcessEnvironment &extra = {}, const QString &stdinFile = {})
+    {
+        QTemporaryDir data;
+        QProcess process;
+        startCli(process, arguments, data, extra, stdinFile);
+        if (!process.waitForStarted()) {
+            Run run;
+            run.err = process.errorString();
+            return run;
+        }
+        if (stdinFile.isEmpty()) {
+            process.write(input);
+            process.closeWriteChannel();
+        }
+        return finishCli(process, data);
+    }
+
+    // The result line holds `expected` (key=value; numbers within the
+    // measuring tolerance, the rest exactly).
+    static void checkFields(const QString &line, const QStringList &expected)
+    {
+        const QMap<QString, QString> heard = fields(line);
+        for (const QString &pair : expected) {
+            const QString key = pair.section(QLatin1Char('='), 0, 0);
+            const QString value = pair.section(QLatin1Char('='), 1);
+            QVERIFY2(heard.contains(key), qPrintable(line));
+            if (tolerance(key) > 0) {
+                bool ok = false;
+                const double measured = heard.value(key).toDouble(&ok);
+                QVERIFY2(ok && std::abs(measured - value.toDouble()) <= tolerance(key),
+                         qPrintable(QStringLiteral("%1 (expected %2)").arg(line, pair)));
+            } else {
+                QCOMPARE(heard.value(key), value);
+            }
+        }
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(m_files.isValid()); }
+
+    // What was heard, against what was expected, read from a file or from
+    // stdin: the result line, the verdict, the exit status.
+    void verdicts_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("input"); // stdin
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QStringList>("heard"); // fields of the result line
+        QTest::addColumn<QString>("verdict");   // in the verdict line; empty: none printed
+
+        const QString ctcss885 = wavFile("88.5.wav", silence(0.3) + tone(88.5, 4));
+        const QString beacon = wavFile("beacon.wav", morse("N0CALL/B", 800, 20));
+        const QString fast = wavFile("fast.wav", morse("CQ DE N0CALL", 3000, 35));
+        const int done = ExitCode::Done;
+        const int differs = ExitCode::Differs;
+        const QStringList fromBeacon{"listen", "morse", "--from", beacon};
+
+        QTest::newRow("ctcss, nothing expected")
+            << QStringList{"listen", "ctcss", "--from", ctcss885} << QByteArray() << done
+            << QStringList{"tone=88.5", "nearest=88.5", "deviation=0"} << QString();
+        QTest::newRow("ctcss as expected")
+            << QStringList{"listen", "ctcss", "--expect", "88.5", "--from", ctcss885}
+            << QByteArray() << done << QStringList{"nearest=88.5"} << QStringLiteral("Conforme");
+        QTest::newRow("ctcss, another tone")
+            << QStringList{"listen", "ctcss", "--from", ctcss885, "--expect", "91.5"}
+            << QByteArray() << differs << QStringList{"nearest=88.5"}
+            << QStringLiteral("88,5 Hz mesurés, la page indique 91,5 Hz");
+        QTest::newRow("ctcss, 254.1 is not 255")
+            << QStringList{"listen", "ctcss",  "--expect",
+                           "255",    "--from", wavFile("254.1.wav", tone(254.1, 4))}
+            << QByteArray() << differs << QStringList{"nearest=254.1"} << QStringLiteral("254,1");
+        QTest::newRow("ctcss, a KESTA23 profile")
+            << QStringList{"listen",   "ctcss",
+                           "--from",   ctcss885,
+                           "--expect", profile("ctcss.kesta", R"({"tone": "88.5"})", "KESTA23")}
+            << QByteArray() << done << QStringList{"nearest=88.5"} << QStringLiteral("Conforme");
+        QTest::newRow("ctcss, 1750 Hz at 44.1 kHz")
+            << QStringList{"listen",   "ctcss",
+                           "--expect", "1750 eu tone",
+                           "--from",   wavFile("1750.wav", tone(1750, 3, 44100), 44100)}
+            << QByteArray() << done << QStringList{"nearest=1750.0"} << QStringLiteral("Conforme");
+        QTest::newRow("ctcss from stdin")
+            << QStringList{"listen", "ctcss", "--from", "-", "--expect", "88.5"}
+            << wav(tone(88.5, 3)) << done << QStringList{"nearest=88.5"}
+            << QStringLiteral("Conforme");
+
+        QTest::newRow("morse, nothing expected")
+            << fromBeacon << QByteArray() << done
+            << QStringList{"message=\"N0CALL/B\"", "wpm=20", "tone=800"} << QString();
+        QTest::newRow("morse as expected")
+            << fromBeacon + QStringList{"--expect-message", "N0CALL/B", "--expect-wpm", "20",
+                                        "--expect-tone",    "800"}
+            << QByteArray() << done << QStringList{"message=\"N0CALL/B\""}
+            << QStringLiteral("Conforme : N0CALL/B");
+        QTest::newRow("morse, another message")
+            << fromBeacon + QStringList{"--expect-message", "N0CALL/P"} << QByteArray() << differs
+            << QStringList{"message=\"N0CALL/B\""}
+            << QStringLiteral("Le module envoie N0CALL/B au lieu de N0CALL/P");
+        QTest::newRow("morse, another speed")
+            << fromBeacon + QStringList{"--expect-wpm", "30"} << QByteArray() << differs
+            << QStringList{"wpm=20"} << QStringLiteral("30");
+        QTest::newRow("morse, another tone")
+            << fromBeacon + QStringList{"--expect-tone", "1200"} << QByteArray() << differs
+            << QStringList{"tone=800"} << QStringLiteral("1200");
+        // 3000 Hz on the page is 3012.0 Hz from the module: that is no fault.
+        QTest::newRow("morse at the module's own 3012 Hz")
+            << QStringList{"listen",           "morse",
+                           "--from",           fast,
+                           "--expect-message", "cq de n0call",
+                           "--expect-tone",    "3000",
+                           "--expect-wpm",     "35"}
+            << QByteArray() << done << QStringList{"tone=3012", "wpm=35"}
+            << QStringLiteral("Conforme");
+        QTest::newRow("morse, a KESTA26 profile")
+            << fromBeacon + QStringList{"--expect", profile("id.kesta",
+                                                            R"({"message": " N0CALL/B ",
+                                                                "tone": 800, "wpm": 20})",
+                                                            "KESTA26")}
+            << QByteArray() << done << QStringList{"message=\"N0CALL/B\""}
+            << QStringLiteral("Conforme");
+        // The journal entry of the last upload to a keyer, as kesta keeps it.
+        Profile sent = Profile::defaults(Module::Kesta37);
+        sent.message = QStringLiteral("N0CALL/B");
+        JournalRecord record;
+        record.written = {Keyer::WakeUpFrame()};
+        QString entry;
+        QString error;
+        QVERIFY2(
+            Journal(m_files.filePath(QStringLiteral("journal"))).add(sent, record, &error, &entry),
+            qPrintable(error));
+        QTest::newRow("morse, the last upload's journal entry")
+            << fromBeacon + QStringList{"--expect", entry} << QByteArray() << done
+            << QStringList{"message=\"N0CALL/B\""} << QStringLiteral("Conforme : N0CALL/B, 20 WPM");
+        QTest::newRow("morse, a KESTA37 profile and a speed of its own")
+            << fromBeacon + QStringList{"--expect",
+                                        profile("rep.kesta",
+                                                R"({"message": "N0CALL/B", "wpm": 12})", "KESTA37"),
+                                        "--expect-wpm", "20"}
+            << QByteArray() << done << QStringList{"wpm=20"} << QStringLiteral("Conforme");
+        QTest::newRow("morse from stdin")
+            << QStringList{"listen", "morse", "--expect-message", "N0CALL/B", "--from", "-"}
+            << wav(morse("N0CALL/B", 800, 20)) << done << QStringList{"message=\"N0CALL/B\""}
+            << QStringLiteral("Conforme");
+        // A recorder writing to a pipe cannot know the length beforehand.
+        QByteArray stream = wav(morse("N0CALL/B", 800, 20));
+        qToLittleEndian(quint32(0xFFFFFFFF), stream.data() + 4);
+        qToLittleEndian(quint32(0xFFFFFFFF), stream.data() + 40);
+        QTest::newRow("morse from stdin, a stream of unknown length")
+            << QStringList{"listen", "morse", "--expect-message", "N0CALL/B", "--from", "-"}
+            << stream << done << QStringList{"message=\"N0CALL/B\""} << QStringLiteral("Conforme");
+        // The keyer sends its message, then nothing until the next: the
+        // first message heard whole is the one judged.
+        QTest::newRow("morse, the first message heard")
+            << QStringList{"listen",
+                           "morse",
+                           "--expect-message",
+                           "N0CALL/B",
+                           "--from",
+                           wavFile("twice.wav",
+                                   morse("N0CALL/B", 800, 20, 0.5, 4) + morse("XYZ", 800, 20))}
+            << QByteArray() << done << QStringList{"message=\"N0CALL/B\""}
+            << QStringLiteral("Conforme");
+    }
+    void verdicts()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, input);
+        QFETCH(int, exitCode);
+        QFETCH(QStringList, heard);
+        QFETCH(QString, verdict);
+        const Run run = runCli(arguments, input);
+        QCOMPARE(run.status, QProcess::NormalExit);
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.exitCode, exitCode);
+        const QStringList lines = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), verdict.isEmpty() ? 1 : 2);
+        checkFields(lines.first(), heard);
+        if (verdict.isEmpty()) {
+            QVERIFY(run.journal.isEmpty()); // nothing expected: no verification
+            return;
+        }
+        QVERIFY2(lines.at(1).contains(verdict), qPrintable(lines.at(1)));
+
+        // Kept as the window keeps a verification: what was expected, heard,
+        // and the verdict as printed.
+        QCOMPARE(run.journal.size(), 1);
+        const JournalEntry &kept = run.journal.first();
+        QCOMPARE(kept.record.kind, JournalRecord::Kind::Heard);
+        const JournalRecord::Hearing &hearing = kept.record.hearing;
+        QVERIFY(hearing.fromFile);
+        QVERIFY(hearing.heard);
+        QCOMPARE(hearing.conforms, exitCode == ExitCode::Done);
+        QCOMPARE(hearing.verdict, lines.at(1));
+        const int from = arguments.indexOf(QStringLiteral("--from"));
+        QCOMPARE(hearing.input, arguments.at(from + 1) == QLatin1String("-")
+                                    ? QStringLiteral("entrée standard")
+                                    : arguments.at(from + 1));
+        const QMap<QString, QString> values = fields(lines.first());
+        if (arguments.at(1) == QLatin1String("ctcss")) {
+            QCOMPARE(kept.profile.module, Module::Kesta23);
+            QCOMPARE(hearing.nearestHz, values.value(QStringLiteral("nearest")).toDouble());
+        } else {
+            QVERIFY(kept.profile.module != Module::Kesta23);
+            QCOMPARE(QStringLiteral("\"%1\"").arg(hearing.text),
+                     values.value(QStringLiteral("message")));
+        }
+    }
+
+    // --json: one object, numbers as numbers, the verdict's keys when
+    // something was expected; the status as without it.
+    void json()
+    {
+        const QString beacon = wavFile("json.wav", morse("N0CALL/B", 1000, 25));
+        const Run run = runCli({"listen", "morse", "--from", beacon, "--expect-message", "N0CALL/P",
+                                "--expect-tone", "1000", "--json"});
+        QCOMPARE(run.exitCode, ExitCode::Differs);
+        QCOMPARE(run.err, QString());
+        QJsonParseError error;
+        const QJsonObject object = QJsonDocument::fromJson(run.out.toUtf8(), &error).object();
+        QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(run.out));
+        QCOMPARE(object.value("message").toString(), QStringLiteral("N0CALL/B"));
+        QVERIFY(std::abs(object.value("wpm").toDouble() - 25) <= tolerance("wpm"));
+        QVERIFY(std::abs(object.value("toneHz").toDouble() - Keyer::emittedToneHz(1000)) <=
+                tolerance("tone"));
+        QCOMPARE(object.value("expectedMessage").toString(), QStringLiteral("N0CALL/P"));
+        QCOMPARE(object.value("expectedToneHz").toInt(), 1000);
+        QVERIFY(object.value("expectedWpm").isNull());
+        QCOMPARE(object.value("conforms").toBool(true), false);
+        QCOMPARE(object.value("differences").toArray().first().toString(),
+                 QStringLiteral("Le module envoie N0CALL/B au lieu de N0CALL/P"));
+        QCOMPARE(object.value("input").toString(), beacon);
+        QVERIFY(object.value("fromFile").toBool());
+
+        const Run measuring = runCli(
+            {"listen", "ctcss", "--from", wavFile("json-tone.wav", tone(88.5, 3)), "--json"});
+        QCOMPARE(measuring.exitCode, ExitCode::Done);
+        const QJsonObject measured = QJsonDocument::fromJson(measuring.out.toUtf8()).object();
+        QCOMPARE(measured.value("nearestTone").toString(), QStringLiteral("88.5"));
+        QCOMPARE(measured.value("nearestHz").toDouble(), 88.5);
+        QVERIFY(!measured.contains("conforms"));
+    }
+
+    // Nothing usable in the time given: exit 3, said on stderr, nothing on
+    // stdout.
+    void nothingHeard_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("message");
+        const QString quiet = wavFile("silence.wav", silence(3));
+        const QString hiss = wavFile("noise.wav", noise(3));
+        // The tone begins after the first two seconds.
+        const QString late = wavFile("late.wav", silence(2.5) + tone(88.5, 3));
+        QTest::newRow("ctcss, silence")
+            << QStringList{"listen", "ctcss", "--from", quiet, "--expect", "88.5"}
+            << QStringLiteral("aucune tonalité stable en 3,0 s");
+        QTest::newRow("ctcss, noise")
+            << QStringList{"listen", "ctcss", "--from", hiss} << QStringLiteral("aucune tonalité");
+        QTest::newRow("ctcss, not within --seconds")
+            << QStringList{"listen", "ctcss", "--from", late, "--seconds", "2"}
+            << QStringLiteral("en 2,0 s");
+        QTest::newRow("morse, silence")
+            << QStringList{"listen", "morse", "--from", quiet, "--expect-message", "N0CALL"}
+            << QStringLiteral("aucun Morse en 3,0 s");
+        QTest::newRow("morse, noise")
+            << QStringList{"listen", "morse", "--from", hiss} << QStringLiteral("aucun Morse");
+    }
+    void nothingHeard()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, message);
+        const Run run = runCli(arguments);
+        QCOMPARE(run.exitCode, ExitCode::NothingHeard);
+        QCOMPARE(run.out, QString());
+        QVERIFY2(run.err.startsWith(QStringLiteral("kesta-cli : rien d'utilisable entendu : ")),
+                 qPrintable(run.err));
+        QVERIFY2(run.err.contains(message), qPrintable(run.err));
+        QCOMPARE(run.err.count(QLatin1Char('\n')), 1);
+        QVERIFY(run.journal.isEmpty());
+    }
+
+    // Whatever is wrong on the command line or in a file is refused before
+    // listening: exit 1, one French line naming the option, the value and
+    // what is allowed; nothing on stdout, nothing journaled.
+    void refusals_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("message");
+
+        const QString beacon = wavFile("refusals.wav", morse("N0CALL", 800, 20));
+        const auto ctcss = [&](QStringList more) {
+            return QStringList{"listen", "ctcss", "--from", beacon} + more;
+        };
+        const auto morseArgs = [&](QStringList more) {
+            return QStringList{"listen", "morse", "--from", beacon} + more;
+        };
+        const QString fifo = m_files.filePath(QStringLiteral("fifo.wav"));
+        ::mkfifo(QFile::encodeName(fifo).constData(), 0600);
+        const QString fifoProfile = m_files.filePath(QStringLiteral("fifo.kesta"));
+        ::mkfifo(QFile::encodeName(fifoProfile).constData(), 0600);
+
+        QTest::newRow("no action")
+            << QStringList{"listen"}
+            << "listen : action attendue : ctcss, morse ; utilisation : kesta-cli listen "
+               "ctcss|morse";
+        QTest::newRow("unknown action")
+            << QStringList{"listen", "dtmf"} << "listen : action attendue : ctcss, morse";
+        QTest::newRow("a port to listen to")
+            << ctcss({"--port", "COM9"})
+            << "l'option --port ne s'applique pas à « kesta-cli listen ctcss »";
+        QTest::newRow("a message for ctcss")
+            << ctcss({"--expect-message", "CQ"})
+            << "l'option --expect-message ne s'applique pas à « kesta-cli listen ctcss »";
+        QTest::newRow("unknown tone") << ctcss({"--expect", "88"})
+                                      << "--expect « 88 » : tonalité inconnue ; tonalités permises";
+        QTest::newRow("a profile of another module")
+            << ctcss({"--expect", profile("k26.kesta", R"({"message": "CQ"})", "KESTA26")})
+            << "k26.kesta » : profil du KESTA26 ; « kesta-cli listen ctcss » attend un profil du "
+               "KESTA23";
+        QTest::newRow("a sequencer profile for morse")
+            << morseArgs({"--expect", profile("k15.kesta", R"({"channels": 4})", "KESTA15")})
+            << "profil du KESTA15 ; « kesta-cli listen morse » attend un profil du KESTA26 ou du "
+               "KESTA37";
+        QTest::newRow("no such profile")
+            << morseArgs({"--expect", m_files.filePath("absent.kesta")})
+            << "absent.kesta » : No such file or directory";
+        QTest::newRow("a profile out of range")
+            << morseArgs({"--expect",
+                          profile("fast.kesta", R"({"message": "CQ", "wpm": 60})", "KESTA26")})
+            << "« wpm » vaut 60";
+        QTest::newRow("a profile that is a FIFO")
+            << morseArgs({"--expect", fifoProfile}) << "ce n'est pas un fichier ordinaire";
+        QTest::newRow("message not sendable")
+            << morseArgs({"--expect-message", "CQ DE FÉLIX"})
+            << "--expect-message « CQ DE FÉLIX » : le caractère « É » (position 8)";
+        QTest::newRow("speed above")
+            << morseArgs({"--expect-wpm", "51"})
+            << "--expect-wpm « 51 » : hors limites ; valeurs permises : de 5 à 50";
+        QTest::newRow("tone below")
+            << morseArgs({"--expect-tone", "799"})
+            << "--expect-tone « 799 » : hors limites ; valeurs permises : de 800 à 3000";
+        QTest::newRow("no seconds")
+            << ctcss({"--seconds", "0"})
+            << "--seconds « 0 » : hors limites ; valeurs permises : de 1 à 3600";
+        QTest::newRow("an hour at most")
+            << morseArgs({"--seconds", "3601"}) << "--seconds « 3601 »";
+        QTest::newRow("seconds as a word")
+            << ctcss({"--seconds", "dix"}) << "--seconds « dix » : nombre entier attendu";
+        QTest::newRow("a device for a recording")
+            << ctcss({"--device", "LineIn"}) << "--device ne va pas avec --from";
+        QTest::newRow("no such recording")
+            << QStringList{"listen", "morse", "--from", m_files.filePath("absent.wav")}
+            << "absent.wav » : No such file or directory";
+        QTest::newRow("a recording that is a FIFO")
+            << QStringList{"listen", "ctcss", "--from", fifo}
+            << "fifo.wav » : ce n'est pas un fichier ordinaire";
+        QTest::newRow("a folder") << QStringList{"listen", "ctcss", "--from", m_files.path()}
+                                  << "ce n'est pas un fichier ordinaire";
+        QTest::newRow("not a WAV file")
+            << QStringList{"listen", "morse", "--from",
+                           profile("notes.wav", R"({"message": "CQ"})", "KESTA26")}
+            << "notes.wav » : ce n'est pas un fichier WAV";
+        QByteArray cut = wav(tone(88.5, 1));
+        cut.chop(cut.size() / 2);
+        QTest::newRow("a truncated WAV file")
+            << QStringList{"listen", "ctcss", "--from", file("cut.wav", cut)}
+            << "cut.wav » : le fichier est tronqué";
+    }
+    void refusals()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, message);
+        const Run run = runCli(arguments);
+        QCOMPARE(run.exitCode, ExitCode::Usage);
+        QVERIFY2(run.err.startsWith(QStringLiteral("kesta-cli : ")), qPrintable(run.err));
+        QVERIFY2(run.err.contains(message), qPrintable(run.err));
+        QCOMPARE(run.err.count(QLatin1Char('\n')), 1);
+        QCOMPARE(run.out, QString());
+        QVERIFY(run.journal.isEmpty());
+    }
+
+    // stdin is read only when it carries a stream: a terminal is refused
+    // at once, an empty stream is no WAV.
+    void standardInput_data()
+    {
+        QTest::addColumn<bool>("terminal");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("a terminal") << true << "--from - : l'entrée standard est un terminal";
+        QTest::newRow("nothing") << false
+                                 << "--from « entrée standard » : ce n'est pas un fichier WAV";
+    }
+    void standardInput()
+    {
+        QFETCH(bool, terminal);
+        QFETCH(QString, message);
+        PseudoTerminal pty;
+        QVERIFY(pty.isValid());
+        const Run run = runCli({"listen", "morse", "--from", "-"}, {}, {},
+                               terminal ? pty.slavePath() : QString());
+        QCOMPARE(run.exitCode, ExitCode::Usage);
+        QVERIFY2(run.err.contains(message), qPrintable(run.err));
+        QCOMPARE(run.out, QString());
+    }
+
+    // The live input end to end: a WAV played into the silent server's sink
+    // while kesta-cli records from the default input.
+    void live_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("played"); // empty: nothing
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QStringList>("heard");
+        QTest::addColumn<QString>("message"); // in the verdict line, or on stderr
+
+        QTest::newRow("morse as expected")
+            << QStringList{"listen",       "morse", "--expect-message", "N0CALL/B",
+                           "--expect-wpm", "20",    "--seconds",        "60"}
+            << wavFile("live-beacon.wav", morse("N0CALL/B", 800, 20)) << int(ExitCode::Done)
+            << QStringList{"message=\"N0CALL/B\"", "wpm=20", "tone=800"}
+            << QStringLiteral("Conforme");
+        QTest::newRow("ctcss, another tone")
+            << QStringList{"listen", "ctcss", "--expect", "91.5", "--seconds", "60"}
+            << wavFile("live-88.5.wav", tone(88.5, 5)) << int(ExitCode::Differs)
+            << QStringList{"nearest=88.5"} << QStringLiteral("la page indique 91,5 Hz");
+        QTest::newRow("an input by its name")
+            << QStringList{"listen", "ctcss", "--device", "linein", "--seconds", "60"}
+            << wavFile("live-1750.wav", tone(1750, 5)) << int(ExitCode::Done)
+            << QStringList{"nearest=1750.0"} << QString();
+        QTest::newRow("nothing played")
+            << QStringList{"listen", "ctcss", "--seconds", "2"} << QString()
+            << int(ExitCode::NothingHeard) << QStringList{}
+            << QStringLiteral("rien d'utilisable entendu : aucune tonalité stable");
+        QTest::newRow("no input of that name")
+            << QStringList{"listen", "morse", "--device", "Micro USB"} << QString()
+            << int(ExitCode::PortUnavailable) << QStringList{}
+            << QStringLiteral("--device « Micro USB » : aucune entrée audio de ce nom ; entrées "
+                              "présentes : « LineIn »");
+    }
+    void live()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, played);
+        QFETCH(int, exitCode);
+        QFETCH(QStringList, heard);
+        QFETCH(QString, message);
+        SoundServer server;
+        QString why;
+        if (!server.start(&why))
+            QSKIP(qPrintable(QStringLiteral("No silent sound server: %1").arg(why)));
+
+        QTemporaryDir data;
+        QProcess process;
+        startCli(process, arguments, data, server.environment());
+        QVERIFY(process.waitForStarted());
+        if (!played.isEmpty()) {
+            // Played once the program records, so that nothing is missed.
+            QVERIFY(server.waitForRecorder(RunTimeoutMs));
+            QVERIFY(server.play(played));
+        }
+        const Run run = finishCli(process, data);
+        QCOMPARE(run.status, QProcess::NormalExit);
+        QVERIFY2(run.exitCode == exitCode, qPrintable(run.err));
+        if (heard.isEmpty()) {
+            QCOMPARE(run.out, QString());
+            QVERIFY2(run.err.contains(QStringLiteral("kesta-cli : ") + message),
+                     qPrintable(run.err));
+            return;
+        }
+        const QStringList lines = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), message.isEmpty() ? 1 : 2);
+        checkFields(lines.first(), heard);
+        if (message.isEmpty())
+            return;
+        QVERIFY2(lines.at(1).contains(message), qPrintable(lines.at(1)));
+        // Journaled with the input it was heard on.
+        QCOMPARE(run.journal.size(), 1);
+        QCOMPARE(run.journal.first().record.hearing.input, QStringLiteral("LineIn"));
+        QVERIFY(!run.journal.first().record.hearing.fromFile);
+    }
+
+    // Ctrl+C while listening: stopped at once, nothing judged or kept.
+    void liveInterrupted()
+    {
+        SoundServer server;
+        QString why;
+        if (!server.start(&why))
+            QSKIP(qPrintable(QStringLiteral("No silent sound server: %1").arg(why)));
+        QTemporaryDir data;
+        QProcess process;
+        startCli(process, {"listen", "morse", "--expect-message", "N0CALL", "--seconds", "600"},
+                 data, server.environment());
+        QVERIFY(process.waitForStarted());
+        QVERIFY(server.waitForRecorder(RunTimeoutMs));
+        ::kill(pid_t(process.processId()), SIGINT);
+        const Run run = finishCli(process, data);
+        QVERIFY2(run.status == QProcess::NormalExit, qPrintable(run.err));
+        QCOMPARE(run.exitCode, ExitCode::Interrupted);
+        QCOMPARE(run.out, QString());
+        QVERIFY2(run.err.contains(QStringLiteral("kesta-cli : interrompu")), qPrintable(run.err));
+        QVERIFY(run.journal.isEmpty());
+    }
+
+    // The input gone while listening (here the whole sound server): a
+    // failure, said, never a hang nor a verdict.
+    void liveInputGone()
+    {
+        SoundServer server;
+        QString why;
+        if (!server.start(&why))
+            QSKIP(qPrintable(QStringLiteral("No silent sound server: %1").arg(why)));
+        QTemporaryDir data;
+        QProcess process;
+        startCli(process, {"listen", "morse", "--expect-message", "N0CALL", "--seconds", "600"},
+                 data, server.environment());
+        QVERIFY(process.waitForStarted());
+        QVERIFY(server.waitForRecorder(RunTimeoutMs));
+        server.stop();
+        const Run run = finishCli(process, data);
+        QCOMPARE(run.status, QProcess::NormalExit);
+        QCOMPARE(run.exitCode, ExitCode::TransferFailed);
+        QCOMPARE(run.out, QString());
+        QVERIFY2(run.err.contains(QStringLiteral("kesta-cli : LineIn : ")), qPrintable(run.err));
+        QVERIFY(run.journal.isEmpty());
+    }
+
+    // Without any sound server the live input cannot be opened: exit 2 and
+    // a French reason, never a hang; recordings are still heard.
+    void noSoundServer()
+    {
+        QTemporaryDir runtime;
+        QVERIFY(runtime.isValid());
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        env.insert(QStringLiteral("PULSE_SERVER"),
+                   QStringLiteral("unix:") + runtime.filePath(QStringLiteral("absent")));
+        const Run run = runCli({"listen", "ctcss", "--seconds", "1"}, {}, env);
+        QCOMPARE(run.exitCode, ExitCode::PortUnavailable);
+        QCOMPARE(run.out, QString());
+        QVERIFY2(run.err.contains(QStringLiteral("kesta-cli : ")), qPrintable(run.err));
+
+        const Run file =
+            runCli({"listen", "ctcss", "--from", wavFile("no-server.wav", tone(100, 3))}, {}, env);
+        QCOMPARE(file.exitCode, ExitCode::Done);
+        checkFields(file.out, {"nearest=100.0"});
+    }
+};
+
+QTEST_MAIN(tst_Listen)
+#include "tst_listen.moc"
