@@ -56,6 +56,11 @@ int main(int argc, char *argv[])
             ::sigaction(sig, &action, nullptr);
     }
 
+    // A reader that went away (`kesta-cli ports | head -1`) must not kill the
+    // program silently: the write fails instead, and the run ends with a
+    // message and exit status 4 (Output::finish).
+    ::signal(SIGPIPE, SIG_IGN);
+
     QTextStream out(stdout);
     QTextStream err(stderr);
     Context context{PortCatalog::system(),

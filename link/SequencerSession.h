@@ -75,6 +75,10 @@ public:
     };
     const Exchange &lastExchange() const { return m_last; }
 
+signals:
+    // A request's frame was handed to the link (the command line's -v shows it).
+    void frameWritten(const QByteArray &frame);
+
 private:
     // Writes the request's last frame, starts the reply timer and waits.
     // `before` holds the request's frames already written.

@@ -71,7 +71,38 @@ QByteArray header(qint64 sampleCount)
     return h;
 }
 
-QString write(const QString &path, Morse::Synthesiser &sound)
+namespace {
+
+enum class Written { Whole, Failed, Stopped };
+
+// The header and the samples; a failed write leaves its error on `device`.
+Written writeSound(QIODevice &device, Morse::Synthesiser &sound, qint64 count, const Stop &stop)
+{
+    if (device.write(header(count)) != HeaderLength)
+        return Written::Failed;
+    std::array<qint16, ChunkSamples> samples{};
+    std::array<char, ChunkSamples * BytesPerSample> bytes{};
+    qint64 n = 0;
+    while (true) {
+        if (stop && stop())
+            return Written::Stopped;
+        if ((n = sound.read(samples.data(), ChunkSamples)) <= 0)
+            return Written::Whole;
+        qToLittleEndian<qint16>(samples.data(), n, bytes.data());
+        if (device.write(bytes.data(), n * BytesPerSample) != n * BytesPerSample)
+            return Written::Failed;
+    }
+}
+
+// Only the command line stops a writing: its texts stay French.
+QString stopped(const QString &path)
+{
+    return failure(path, QStringLiteral("écriture interrompue"));
+}
+
+} // namespace
+
+QString write(const QString &path, Morse::Synthesiser &sound, const Stop &stop)
 {
     const qint64 count = sound.sampleCount() - sound.position();
     if (count * BytesPerSample > MaxDataBytes)
@@ -80,19 +111,30 @@ QString write(const QString &path, Morse::Synthesiser &sound)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return failure(path, file.errorString());
-    file.write(header(count));
-
-    std::array<qint16, ChunkSamples> samples{};
-    std::array<char, ChunkSamples * BytesPerSample> bytes{};
-    qint64 n = 0;
-    while ((n = sound.read(samples.data(), ChunkSamples)) > 0) {
-        qToLittleEndian<qint16>(samples.data(), n, bytes.data());
-        if (file.write(bytes.data(), n * BytesPerSample) != n * BytesPerSample)
-            break; // the error stays on the file; commit() reports it
+    if (writeSound(file, sound, count, stop) == Written::Stopped) {
+        file.cancelWriting(); // the temporary file goes with `file`
+        return stopped(path);
     }
+    // A failed write stays on the file; commit() reports it.
     if (!file.commit())
         return failure(path, file.errorString());
     return {};
+}
+
+QString write(QIODevice &device, const QString &name, Morse::Synthesiser &sound, const Stop &stop)
+{
+    const qint64 count = sound.sampleCount() - sound.position();
+    if (count * BytesPerSample > MaxDataBytes)
+        return failure(name, Text::tr("le son est trop long pour un fichier WAV"));
+    switch (writeSound(device, sound, count, stop)) {
+    case Written::Whole:
+        return {};
+    case Written::Stopped:
+        return stopped(name);
+    case Written::Failed:
+        break;
+    }
+    return failure(name, device.errorString());
 }
 
 } // namespace WavFile
