@@ -56,7 +56,7 @@ constexpr double CharacterGapUnits = 2.0; // gaps from 2 units end a character
 constexpr double WordGapUnits = 5.0;      // ...from 5 units, a word
 constexpr int SpeedPairs = 48;            // mark + gap pairs the speed is taken from
 constexpr double ToneLoopGain = 0.5;
-constexpr qsizetype MaximumMarks = 4000;
+constexpr qsizetype MaximumMarks = 1024; // the latest marks, for the strip
 constexpr qsizetype MaximumText = 20000;
 constexpr qsizetype MaximumPending = 4000;
 
@@ -96,6 +96,7 @@ struct UnitFit
     double unit = 0; // envelope samples
     int pairs = 0;
     double fitted = 0; // share of the durations within 35 % of 1, 3 or 7 units
+    double dits = 0;   // share of the marks that are dits
 };
 
 UnitFit fitUnit(const std::vector<Span> &marks, double guess)
@@ -104,10 +105,11 @@ UnitFit fitUnit(const std::vector<Span> &marks, double guess)
     double unit = guess;
     for (int round = 0; round < 4; ++round) {
         double sum = 0, units = 0;
-        int pairs = 0, good = 0, total = 0;
+        int pairs = 0, good = 0, total = 0, ditCount = 0;
         for (size_t i = 0; i < marks.size(); ++i) {
             const double len = marks[i].end - marks[i].start;
             const double markUnits = len >= DahUnits * unit ? 3 : 1;
+            ditCount += markUnits == 1 ? 1 : 0;
             ++total;
             if (std::abs(len / unit - markUnits) < 0.35 * markUnits)
                 ++good;
@@ -141,6 +143,7 @@ UnitFit fitUnit(const std::vector<Span> &marks, double guess)
         fit.unit = unit;
         fit.pairs = pairs;
         fit.fitted = total ? double(good) / total : 0;
+        fit.dits = marks.empty() ? 0 : double(ditCount) / double(marks.size());
     }
     return fit;
 }
@@ -623,8 +626,11 @@ bool MorseDecoder::Private::bootstrap(bool final)
     // The candidate that agrees with itself and explains its durations best.
     const Candidate *best = nullptr;
     const double agreement = std::log(1.45);
+    // Text without dits is rare: a unit that makes every mark a dah has
+    // most likely taken dits for dahs (and characters for words).
     const auto score = [](const Candidate &c) {
-        return c.fit.fitted - 0.5 * std::abs(std::log(c.fit.unit / c.length));
+        const double noDits = c.fit.dits < 0.15 ? 1.0 : 0.0;
+        return c.fit.fitted - 0.5 * std::abs(std::log(c.fit.unit / c.length)) - noDits;
     };
     for (const Candidate &c : candidates) {
         if (c.fit.unit <= 0 || std::abs(std::log(c.fit.unit / c.length)) > agreement)
