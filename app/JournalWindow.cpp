@@ -1,5 +1,7 @@
 #include "JournalWindow.h"
 
+#include "OutsideText.h"
+
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -44,15 +46,17 @@ JournalWindow::JournalWindow(const Journal &journal, std::function<void()> showF
     QList<QTreeWidgetItem *> items;
     items.reserve(m_entries.size());
     for (const JournalEntry &entry : std::as_const(m_entries)) {
-        // Text from the file is shown as plain text: a tree item never reads markup.
-        auto *item = new QTreeWidgetItem({dateText(entry.record), moduleName(entry.profile.module),
-                                          // A device named by its path alone has no COM number.
-                                          entry.record.port > 0
-                                              ? QStringLiteral("COM%1").arg(entry.record.port)
-                                              : entry.record.device,
-                                          entry.summary()});
-        item->setToolTip(PortColumn, entry.record.device);
-        item->setToolTip(SummaryColumn, entry.path);
+        // Text from the file is shown as plain text: a tree item never reads
+        // markup. Control and direction characters are shown escaped, and a
+        // long value cut, so that no entry can garble or push away the others.
+        const QString device = OutsideText::shown(entry.record.device);
+        auto *item = new QTreeWidgetItem(
+            {dateText(entry.record), moduleName(entry.profile.module),
+             // A device named by its path alone has no COM number.
+             entry.record.port > 0 ? QStringLiteral("COM%1").arg(entry.record.port) : device,
+             OutsideText::shown(entry.summary())});
+        item->setToolTip(PortColumn, device);
+        item->setToolTip(SummaryColumn, OutsideText::shown(entry.path));
         items.append(item);
     }
     m_list->addTopLevelItems(items);

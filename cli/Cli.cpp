@@ -3,6 +3,7 @@
 #include "Commands.h"
 #include "Context.h"
 #include "ExitCode.h"
+#include "OutsideText.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -136,15 +137,16 @@ QString parseError(const QCommandLineParser &parser)
 {
     const QStringList unknown = parser.unknownOptionNames();
     if (!unknown.isEmpty())
-        return QStringLiteral("option inconnue %1 (kesta-cli --help)").arg(dashed(unknown.first()));
+        return QStringLiteral("option inconnue %1 (kesta-cli --help)")
+            .arg(OutsideText::shown(dashed(unknown.first())));
     const QString text = parser.errorText();
     static const QRegularExpression quoted(QStringLiteral("'([^']*)'"));
     const QString option = quoted.match(text).captured(1);
     if (text.startsWith(QLatin1String("Missing value")))
-        return QStringLiteral("valeur manquante après %1").arg(option);
+        return QStringLiteral("valeur manquante après %1").arg(OutsideText::shown(option));
     if (text.startsWith(QLatin1String("Unexpected value")))
-        return QStringLiteral("l'option %1 ne prend pas de valeur").arg(option);
-    return text;
+        return QStringLiteral("l'option %1 ne prend pas de valeur").arg(OutsideText::shown(option));
+    return OutsideText::shown(text);
 }
 
 QString commandNames()
@@ -173,12 +175,12 @@ const Command *findCommand(const QStringList &positional, const Context &context
     }
     if (actions.isEmpty())
         context.error(QStringLiteral("commande inconnue « %1 » ; commandes : %2 (kesta-cli --help)")
-                          .arg(first, commandNames()));
+                          .arg(OutsideText::shown(first), commandNames()));
     else
-        context.error(
-            QStringLiteral("%1 : action attendue : %2 ; utilisation : kesta-cli %1 "
-                           "--port P %3")
-                .arg(first, actions.join(QStringLiteral(", ")), actions.join(QLatin1Char('|'))));
+        context.error(QStringLiteral("%1 : action attendue : %2 ; utilisation : kesta-cli %1 "
+                                     "--port P %3")
+                          .arg(OutsideText::shown(first), actions.join(QStringLiteral(", ")),
+                               actions.join(QLatin1Char('|'))));
     return nullptr;
 }
 
@@ -194,8 +196,9 @@ bool fits(const Command &command, const QCommandLineParser &parser, const QStrin
     for (const QString &given : parser.optionNames()) {
         const QString name = longName(given);
         if (!command.options.contains(name))
-            return refuse(QStringLiteral("l'option %1 ne s'applique pas à « kesta-cli %2 »")
-                              .arg(dashed(given), command.words.join(QLatin1Char(' '))));
+            return refuse(
+                QStringLiteral("l'option %1 ne s'applique pas à « kesta-cli %2 »")
+                    .arg(OutsideText::shown(dashed(given)), command.words.join(QLatin1Char(' '))));
         if (seen.contains(name))
             return refuse(
                 QStringLiteral("l'option %1 est donnée plus d'une fois").arg(dashed(name)));
@@ -207,7 +210,8 @@ bool fits(const Command &command, const QCommandLineParser &parser, const QStrin
     }
     const int expected = command.argumentName.isEmpty() ? 0 : 1;
     if (rest.size() > expected)
-        return refuse(QStringLiteral("argument inattendu « %1 »").arg(rest.at(expected)));
+        return refuse(
+            QStringLiteral("argument inattendu « %1 »").arg(OutsideText::shown(rest.at(expected))));
     if (rest.size() < expected)
         return refuse(QStringLiteral("%1 manquant").arg(command.argumentName));
     return true;

@@ -4,6 +4,7 @@
 #include "ExitCode.h"
 #include "KeyerOptions.h"
 #include "MorseSynthesiser.h"
+#include "OutsideText.h"
 #include "WavFile.h"
 
 #include <QLocale>
@@ -26,7 +27,7 @@ int Commands::wav(Context &context, const Invocation &invocation)
         return ExitCode::TransferFailed;
     }
     context.out << QStringLiteral("écrit : %1 (%2 s de Morse à %3 WPM, %4 Hz)")
-                       .arg(path,
+                       .arg(OutsideText::shown(path),
                             QLocale(QLocale::French)
                                 .toString(Morse::durationMs(keying.units(), wpm) / 1000.0, 'f', 1))
                        .arg(wpm)

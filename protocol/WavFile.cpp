@@ -1,10 +1,11 @@
 #include "WavFile.h"
 
+#include "FileAccess.h"
 #include "MorseSynthesiser.h"
+#include "OutsideText.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <array>
@@ -45,7 +46,7 @@ struct Text
 QString failure(const QString &path, const QString &reason)
 {
     return Text::tr("Impossible d'enregistrer le fichier %1 : %2")
-        .arg(QDir::toNativeSeparators(path), reason);
+        .arg(OutsideText::shown(QDir::toNativeSeparators(path)), reason);
 }
 
 } // namespace
@@ -77,18 +78,19 @@ QString write(const QString &path, Morse::Synthesiser &sound)
     if (count * BytesPerSample > MaxDataBytes)
         return failure(path, Text::tr("le son est trop long pour un fichier WAV"));
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // A pipe or a device (/dev/null) is written into; nothing but a file is
+    // ever replaced.
+    FileAccess::Writer file(path);
+    if (!file.open() || !file.write(header(count)))
         return failure(path, file.errorString());
-    file.write(header(count));
 
     std::array<qint16, ChunkSamples> samples{};
     std::array<char, ChunkSamples * BytesPerSample> bytes{};
     qint64 n = 0;
     while ((n = sound.read(samples.data(), ChunkSamples)) > 0) {
         qToLittleEndian<qint16>(samples.data(), n, bytes.data());
-        if (file.write(bytes.data(), n * BytesPerSample) != n * BytesPerSample)
-            break; // the error stays on the file; commit() reports it
+        if (!file.write(bytes.data(), n * BytesPerSample))
+            return failure(path, file.errorString()); // a regular file is left as it was
     }
     if (!file.commit())
         return failure(path, file.errorString());
