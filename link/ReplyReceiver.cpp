@@ -36,15 +36,11 @@ quint32 ReplyReceiver::BeginRequest(int expected, Earlier earlier, ReplyState::S
     // it once its frame is written.
     m_timTimeOut.stop();
     m_settle.stop();
-    if (earlier == Earlier::Drop)
-        DiscardEarlier();
+    if (earlier == Earlier::Drop) {
+        m_link.DiscardInput();
+        m_state.DropCollected();
+    }
     return m_state.BeginRequest(expected, shape);
-}
-
-void ReplyReceiver::DiscardEarlier()
-{
-    m_link.DiscardInput();
-    m_state.DropCollected();
 }
 
 void ReplyReceiver::StartTimer()

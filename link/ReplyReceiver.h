@@ -48,9 +48,6 @@ public:
     // the link, is discarded first.
     quint32 BeginRequest(int expected, Earlier earlier = Earlier::Keep,
                          ReplyState::Shape shape = ReplyState::Shape::Open);
-    // Discards every byte received so far, collected or still unread on the
-    // link, without beginning a request.
-    void DiscardEarlier();
     // Starts (or restarts) timTimeOut for the current request.
     void StartTimer();
     // Waits until the reply of `request` is complete (true), or until it timed

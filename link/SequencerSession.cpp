@@ -93,8 +93,7 @@ std::optional<Sequencer::Settings> SequencerSession::Read()
 std::optional<QByteArray> SequencerSession::Write(const SettingsSource &settings)
 {
     // The announce asks for no reply: a request still waiting keeps the reply
-    // state until the settings frame goes out. What came before is no answer.
-    m_receiver->DiscardEarlier();
+    // state until the settings frame goes out.
     if (!send(Sequencer::WriteAnnounce()))
         return std::nullopt;
     // The module counts its pause from the announce on the line: hand it to
