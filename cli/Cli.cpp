@@ -2,11 +2,18 @@
 
 #include "Commands.h"
 #include "Context.h"
+#include "CtcssFrame.h"
 #include "ExitCode.h"
+#include "KeyerEncoding.h"
+#include "Limits.h"
 #include "OutsideText.h"
+#include "Output.h"
+#include "PortCatalog.h"
+#include "SequencerProtocol.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QLocale>
 #include <QRegularExpression>
 
 namespace Cli {
@@ -21,7 +28,15 @@ struct Command
     QStringList required; // those it cannot do without
     QString argumentName; // its one positional argument, if it takes one
     int (*run)(Context &, const Invocation &);
+    QString about; // what it does, for the help
+    // An option that makes this entry the one meant (ctcss --list), or empty.
+    QString selector = {};
 };
+
+// The options every command takes, besides its own.
+const QStringList CommonOptions = {QStringLiteral("json"), QStringLiteral("quiet"),
+                                   QStringLiteral("verbose")};
+const QString DryRun = QStringLiteral("dry-run");
 
 const QStringList KeyerTiming = {QStringLiteral("tone"), QStringLiteral("wpm"),
                                  QStringLiteral("interval"), QStringLiteral("k-beep")};
@@ -34,61 +49,89 @@ const QList<Command> &commands()
          {},
          {},
          {},
-         &Commands::ports},
+         &Commands::ports,
+         QStringLiteral("Liste les ports série présents, un par ligne :\n"
+                        "COMn<tabulation>périphérique<tabulation>description.")},
+        {{QStringLiteral("ctcss")},
+         QStringLiteral("kesta-cli ctcss --list"),
+         {QStringLiteral("list")},
+         {},
+         {},
+         &Commands::ctcssList,
+         QStringLiteral("Liste les %1 tonalités du KESTA23 avec leur position dans la table du "
+                        "module : position<tabulation>tonalité.")
+             .arg(Ctcss::ToneCount),
+         QStringLiteral("list")},
         {{QStringLiteral("ctcss")},
          QStringLiteral("kesta-cli ctcss --port P --tone T"),
-         {QStringLiteral("port"), QStringLiteral("tone")},
+         {QStringLiteral("port"), QStringLiteral("tone"), DryRun},
          {QStringLiteral("port"), QStringLiteral("tone")},
          {},
-         &Commands::ctcss},
+         &Commands::ctcss,
+         QStringLiteral("KESTA23 : envoie la tonalité T, écrite comme dans la liste de la page "
+                        "(88.5, 69.4*, 1750 Eu Tone ; l'astérisque et la casse sont "
+                        "facultatives) ou par sa fréquence (67, 88,5, 1750).")},
         {{QStringLiteral("idkeyer")},
          QStringLiteral("kesta-cli idkeyer --port P --message M [--tone 800] [--wpm 20] "
                         "[--interval 0:15] [--k-beep] [--on-demand] [--beacon-beep]"),
          QStringList{QStringLiteral("port"), QStringLiteral("message"), QStringLiteral("on-demand"),
-                     QStringLiteral("beacon-beep")} +
+                     QStringLiteral("beacon-beep"), DryRun} +
              KeyerTiming,
          {QStringLiteral("port"), QStringLiteral("message")},
          {},
-         &Commands::idKeyer},
+         &Commands::idKeyer,
+         QStringLiteral("KESTA26 : envoie le message Morse et les paramètres.")},
         {{QStringLiteral("repeater")},
          QStringLiteral("kesta-cli repeater --port P --message M [--tone 800] [--wpm 20] "
                         "[--interval 0:15] [--k-beep] [--squelch 3.0]"),
-         QStringList{QStringLiteral("port"), QStringLiteral("message"), QStringLiteral("squelch")} +
+         QStringList{QStringLiteral("port"), QStringLiteral("message"), QStringLiteral("squelch"),
+                     DryRun} +
              KeyerTiming,
          {QStringLiteral("port"), QStringLiteral("message")},
          {},
-         &Commands::repeater},
+         &Commands::repeater,
+         QStringLiteral("KESTA37 : envoie le message d'identification et les paramètres.")},
         {{QStringLiteral("sequencer"), QStringLiteral("identify")},
          QStringLiteral("kesta-cli sequencer --port P identify"),
          {QStringLiteral("port")},
          {QStringLiteral("port")},
          {},
-         &Commands::sequencerIdentify},
+         &Commands::sequencerIdentify,
+         QStringLiteral("KESTA15 : affiche le texte d'identification du module.")},
         {{QStringLiteral("sequencer"), QStringLiteral("read")},
          QStringLiteral("kesta-cli sequencer --port P read"),
          {QStringLiteral("port")},
          {QStringLiteral("port")},
          {},
-         &Commands::sequencerRead},
+         &Commands::sequencerRead,
+         QStringLiteral("KESTA15 : affiche les réglages du module tels qu'il les renvoie : "
+                        "channels=8 tempo=250,0,1,2,3,4,5.")},
         {{QStringLiteral("sequencer"), QStringLiteral("write")},
          QStringLiteral("kesta-cli sequencer --port P write --channels N --tempo a,b,c,d,e,f,g"),
-         {QStringLiteral("port"), QStringLiteral("channels"), QStringLiteral("tempo")},
+         {QStringLiteral("port"), QStringLiteral("channels"), QStringLiteral("tempo"), DryRun},
          {QStringLiteral("port"), QStringLiteral("channels"), QStringLiteral("tempo")},
          {},
-         &Commands::sequencerWrite},
+         &Commands::sequencerWrite,
+         QStringLiteral("KESTA15 : écrit les réglages et affiche ce que le module renvoie, "
+                        "comme read.")},
         {{QStringLiteral("send")},
          QStringLiteral("kesta-cli send --port P FICHIER.kesta"),
-         {QStringLiteral("port")},
+         {QStringLiteral("port"), DryRun},
          {QStringLiteral("port")},
          QStringLiteral("FICHIER.kesta"),
-         &Commands::send},
+         &Commands::send,
+         QStringLiteral("Envoie un profil enregistré par kesta, au module qu'il désigne, avec "
+                        "les mêmes vérifications que la fenêtre ; - le lit sur l'entrée "
+                        "standard.")},
         {{QStringLiteral("wav")},
          QStringLiteral("kesta-cli wav --message M [--tone 800] [--wpm 20] -o SORTIE.wav"),
          {QStringLiteral("message"), QStringLiteral("tone"), QStringLiteral("wpm"),
           QStringLiteral("output")},
          {QStringLiteral("message"), QStringLiteral("output")},
          {},
-         &Commands::wav},
+         &Commands::wav,
+         QStringLiteral("Écrit l'aperçu Morse du message dans un fichier WAV (16 bits, mono) ; "
+                        "-o\u00A0- l'écrit sur la sortie standard.")},
     };
     return table;
 }
@@ -98,22 +141,27 @@ QList<QCommandLineOption> options()
     const auto valued = [](const QStringList &names, const QString &valueName) {
         return QCommandLineOption(names, QString(), valueName);
     };
-    const auto flag = [](const QString &name) { return QCommandLineOption(name); };
+    const auto flag = [](const QStringList &names) { return QCommandLineOption(names); };
     return {
         valued({QStringLiteral("port")}, QStringLiteral("P")),
         valued({QStringLiteral("tone")}, QStringLiteral("T")),
         valued({QStringLiteral("message")}, QStringLiteral("M")),
         valued({QStringLiteral("wpm")}, QStringLiteral("N")),
         valued({QStringLiteral("interval")}, QStringLiteral("H:MM")),
-        flag(QStringLiteral("k-beep")),
-        flag(QStringLiteral("on-demand")),
-        flag(QStringLiteral("beacon-beep")),
+        flag({QStringLiteral("k-beep")}),
+        flag({QStringLiteral("on-demand")}),
+        flag({QStringLiteral("beacon-beep")}),
         valued({QStringLiteral("squelch")}, QStringLiteral("S")),
         valued({QStringLiteral("channels")}, QStringLiteral("N")),
         valued({QStringLiteral("tempo")}, QStringLiteral("LISTE")),
         valued({QStringLiteral("o"), QStringLiteral("output")}, QStringLiteral("F")),
-        QCommandLineOption(QStringList{QStringLiteral("h"), QStringLiteral("help")}),
-        flag(QStringLiteral("version")),
+        flag({QStringLiteral("list")}),
+        flag({DryRun}),
+        flag({QStringLiteral("json")}),
+        flag({QStringLiteral("q"), QStringLiteral("quiet")}),
+        flag({QStringLiteral("v"), QStringLiteral("verbose")}),
+        flag({QStringLiteral("h"), QStringLiteral("help")}),
+        flag({QStringLiteral("V"), QStringLiteral("version")}),
     };
 }
 
@@ -125,11 +173,14 @@ QString dashed(const QString &name)
 
 QString longName(const QString &name)
 {
-    if (name == QLatin1String("o"))
-        return QStringLiteral("output");
-    if (name == QLatin1String("h"))
-        return QStringLiteral("help");
-    return name;
+    static const QHash<QString, QString> shortNames = {
+        {QStringLiteral("o"), QStringLiteral("output")},
+        {QStringLiteral("h"), QStringLiteral("help")},
+        {QStringLiteral("q"), QStringLiteral("quiet")},
+        {QStringLiteral("v"), QStringLiteral("verbose")},
+        {QStringLiteral("V"), QStringLiteral("version")},
+    };
+    return shortNames.value(name, name);
 }
 
 // The parser's own messages are English; the user reads French.
@@ -159,28 +210,56 @@ QString commandNames()
     return names.join(QStringLiteral(", "));
 }
 
-// The command the positional arguments name, or nothing after saying why.
-const Command *findCommand(const QStringList &positional, const Context &context)
+// The entries the positional arguments name: one command, or every action
+// of a command named without its action. Empty when the first word is no
+// command. `exact` tells whether one entry was named in full.
+QList<const Command *> namedCommands(const QStringList &positional,
+                                     const QCommandLineParser &parser, bool *exact)
 {
+    *exact = false;
+    QList<const Command *> named;
     const QString &first = positional.first();
-    QStringList actions;
     for (const Command &command : commands()) {
         if (command.words.first() != first)
             continue;
-        if (command.words.size() == 1)
-            return &command;
-        actions << command.words.at(1);
-        if (positional.size() > 1 && positional.at(1) == command.words.at(1))
-            return &command;
+        if (command.words.size() == 1) {
+            if (!command.selector.isEmpty() && !parser.isSet(command.selector)) {
+                named << &command;
+                continue;
+            }
+            *exact = true;
+            return {&command};
+        }
+        named << &command;
+        if (positional.size() > 1 && positional.at(1) == command.words.at(1)) {
+            *exact = true;
+            return {&command};
+        }
     }
-    if (actions.isEmpty())
+    return named;
+}
+
+// The command the positional arguments name, or nothing after saying why.
+const Command *findCommand(const QStringList &positional, const QCommandLineParser &parser,
+                           const Context &context)
+{
+    bool exact = false;
+    const QList<const Command *> named = namedCommands(positional, parser, &exact);
+    if (exact)
+        return named.first();
+    const QString &first = positional.first();
+    if (named.isEmpty()) {
         context.error(QStringLiteral("commande inconnue « %1 » ; commandes : %2 (kesta-cli --help)")
                           .arg(OutsideText::shown(first), commandNames()));
-    else
-        context.error(QStringLiteral("%1 : action attendue : %2 ; utilisation : kesta-cli %1 "
-                                     "--port P %3")
-                          .arg(OutsideText::shown(first), actions.join(QStringLiteral(", ")),
-                               actions.join(QLatin1Char('|'))));
+        return nullptr;
+    }
+    QStringList actions;
+    for (const Command *command : named)
+        actions << command->words.at(1);
+    context.error(
+        QStringLiteral("%1 : action attendue : %2 ; utilisation : kesta-cli %1 "
+                       "--port P %3")
+            .arg(OutsideText::shown(first), actions.join(QStringLiteral(", ")), actions.join(QLatin1Char('|'))));
     return nullptr;
 }
 
@@ -195,15 +274,16 @@ bool fits(const Command &command, const QCommandLineParser &parser, const QStrin
     QStringList seen;
     for (const QString &given : parser.optionNames()) {
         const QString name = longName(given);
-        if (!command.options.contains(name))
-            return refuse(
-                QStringLiteral("l'option %1 ne s'applique pas à « kesta-cli %2 »")
-                    .arg(OutsideText::shown(dashed(given)), command.words.join(QLatin1Char(' '))));
+        if (!command.options.contains(name) && !CommonOptions.contains(name))
+            return refuse(QStringLiteral("l'option %1 ne s'applique pas à « kesta-cli %2 »")
+                              .arg(OutsideText::shown(dashed(given)), command.words.join(QLatin1Char(' '))));
         if (seen.contains(name))
             return refuse(
                 QStringLiteral("l'option %1 est donnée plus d'une fois").arg(dashed(name)));
         seen << name;
     }
+    if (seen.contains(QStringLiteral("quiet")) && seen.contains(QStringLiteral("verbose")))
+        return refuse(QStringLiteral("-q et -v ne vont pas ensemble"));
     for (const QString &name : command.required) {
         if (!seen.contains(name))
             return refuse(QStringLiteral("option %1 manquante").arg(dashed(name)));
@@ -217,6 +297,213 @@ bool fits(const Command &command, const QCommandLineParser &parser, const QStrin
     return true;
 }
 
+// ---- Help -----------------------------------------------------------------
+
+constexpr int HelpWidth = 78;
+constexpr int OptionColumn = 19; // where an option's description starts
+
+// `text` cut into lines of at most `width` characters, each after `indent`.
+QString wrapped(const QString &text, int indent, int width = HelpWidth)
+{
+    QString lines;
+    for (const QString &paragraph : text.split(QLatin1Char('\n'))) {
+        QString line;
+        for (const QString &word : paragraph.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            // French punctuation stays with the word before it.
+            const bool glued = word.size() == 1 && QStringLiteral(":;?!").contains(word);
+            if (!line.isEmpty() && !glued && indent + line.size() + 1 + word.size() > width) {
+                lines += QString(indent, QLatin1Char(' ')) + line + QLatin1Char('\n');
+                line.clear();
+            }
+            line += (line.isEmpty() ? QString() : QStringLiteral(" ")) + word;
+        }
+        lines += QString(indent, QLatin1Char(' ')) + line + QLatin1Char('\n');
+    }
+    return lines;
+}
+
+QString french(double value, int decimals)
+{
+    return QLocale(QLocale::French).toString(value, 'f', decimals);
+}
+
+// A whole-number setting's bounds and start-up value, from the fields' own.
+QString numberRule(const Limits::Range &range, const QString &unit)
+{
+    return QStringLiteral("%1%2 (%3)").arg(Limits::describe(range), unit).arg(range.initial);
+}
+
+struct OptionHelp
+{
+    QString name;  // long name
+    QString shown; // "--tone HZ"
+    QString about; // what it is, with its range
+};
+
+QList<OptionHelp> optionHelps(bool ctcss)
+{
+    const Limits::Range &squelch = Limits::SquelchTenths;
+    const double perSecond = Limits::TenthsPerSecond;
+    QList<OptionHelp> helps = {
+        {QStringLiteral("port"), QStringLiteral("--port P"),
+         QStringLiteral("COM%1 à COM%2 (la table de kesta ; COM%3 est le simulateur kesta-sim) "
+                        "ou chemin d'un terminal série : /dev/ttyUSB0, /dev/serial/by-id/... "
+                        "Seuls les terminaux sont ouverts.")
+             .arg(PortCatalog::FirstPort)
+             .arg(PortCatalog::LastPort)
+             .arg(PortCatalog::SimulatorPort)},
+        {QStringLiteral("message"), QStringLiteral("--message M"),
+         QStringLiteral("le message, sans les espaces de début et de fin : %1 caractères au plus "
+                        "parmi %2 et l'espace.")
+             .arg(Keyer::MaxMessageLength)
+             .arg(QLatin1String(Keyer::AllowedCharactersText))},
+        ctcss ? OptionHelp{QStringLiteral("tone"), QStringLiteral("--tone T"),
+                           QStringLiteral("une des %1 tonalités du KESTA23 (kesta-cli ctcss "
+                                          "--list), par son texte ou sa fréquence.")
+                               .arg(Ctcss::ToneCount)}
+              : OptionHelp{QStringLiteral("tone"), QStringLiteral("--tone HZ"),
+                           QStringLiteral("tonalité du Morse, %1.")
+                               .arg(numberRule(Limits::ToneHz, QStringLiteral(" Hz")))},
+        {QStringLiteral("wpm"), QStringLiteral("--wpm N"),
+         QStringLiteral("vitesse, %1.")
+             .arg(numberRule(Limits::WordsPerMinute, QStringLiteral(" mots par minute")))},
+        {QStringLiteral("interval"), QStringLiteral("--interval H:MM"),
+         QStringLiteral("intervalle de répétition, de 0:00 à %1:%2 (%3).")
+             .arg(Limits::IntervalHours.maximum)
+             .arg(Limits::IntervalMinutes.maximum)
+             .arg(QStringLiteral("%1:%2")
+                      .arg(Limits::IntervalHours.initial)
+                      .arg(Limits::IntervalMinutes.initial, 2, 10, QLatin1Char('0')))},
+        {QStringLiteral("k-beep"), QStringLiteral("--k-beep"),
+         QStringLiteral("bip « K » en fin de message.")},
+        {QStringLiteral("on-demand"), QStringLiteral("--on-demand"),
+         QStringLiteral("identification à la demande (idkeyer).")},
+        {QStringLiteral("beacon-beep"), QStringLiteral("--beacon-beep"),
+         QStringLiteral("bip de synchro balise de %1 s (idkeyer).")
+             .arg(Limits::BeaconBeepSeconds.initial)},
+        {QStringLiteral("squelch"), QStringLiteral("--squelch S"),
+         QStringLiteral("tempo squelch, de %1 à %2 s par dixièmes (%3).")
+             .arg(QLocale(QLocale::French).toString(squelch.minimum / perSecond))
+             .arg(QLocale(QLocale::French).toString(squelch.maximum / perSecond))
+             .arg(french(squelch.initial / perSecond, 1))},
+        {QStringLiteral("channels"), QStringLiteral("--channels N"),
+         QStringLiteral("nombre de voies, %1 (sequencer write).")
+             .arg(Limits::describe(Limits::Channels))},
+        {QStringLiteral("tempo"), QStringLiteral("--tempo LISTE"),
+         QStringLiteral("Tempo 1 à Tempo %1, chacun %2 (sequencer write).")
+             .arg(Sequencer::TempoCount)
+             .arg(Limits::describe(Limits::Tempo))},
+        {QStringLiteral("output"), QStringLiteral("-o, --output F"),
+         QStringLiteral("le fichier WAV écrit (wav) ; - pour la sortie standard.")},
+        {QStringLiteral("list"), QStringLiteral("--list"),
+         QStringLiteral("liste les tonalités (ctcss).")},
+        {DryRun, QStringLiteral("--dry-run"),
+         QStringLiteral("vérifie tout, n'ouvre rien et affiche les trames qui seraient "
+                        "écrites, une par ligne en hexadécimal, avec les pauses, le total "
+                        "d'octets et la durée à %1 bauds.")
+             .arg(2400)},
+        {QStringLiteral("json"), QStringLiteral("--json"),
+         QStringLiteral("le résultat en un objet JSON sur la sortie standard (clés décrites "
+                        "dans kesta-cli(1)).")},
+        {QStringLiteral("quiet"), QStringLiteral("-q, --quiet"),
+         QStringLiteral("rien d'autre que les erreurs et les données demandées.")},
+        {QStringLiteral("verbose"), QStringLiteral("-v, --verbose"),
+         QStringLiteral("chaque trame sur la sortie d'erreur quand elle part, avec l'heure.")},
+        {QStringLiteral("help"), QStringLiteral("-h, --help"),
+         QStringLiteral("affiche cette aide (kesta-cli help COMMANDE : celle d'une commande).")},
+        {QStringLiteral("version"), QStringLiteral("-V, --version"),
+         QStringLiteral("affiche la version.")},
+    };
+    return helps;
+}
+
+QString optionLines(const QStringList &names, bool ctcss)
+{
+    QString lines;
+    for (const OptionHelp &help : optionHelps(ctcss)) {
+        if (!names.isEmpty() && !names.contains(help.name))
+            continue;
+        QString text = wrapped(help.about, OptionColumn);
+        const QString head = QStringLiteral("  ") + help.shown;
+        if (head.size() < OptionColumn - 1)
+            text.replace(0, head.size(), head);
+        else
+            text.prepend(head + QLatin1Char('\n'));
+        lines += text;
+    }
+    return lines;
+}
+
+QString usageLines(const Command &command)
+{
+    QString usage = command.usage.mid(QStringLiteral("kesta-cli ").size());
+    if (command.options.contains(DryRun))
+        usage += QStringLiteral(" [--dry-run]");
+    // The long usages wrap after their required options.
+    const QString text = wrapped(usage, 2);
+    return text.mid(2)
+        .replace(QStringLiteral("\n  "), QStringLiteral("\n        "))
+        .prepend(QStringLiteral("  "));
+}
+
+QString exitLines()
+{
+    return QStringLiteral(R"(Codes de sortie :
+  0    fait
+  1    utilisation incorrecte ou valeur refusée (rien n'a été ouvert ni envoyé)
+  2    le port n'a pas pu être ouvert (raison du système ; pour un accès
+       refusé, le groupe à rejoindre)
+  3    le module n'a pas répondu dans les 3000 ms (sequencer)
+  4    le transfert a échoué (erreur d'entrée-sortie, périphérique disparu,
+       réponse incomplète ; wav : le fichier n'a pas pu être écrit), ou la
+       sortie standard n'a pas pu être écrite
+  130  interrompu par Ctrl+C ou SIGTERM : port fermé proprement, rien n'est
+       compté comme envoyé
+)");
+}
+
+// The entries a help names: every form of a command, or one action of it.
+QList<const Command *> helpEntries(const QStringList &positional)
+{
+    QList<const Command *> all;
+    QList<const Command *> action;
+    for (const Command &command : commands()) {
+        if (command.words.first() != positional.first())
+            continue;
+        all << &command;
+        if (command.words.size() > 1 && command.words.at(1) == positional.value(1))
+            action << &command;
+    }
+    return action.isEmpty() ? all : action;
+}
+
+// The help of the entries named (one command, or the actions of one).
+QString commandHelp(const QList<const Command *> &named)
+{
+    QString text = QStringLiteral("Utilisation :\n");
+    QStringList names;
+    bool ctcss = false;
+    for (const Command *command : named) {
+        text += usageLines(*command).replace(0, 2, QStringLiteral("  kesta-cli "));
+        for (const QString &name : command->options) {
+            if (!names.contains(name))
+                names << name;
+        }
+        ctcss = ctcss || command->words.first() == QLatin1String("ctcss");
+    }
+    text += QLatin1Char('\n');
+    for (const Command *command : named) {
+        if (named.size() > 1)
+            text += QStringLiteral("%1 :\n").arg(command->words.join(QLatin1Char(' ')));
+        text += wrapped(command->about, named.size() > 1 ? 2 : 0);
+    }
+    text += QStringLiteral("\nOptions :\n") + optionLines(names, ctcss) +
+            QStringLiteral("\nCommunes à toutes les commandes :\n") +
+            optionLines(CommonOptions + QStringList{QStringLiteral("help")}, ctcss) +
+            QLatin1Char('\n') + exitLines();
+    return text;
+}
+
 } // namespace
 
 int run(const QStringList &arguments, Context &context)
@@ -227,86 +514,69 @@ int run(const QStringList &arguments, Context &context)
         context.error(parseError(parser));
         return ExitCode::Usage;
     }
-    if (parser.isSet(QStringLiteral("help"))) {
-        context.out << helpText();
-        context.out.flush();
-        return ExitCode::Done;
+    QStringList positional = parser.positionalArguments();
+    // "kesta-cli help COMMAND" is "kesta-cli COMMAND --help".
+    const bool help =
+        parser.isSet(QStringLiteral("help")) || positional.value(0) == QLatin1String("help");
+    if (positional.value(0) == QLatin1String("help"))
+        positional.removeFirst();
+    if (help) {
+        if (positional.isEmpty()) {
+            context.out << helpText();
+        } else {
+            const QList<const Command *> named = helpEntries(positional);
+            if (named.isEmpty()) {
+                context.error(QStringLiteral("commande inconnue « %1 » ; commandes : %2")
+                                  .arg(positional.first(), commandNames()));
+                return ExitCode::Usage;
+            }
+            context.out << commandHelp(named);
+        }
+        return Output::finish(context, ExitCode::Done);
     }
     if (parser.isSet(QStringLiteral("version"))) {
         context.out << "kesta-cli " << QCoreApplication::applicationVersion() << '\n';
-        context.out.flush();
-        return ExitCode::Done;
+        return Output::finish(context, ExitCode::Done);
     }
-    const QStringList positional = parser.positionalArguments();
     if (positional.isEmpty()) {
         context.error(
             QStringLiteral("commande attendue : %1 (kesta-cli --help)").arg(commandNames()));
         return ExitCode::Usage;
     }
-    const Command *command = findCommand(positional, context);
+    const Command *command = findCommand(positional, parser, context);
     if (!command)
         return ExitCode::Usage;
     const QStringList rest = positional.mid(command->words.size());
     if (!fits(*command, parser, rest, context))
         return ExitCode::Usage;
 
+    context.mode.json = parser.isSet(QStringLiteral("json"));
+    if (parser.isSet(QStringLiteral("quiet"))) {
+        context.mode.level = OutputMode::Level::Quiet;
+        context.progress = false;
+    } else if (parser.isSet(QStringLiteral("verbose"))) {
+        context.mode.level = OutputMode::Level::Verbose;
+    }
     const Invocation invocation{[&parser](const QString &name) { return parser.isSet(name); },
                                 [&parser](const QString &name) { return parser.value(name); },
                                 rest};
-    return command->run(context, invocation);
+    return Output::finish(context, command->run(context, invocation));
 }
 
 QString helpText()
 {
+    QString commandsText;
+    for (const Command &command : commands())
+        commandsText += usageLines(command) + wrapped(command.about, 6);
     return QStringLiteral(R"(Utilisation : kesta-cli COMMANDE [OPTIONS]
 
 Programme les modules KESTA depuis un terminal ou un script : mêmes trames,
 mêmes pauses et même fermeture du port que la fenêtre de kesta.
+kesta-cli help COMMANDE (ou COMMANDE --help) décrit une commande.
 
 Commandes :
-  ports
-      Liste les ports série présents, un par ligne :
-      COMn<tabulation>périphérique<tabulation>description.
-  ctcss --port P --tone T
-      KESTA23 : envoie la tonalité T, écrite comme dans la liste de la page
-      (88.5, 69.4*, 1750 Eu Tone ; l'astérisque et la casse sont facultatives).
-  idkeyer --port P --message M [--tone 800] [--wpm 20] [--interval 0:15]
-          [--k-beep] [--on-demand] [--beacon-beep]
-      KESTA26 : envoie le message Morse et les paramètres.
-  repeater --port P --message M [--tone 800] [--wpm 20] [--interval 0:15]
-           [--k-beep] [--squelch 3.0]
-      KESTA37 : envoie le message d'identification et les paramètres.
-  sequencer --port P identify
-  sequencer --port P read
-  sequencer --port P write --channels N --tempo a,b,c,d,e,f,g
-      KESTA15 : affiche le texte d'identification du module, ou ses réglages
-      lus ou écrits tels qu'il les renvoie : channels=8 tempo=250,0,1,2,3,4,5.
-  send --port P FICHIER.kesta
-      Envoie un profil enregistré par kesta, au module qu'il désigne, avec les
-      mêmes vérifications que la fenêtre.
-  wav --message M [--tone 800] [--wpm 20] -o SORTIE.wav
-      Écrit l'aperçu Morse du message dans un fichier WAV (16 bits, mono).
-
-Options :
-  --port P         COM1 à COM50 (la table de kesta ; COM50 est le simulateur
-                   kesta-sim) ou chemin d'un terminal série : /dev/ttyUSB0,
-                   /dev/serial/by-id/... Seuls les terminaux sont ouverts.
-  --message M      le message, sans les espaces de début et de fin : 192
-                   caractères au plus parmi A-Z a-z 0-9 ' ( ) : , - / . ? "
-                   et l'espace.
-  --tone HZ        tonalité du Morse, de 800 à 3000 Hz (800).
-  --wpm N          vitesse, de 5 à 50 mots par minute (20).
-  --interval H:MM  intervalle de répétition, de 0:00 à 99:59 (0:15).
-  --k-beep         bip « K » en fin de message.
-  --on-demand      identification à la demande (idkeyer).
-  --beacon-beep    bip de synchro balise de 5 s (idkeyer).
-  --squelch S      tempo squelch, de 0,5 à 10 s par dixièmes (3,0).
-  --channels N     nombre de voies, de 2 à 8 (sequencer write).
-  --tempo LISTE    Tempo 1 à Tempo 7, chacun de 0 à 250 (sequencer write).
-  -o, --output F   le fichier WAV écrit (wav).
-  -h, --help       affiche cette aide.
-  --version        affiche la version.
-
+)") + commandsText +
+           QStringLiteral("\nOptions :\n") + optionLines({}, false) + QStringLiteral(R"(
 Sans option, chaque réglage prend la valeur de départ de la page. Une valeur
 que la page ne peut pas tenir est refusée, jamais corrigée : rien n'est alors
 ouvert ni envoyé. Une option qui ne concerne pas la commande est refusée.
@@ -317,17 +587,7 @@ La progression (trame k sur n) s'affiche sur la sortie d'erreur quand
 c'est un terminal. Chaque envoi, chaque écriture et chaque lecture du KESTA15
 sont notés dans le journal de kesta (~/.local/share/kesta/journal).
 
-Codes de sortie :
-  0    fait
-  1    utilisation incorrecte ou valeur refusée (rien n'a été ouvert ni envoyé)
-  2    le port n'a pas pu être ouvert (raison du système ; pour un accès
-       refusé, le groupe à rejoindre)
-  3    le module n'a pas répondu dans les 3000 ms (sequencer)
-  4    le transfert a échoué (erreur d'entrée-sortie, périphérique disparu,
-       réponse incomplète ; wav : le fichier n'a pas pu être écrit)
-  130  interrompu par Ctrl+C ou SIGTERM : port fermé proprement, rien n'est
-       compté comme envoyé
-)");
+)") + exitLines();
 }
 
 } // namespace Cli

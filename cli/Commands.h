@@ -22,6 +22,7 @@ namespace Commands {
 
 int ports(Context &context, const Invocation &invocation);
 int ctcss(Context &context, const Invocation &invocation);
+int ctcssList(Context &context, const Invocation &invocation);
 int idKeyer(Context &context, const Invocation &invocation);
 int repeater(Context &context, const Invocation &invocation);
 int sequencerIdentify(Context &context, const Invocation &invocation);

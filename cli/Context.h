@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Output.h"
 #include "PortCatalog.h"
 #include "Values.h"
 
@@ -22,6 +23,8 @@ struct Context
     std::function<bool()> interrupted = [] { return false; };
     // Where every upload and read is kept, as the window keeps them.
     QString journalFolder;
+    // --json, -q, -v, set by the dispatcher; commands write through Output.
+    OutputMode mode = {};
 
     // "kesta-cli : <text>" on `err`.
     void error(const QString &text) const;

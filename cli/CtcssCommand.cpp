@@ -1,13 +1,18 @@
 #include "Commands.h"
 
 #include "Context.h"
+#include "CtcssFrame.h"
+#include "DryRun.h"
 #include "ExitCode.h"
+#include "Output.h"
 #include "PortTarget.h"
 #include "Profile.h"
 #include "Sending.h"
 
+#include <QJsonArray>
+
 // kesta-cli ctcss --port P --tone T: the KESTA23's tone, named as the page
-// lists it.
+// lists it or by its frequency.
 int Commands::ctcss(Context &context, const Invocation &invocation)
 {
     const QString option = QStringLiteral("tone");
@@ -20,5 +25,23 @@ int Commands::ctcss(Context &context, const Invocation &invocation)
         return ExitCode::Usage;
     Profile profile = Profile::defaults(Module::Kesta23);
     profile.tonePosition = *tone;
+    if (invocation.isSet(QStringLiteral("dry-run")))
+        return DryRun::print(context, *port, profile.module, profile.uploadPlan());
     return sendProfile(context, *port, profile);
+}
+
+// kesta-cli ctcss --list: the module's table, "9<TAB>88.5" a line.
+int Commands::ctcssList(Context &context, const Invocation &)
+{
+    QString lines;
+    QJsonArray tones;
+    const QStringList &table = Ctcss::CtcssTable();
+    for (int i = 0; i < table.size(); ++i) {
+        lines += QStringLiteral("%1\t%2\n").arg(i).arg(table.at(i));
+        tones.append(QJsonObject{{QStringLiteral("position"), i},
+                                 {QStringLiteral("tone"), table.at(i)},
+                                 {QStringLiteral("hz"), Ctcss::ToneHz(i)}});
+    }
+    Output::result(context, lines, tones, Output::Kind::Data);
+    return ExitCode::Done;
 }

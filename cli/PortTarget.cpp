@@ -10,10 +10,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#ifdef Q_OS_UNIX
-#include <sys/stat.h>
-#endif
-
 QString PortTarget::describe() const
 {
     if (number > 0)
@@ -26,24 +22,7 @@ QString PortTarget::describe() const
 
 int PortTarget::comNumber(const PortCatalog &catalog) const
 {
-    if (number > 0)
-        return number;
-#ifdef Q_OS_UNIX
-    // The same device node, whatever path leads to it.
-    struct stat device;
-    if (::stat(QFile::encodeName(devicePath).constData(), &device) != 0 || !S_ISCHR(device.st_mode))
-        return 0;
-    for (int n = PortCatalog::FirstPort; n <= PortCatalog::LastPort; ++n) {
-        struct stat entry;
-        const QString path = catalog.devicePath(n);
-        if (!path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &entry) == 0 &&
-            S_ISCHR(entry.st_mode) && entry.st_rdev == device.st_rdev)
-            return n;
-    }
-#else
-    Q_UNUSED(catalog);
-#endif
-    return 0;
+    return number > 0 ? number : catalog.numberOfDevice(devicePath);
 }
 
 CliValues::Checked<PortTarget> PortTarget::parse(const QString &option, const QString &text,

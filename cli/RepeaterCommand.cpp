@@ -1,6 +1,7 @@
 #include "Commands.h"
 
 #include "Context.h"
+#include "DryRun.h"
 #include "ExitCode.h"
 #include "KeyerOptions.h"
 #include "PortTarget.h"
@@ -24,5 +25,7 @@ int Commands::repeater(Context &context, const Invocation &invocation)
     const std::optional<PortTarget> port = PortTarget::fromOption(context, invocation);
     if (!port)
         return ExitCode::Usage;
+    if (invocation.isSet(QStringLiteral("dry-run")))
+        return DryRun::print(context, *port, profile->module, profile->uploadPlan());
     return sendProfile(context, *port, *profile);
 }

@@ -1,6 +1,7 @@
 #include "Commands.h"
 
 #include "Context.h"
+#include "DryRun.h"
 #include "ExitCode.h"
 #include "OutsideText.h"
 #include "PortTarget.h"
@@ -8,13 +9,48 @@
 #include "Sending.h"
 #include "Sequencing.h"
 
+#include <QFile>
+
+#include <cstdio>
+
+namespace {
+
+// What `send -` reads: the standard input up to its end, with the checks of
+// a file (at most ProfileFile::MaxBytes, refused beyond without reading on).
+ProfileFile::Read readStandardInput()
+{
+    const QString name = QStringLiteral("entrée standard");
+    QFile input;
+    if (!input.open(stdin, QIODevice::ReadOnly))
+        return {std::nullopt,
+                QStringLiteral("Profil « %1 » illisible : %2").arg(name, input.errorString()),
+                {}};
+    QByteArray bytes;
+    while (bytes.size() <= ProfileFile::MaxBytes) {
+        const QByteArray chunk = input.read(ProfileFile::MaxBytes + 1 - bytes.size());
+        if (chunk.isEmpty())
+            break;
+        bytes += chunk;
+    }
+    if (bytes.size() > ProfileFile::MaxBytes)
+        return {std::nullopt,
+                QStringLiteral("Profil « %1 » refusé : plus de %2 Kio")
+                    .arg(name)
+                    .arg(ProfileFile::MaxBytes / 1024),
+                {}};
+    return ProfileFile::parse(bytes, name);
+}
+
+} // namespace
+
 // kesta-cli send --port P FILE.kesta: a profile, read with the same checks as
 // the window's « Ouvrir… », sent as its page sends it. A KESTA15 profile is
 // written to the sequencer, which echoes what it stored.
 int Commands::send(Context &context, const Invocation &invocation)
 {
     const QString path = invocation.arguments.value(0);
-    const ProfileFile::Read read = ProfileFile::load(path);
+    const ProfileFile::Read read =
+        path == QLatin1String("-") ? readStandardInput() : ProfileFile::load(path);
     if (!read.ok()) {
         context.error(read.error);
         return ExitCode::Usage;
@@ -28,6 +64,13 @@ int Commands::send(Context &context, const Invocation &invocation)
     const std::optional<PortTarget> port = PortTarget::fromOption(context, invocation);
     if (!port)
         return ExitCode::Usage;
+    if (invocation.isSet(QStringLiteral("dry-run"))) {
+        const Upload::Plan plan =
+            profile.module == Module::Kesta15
+                ? Upload::SequencerWritePlan([settings = profile.sequencer] { return settings; })
+                : profile.uploadPlan();
+        return DryRun::print(context, *port, profile.module, plan);
+    }
     if (profile.module == Module::Kesta15)
         return Sequencing::run(context, *port, Sequencing::Action::Write, profile.sequencer);
     return sendProfile(context, *port, profile);

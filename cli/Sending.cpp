@@ -3,6 +3,7 @@
 #include "Context.h"
 #include "ExitCode.h"
 #include "Journaling.h"
+#include "Output.h"
 #include "PortTarget.h"
 #include "SerialLink.h"
 #include "UploadRunner.h"
@@ -14,20 +15,24 @@ namespace {
 
 constexpr double MsPerSecond = 1000.0;
 
-// The plan with a progress line on `err` as each frame goes; the frames, their
-// order and the pauses stay the plan's own.
-Upload::Plan withProgress(Context &context, const Upload::Plan &plan)
+// The plan with, as each frame goes, a progress line on `err` (when someone
+// watches it) and the frame itself with -v; the frames, their order and the
+// pauses stay the plan's own.
+Upload::Plan observed(Context &context, const Upload::Plan &plan)
 {
     Upload::Plan shown = plan;
     const qsizetype count = plan.size();
     for (qsizetype k = 0; k < count; ++k) {
         shown[k].frame = [&context, frame = plan[k].frame, k, count] {
             const QByteArray bytes = frame();
-            context.err << QStringLiteral("\rkesta-cli : trame %1 sur %2 (%3 octets)")
-                               .arg(k + 1)
-                               .arg(count)
-                               .arg(bytes.size());
-            context.err.flush();
+            if (context.progress) {
+                context.err << QStringLiteral("\rkesta-cli : trame %1 sur %2 (%3 octets)")
+                                   .arg(k + 1)
+                                   .arg(count)
+                                   .arg(bytes.size());
+                context.err.flush();
+            }
+            Output::frameOut(context, bytes);
             return bytes;
         };
     }
@@ -49,8 +54,8 @@ int sendProfile(Context &context, const PortTarget &port, const Profile &profile
         return ExitCode::PortUnavailable;
     }
 
-    const UploadRunner::Result result = UploadRunner::Run(
-        link, context.progress ? withProgress(context, plan) : plan, {}, context.interrupted);
+    const UploadRunner::Result result =
+        UploadRunner::Run(link, observed(context, plan), {}, context.interrupted);
     const double seconds = double(clock.elapsed()) / MsPerSecond;
     if (context.progress) {
         context.err << '\n';
@@ -69,13 +74,24 @@ int sendProfile(Context &context, const PortTarget &port, const Profile &profile
         return ExitCode::TransferFailed;
     }
     const qsizetype frames = result.frames.size();
-    context.out << QStringLiteral("envoyé : %1 %2, %3 octets vers %4 en %5 s")
-                       .arg(frames)
-                       .arg(frames == 1 ? QStringLiteral("trame") : QStringLiteral("trames"))
-                       .arg(result.byteCount())
-                       .arg(port.describe(), QLocale(QLocale::French).toString(seconds, 'f', 2))
-                << '\n';
-    context.out.flush();
+    const int number = port.comNumber(context.catalog);
+    Output::result(
+        context,
+        QStringLiteral("envoyé : %1 %2, %3 octets vers %4 en %5 s")
+            .arg(frames)
+            .arg(frames == 1 ? QStringLiteral("trame") : QStringLiteral("trames"))
+            .arg(result.byteCount())
+            .arg(port.describe(), QLocale(QLocale::French).toString(seconds, 'f', 2)),
+        QJsonObject{
+            {QStringLiteral("module"), moduleName(profile.module)},
+            {QStringLiteral("port"),
+             number > 0 ? QJsonValue(QStringLiteral("COM%1").arg(number)) : QJsonValue()},
+            {QStringLiteral("device"), link.DevicePath()},
+            {QStringLiteral("frames"), Output::hexFrames(result.frames)},
+            {QStringLiteral("bytes"), result.byteCount()},
+            {QStringLiteral("seconds"), double(clock.elapsed()) / MsPerSecond},
+            {QStringLiteral("time"), Output::isoTime(QDateTime::currentDateTime())},
+        });
     keepInJournal(context, port, link, profile, JournalRecord::Kind::Sent, result.frames);
     return ExitCode::Done;
 }

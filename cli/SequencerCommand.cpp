@@ -1,6 +1,7 @@
 #include "Commands.h"
 
 #include "Context.h"
+#include "DryRun.h"
 #include "ExitCode.h"
 #include "PortTarget.h"
 #include "Sequencing.h"
@@ -41,6 +42,13 @@ int Commands::sequencerWrite(Context &context, const Invocation &invocation)
     const auto tempos = context.take(CliValues::tempos(tempoOption, invocation.value(tempoOption)));
     if (!tempos)
         return ExitCode::Usage;
-    return exchange(context, invocation, Sequencing::Action::Write,
-                    Sequencer::Settings{*channels, *tempos});
+    const Sequencer::Settings settings{*channels, *tempos};
+    if (invocation.isSet(QStringLiteral("dry-run"))) {
+        const std::optional<PortTarget> port = PortTarget::fromOption(context, invocation);
+        if (!port)
+            return ExitCode::Usage;
+        return DryRun::print(context, *port, Module::Kesta15,
+                             Upload::SequencerWritePlan([settings] { return settings; }));
+    }
+    return exchange(context, invocation, Sequencing::Action::Write, settings);
 }

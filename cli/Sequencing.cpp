@@ -5,14 +5,15 @@
 #include "Journaling.h"
 #include "Limits.h"
 #include "OutsideText.h"
+#include "Output.h"
 #include "PortTarget.h"
 #include "ReplyReceiver.h"
 #include "SequencerSession.h"
 #include "SerialLink.h"
 
+#include <QJsonArray>
 #include <QStringList>
 
-#include <algorithm>
 #include <functional>
 
 namespace Sequencing {
@@ -33,11 +34,7 @@ QString settingsLine(const Sequencer::Settings &settings)
 Profile shownInPage(const Sequencer::Settings &settings)
 {
     Profile profile = Profile::defaults(Module::Kesta15);
-    profile.sequencer.channels =
-        std::clamp(settings.channels, Limits::Channels.minimum, Limits::Channels.maximum);
-    for (size_t i = 0; i < settings.tempos.size(); ++i)
-        profile.sequencer.tempos[i] =
-            std::clamp(settings.tempos[i], Limits::Tempo.minimum, Limits::Tempo.maximum);
+    profile.sequencer = settings.clamped();
     return profile;
 }
 
@@ -53,6 +50,8 @@ public:
             m_failure = reason;
             m_session.receiver()->Reset();
         });
+        QObject::connect(&m_session, &SequencerSession::frameWritten, &m_session,
+                         [this](const QByteArray &frame) { Output::frameOut(m_context, frame); });
     }
 
     int run(Action action, const Sequencer::Settings &settings)
@@ -67,11 +66,8 @@ public:
             m_context.error(QStringLiteral("échec de l'échange : %1").arg(m_link.ErrorString()));
             status = ExitCode::TransferFailed;
         }
-        if (status == ExitCode::Done) {
-            m_context.out.flush();
-            if (m_keep)
-                m_keep();
-        }
+        if (status == ExitCode::Done && m_keep)
+            m_keep();
         return status;
     }
 
@@ -83,14 +79,16 @@ private:
             const std::optional<QString> text = m_session.Identify();
             if (!text)
                 return whyNoAnswer();
-            m_context.out << escaped(*text) << '\n';
+            QJsonObject json = exchangeJson();
+            json.insert(QStringLiteral("identification"), *text);
+            Output::result(m_context, escaped(*text), json, Output::Kind::Data);
             return ExitCode::Done;
         }
         case Action::Read: {
             const std::optional<Sequencer::Settings> read = m_session.Read();
             if (!read)
                 return whyNoAnswer();
-            m_context.out << settingsLine(*read) << '\n';
+            printSettings(*read);
             keepExchange(JournalRecord::Kind::Read, *read);
             return ExitCode::Done;
         }
@@ -106,12 +104,40 @@ private:
                                     .arg(Sequencer::SettingsReplyLength));
                 return ExitCode::TransferFailed;
             }
-            m_context.out << settingsLine(Sequencer::ParseSettings(*echo)) << '\n';
+            printSettings(Sequencer::ParseSettings(*echo));
             keepExchange(JournalRecord::Kind::Sent, Sequencer::ParseSettings(*echo));
             return ExitCode::Done;
         }
         }
         return ExitCode::Usage;
+    }
+
+    // The exchange as --json shows it: where, what was written and answered.
+    QJsonObject exchangeJson() const
+    {
+        const SequencerSession::Exchange &exchange = m_session.lastExchange();
+        const int number = m_port.comNumber(m_context.catalog);
+        return {
+            {QStringLiteral("module"), moduleName(Module::Kesta15)},
+            {QStringLiteral("port"),
+             number > 0 ? QJsonValue(QStringLiteral("COM%1").arg(number)) : QJsonValue()},
+            {QStringLiteral("device"), m_link.DevicePath()},
+            {QStringLiteral("frames"), Output::hexFrames(exchange.written)},
+            {QStringLiteral("reply"), Output::hex(exchange.reply)},
+            {QStringLiteral("time"), Output::isoTime(QDateTime::currentDateTime())},
+        };
+    }
+
+    // The settings the module sent, each value as it came.
+    void printSettings(const Sequencer::Settings &settings)
+    {
+        QJsonObject json = exchangeJson();
+        json.insert(QStringLiteral("channels"), settings.channels);
+        QJsonArray tempos;
+        for (const int tempo : settings.tempos)
+            tempos.append(tempo);
+        json.insert(QStringLiteral("tempo"), tempos);
+        Output::result(m_context, settingsLine(settings), json, Output::Kind::Data);
     }
 
     // The journal entry of the exchange just made, kept once the port has

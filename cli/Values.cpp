@@ -4,6 +4,7 @@
 #include "KeyerEncoding.h"
 #include "OutsideText.h"
 
+#include <QLocale>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -13,7 +14,9 @@ namespace {
 
 // More digits than any bound needs; keeps the conversion far from overflow.
 constexpr int MaxDigits = 6;
-constexpr int TenthsPerSecond = 10;
+constexpr int TenthsPerSecond = Limits::TenthsPerSecond;
+// How many tones a refusal proposes.
+constexpr int NearestToneCount = 3;
 
 // "--tone « 3100 » : <why>".
 QString refusal(const QString &option, const QString &text, const QString &why)
@@ -43,11 +46,6 @@ QString shown(char32_t c)
         return QStringLiteral("« %1 »").arg(text);
     return QStringLiteral("U+%1").arg(
         QString::number(uint(c), 16).toUpper().rightJustified(4, QLatin1Char('0')));
-}
-
-bool isTrimmed(QChar c)
-{
-    return c.unicode() <= 0x20;
 }
 
 } // namespace
@@ -86,8 +84,12 @@ Checked<Interval> interval(const QString &option, const QString &text)
 
 Checked<int> squelchTenths(const QString &option, const QString &text)
 {
-    const QString rule = QStringLiteral("secondes attendues, de 0,5 à 10 avec une décimale au "
-                                        "plus, par exemple 2,5 ou 2.5");
+    const QLocale french(QLocale::French);
+    const QString rule =
+        QStringLiteral("secondes attendues, de %1 à %2 avec une décimale au plus, par exemple "
+                       "2,5 ou 2.5")
+            .arg(french.toString(double(Limits::SquelchTenths.minimum) / TenthsPerSecond),
+                 french.toString(double(Limits::SquelchTenths.maximum) / TenthsPerSecond));
     static const QRegularExpression pattern(QStringLiteral("^([0-9]{1,3})(?:[.,]([0-9]))?$"));
     const QRegularExpressionMatch match = pattern.match(text);
     if (!match.hasMatch())
@@ -102,13 +104,9 @@ Checked<int> squelchTenths(const QString &option, const QString &text)
 
 Checked<QString> message(const QString &option, const QString &text)
 {
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && isTrimmed(text.at(first)))
-        ++first;
-    while (last > first && isTrimmed(text.at(last - 1)))
-        --last;
-    const QString trimmed = text.mid(first, last - first);
+    const Keyer::Span kept = Keyer::TrimmedSpan(text);
+    const qsizetype first = kept.start;
+    const QString trimmed = text.mid(kept.start, kept.length);
     if (trimmed.isEmpty())
         return Checked<QString>::refused(
             QStringLiteral("--%1 : le message est vide (les espaces de début et de fin ne "
@@ -124,9 +122,10 @@ Checked<QString> message(const QString &option, const QString &text)
         return Checked<QString>::refused(refusal(
             option, text,
             QStringLiteral("le caractère %1 (position %2) ne peut pas être envoyé ; caractères "
-                           "permis : A-Z a-z 0-9 ' ( ) : , - / . ? \" et l'espace")
+                           "permis : %3 et l'espace")
                 .arg(shown(char32_t(at.value(0))))
-                .arg(before.size() + 1)));
+                .arg(before.size() + 1)
+                .arg(QLatin1String(Keyer::AllowedCharactersText))));
     }
     if (trimmed.size() > Keyer::MaxMessageLength)
         return Checked<QString>::refused(refusal(option, text,
@@ -138,13 +137,21 @@ Checked<QString> message(const QString &option, const QString &text)
 
 Checked<int> ctcssTone(const QString &option, const QString &text)
 {
-    const int position = Ctcss::FindTone(text);
-    if (position < 0)
-        return Checked<int>::refused(
-            refusal(option, text,
-                    QStringLiteral("tonalité inconnue ; tonalités permises : %1")
-                        .arg(Ctcss::CtcssTable().join(QStringLiteral(", ")))));
-    return {position, {}};
+    const int position = Ctcss::FindTypedTone(text);
+    if (position >= 0)
+        return {position, {}};
+    // The table's start, where to find it whole, and the tones meant most likely.
+    const QStringList &table = Ctcss::CtcssTable();
+    QStringList nearest;
+    for (const int near : Ctcss::NearestTones(text, NearestToneCount))
+        nearest << table.at(near);
+    return Checked<int>::refused(
+        refusal(option, text,
+                QStringLiteral("tonalité inconnue ; tonalités permises : %1 … %2 (les %3 : "
+                               "kesta-cli ctcss --list) ; les plus proches : %4")
+                    .arg(table.mid(0, NearestToneCount).join(QStringLiteral(", ")), table.last())
+                    .arg(table.size())
+                    .arg(nearest.join(QStringLiteral(", ")))));
 }
 
 Checked<std::array<int, Sequencer::TempoCount>> tempos(const QString &option, const QString &text)

@@ -43,7 +43,8 @@ Checked<int> squelchTenths(const QString &option, const QString &text);
 Checked<QString> message(const QString &option, const QString &text);
 
 // The CTCSS tone's position in the module's table, found by its text as the
-// page lists it (the trailing '*' and the letter case may be left out).
+// page lists it (the trailing '*' and the letter case may be left out) or by
+// its frequency ("67", "88,5", "1750"). A refusal proposes the nearest tones.
 Checked<int> ctcssTone(const QString &option, const QString &text);
 
 // Tempo 1 to Tempo 7 of the sequencer: seven whole numbers separated by commas.

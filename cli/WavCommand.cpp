@@ -5,34 +5,85 @@
 #include "KeyerOptions.h"
 #include "MorseSynthesiser.h"
 #include "OutsideText.h"
+#include "Output.h"
 #include "WavFile.h"
 
+#include <QCoreApplication>
+#include <QFile>
 #include <QLocale>
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+constexpr double MsPerSecond = 1000.0;
+
+} // namespace
 
 // kesta-cli wav --message M [--tone 800] [--wpm 20] -o OUT.wav: the Morse
 // preview of a keyer message in a WAV file, as the keyer pages play it. The
-// file appears whole or not at all.
+// file appears whole or not at all; Ctrl+C leaves nothing behind. With
+// -o -, the sound goes to stdout and nothing else does.
 int Commands::wav(Context &context, const Invocation &invocation)
 {
     const std::optional<Profile> profile = KeyerOptions::read(context, invocation, Module::Kesta26);
     if (!profile)
         return ExitCode::Usage;
     const QString path = invocation.value(QStringLiteral("output"));
+    const bool toStdout = path == QLatin1String("-");
+    if (toStdout && context.mode.json) {
+        context.error(
+            QStringLiteral("--json ne va pas avec -o - : la sortie standard porte le son"));
+        return ExitCode::Usage;
+    }
     const Morse::Keying keying(profile->message);
     const int wpm = profile->timing.wordsPerMinute;
     Morse::Synthesiser sound(keying, profile->timing.toneHz, wpm);
-    const QString error = WavFile::write(path, sound);
+    // The signals are seen by the event loop, which the writing does not
+    // return to: let it look between chunks.
+    const WavFile::Stop stop = [&context] {
+        QCoreApplication::processEvents();
+        return context.interrupted();
+    };
+    QString error;
+    if (toStdout) {
+        context.out.flush();
+        QFile output;
+        if (!output.open(stdout, QIODevice::WriteOnly))
+            error = output.errorString();
+        else
+            error = WavFile::write(output, QStringLiteral("sortie standard"), sound, stop);
+        output.flush();
+        if (error.isEmpty() && (std::fflush(stdout) != 0 || std::ferror(stdout)))
+            error = QStringLiteral("la sortie standard n'a pas pu être écrite");
+    } else {
+        error = WavFile::write(path, sound, stop);
+    }
+    if (context.interrupted()) {
+        context.error(QStringLiteral("interrompu : %1 n'a pas été écrit.")
+                          .arg(toStdout ? QStringLiteral("le son") : path));
+        return ExitCode::Interrupted;
+    }
     if (!error.isEmpty()) {
         context.error(error);
         return ExitCode::TransferFailed;
     }
-    context.out << QStringLiteral("écrit : %1 (%2 s de Morse à %3 WPM, %4 Hz)")
-                       .arg(OutsideText::shown(path),
-                            QLocale(QLocale::French)
-                                .toString(Morse::durationMs(keying.units(), wpm) / 1000.0, 'f', 1))
+    if (toStdout)
+        return ExitCode::Done;
+    const double seconds = Morse::durationMs(keying.units(), wpm) / MsPerSecond;
+    Output::result(context,
+                   QStringLiteral("écrit : %1 (%2 s de Morse à %3 WPM, %4 Hz)")
+                       .arg(OutsideText::shown(path), QLocale(QLocale::French).toString(seconds, 'f', 1))
                        .arg(wpm)
-                       .arg(profile->timing.toneHz)
-                << '\n';
-    context.out.flush();
+                       .arg(profile->timing.toneHz),
+                   QJsonObject{
+                       {QStringLiteral("file"), path},
+                       {QStringLiteral("seconds"), std::round(seconds * MsPerSecond) / MsPerSecond},
+                       {QStringLiteral("wpm"), wpm},
+                       {QStringLiteral("toneHz"), profile->timing.toneHz},
+                       {QStringLiteral("sampleRate"), Morse::SampleRate},
+                       {QStringLiteral("samples"), sound.sampleCount()},
+                   });
     return ExitCode::Done;
 }

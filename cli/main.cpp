@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 
+#include <csignal>
 #include <cstdio>
 #include <unistd.h>
 
@@ -27,6 +28,11 @@ int main(int argc, char *argv[])
     StopSignals stop;
     QObject::connect(&stop, &StopSignals::stopped, &app,
                      [] { QCoreApplication::exit(ExitCode::Interrupted); });
+
+    // A reader that went away (`kesta-cli ports | head -1`) must not kill the
+    // program silently: the write fails instead, and the run ends with a
+    // message and exit status 4 (Output::finish).
+    ::signal(SIGPIPE, SIG_IGN);
 
     QTextStream out(stdout);
     QTextStream err(stderr);

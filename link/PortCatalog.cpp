@@ -215,3 +215,22 @@ QList<PortEntry> PortCatalog::existingPorts() const
     }
     return ports;
 }
+
+int PortCatalog::numberOfDevice(const QString &path) const
+{
+#ifdef Q_OS_UNIX
+    struct stat device;
+    if (::stat(QFile::encodeName(path).constData(), &device) != 0 || !S_ISCHR(device.st_mode))
+        return 0;
+    for (int n = FirstPort; n <= LastPort; ++n) {
+        struct stat entry;
+        const QString candidate = devicePath(n);
+        if (!candidate.isEmpty() && ::stat(QFile::encodeName(candidate).constData(), &entry) == 0 &&
+            S_ISCHR(entry.st_mode) && entry.st_rdev == device.st_rdev)
+            return n;
+    }
+#else
+    Q_UNUSED(path);
+#endif
+    return 0;
+}

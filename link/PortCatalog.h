@@ -67,6 +67,10 @@ public:
     QList<PortEntry> existingPorts() const;
     // What probing COMn finds now (see probeDevice).
     DeviceState state(int number) const;
+    // The n of the COMn whose device is the same device node as `path`,
+    // whatever path leads to it (/dev/ttyUSB0 or a symlink to it is COM9);
+    // 0 when the table has none.
+    int numberOfDevice(const QString &path) const;
 
     // Where the simulator links its port for this user, or empty when the
     // user has no private runtime folder: $XDG_RUNTIME_DIR must be a folder of

@@ -4,6 +4,7 @@
 #include "ReplyReceiver.h"
 #include "ReplyState.h"
 #include "SerialLink.h"
+#include "UploadPlan.h"
 
 #include <QPointer>
 
@@ -42,8 +43,10 @@ bool SequencerSession::Disconnect()
 
 bool SequencerSession::send(const QByteArray &frame)
 {
-    if (m_link.Write(frame))
+    if (m_link.Write(frame)) {
+        emit frameWritten(frame);
         return true;
+    }
     // Only a link that is closed or failing refuses a request; its failure is
     // reported on its own. Nothing will answer: end the request now.
     m_receiver->Reset();
@@ -92,23 +95,26 @@ std::optional<Sequencer::Settings> SequencerSession::Read()
 
 std::optional<QByteArray> SequencerSession::Write(const SettingsSource &settings)
 {
+    const Upload::Plan plan = Upload::SequencerWritePlan(settings);
+    const QByteArray announce = plan.first().frame();
     // The announce asks for no reply: a request still waiting keeps the reply
     // state until the settings frame goes out.
-    if (!send(Sequencer::WriteAnnounce()))
+    if (!send(announce))
         return std::nullopt;
     // The module counts its pause from the announce on the line: hand it to
     // the system before the pause starts.
     m_link.Flush();
     QPointer<SequencerSession> self(this);
-    Pause(Sequencer::WriteAnnounceMs);
+    Pause(plan.first().pauseAfterMs);
     if (!self)
         return std::nullopt;
 
     // The echo is what comes after the settings frame; whatever came before
     // (a late answer to a request that gave up) is no part of it.
-    const quint32 request = m_receiver->BeginRequest(
-        Sequencer::SettingsReplyLength, ReplyReceiver::Earlier::Drop, ReplyState::Shape::Exact);
-    return awaitReply(request, Sequencer::SettingsFrame(settings()), {Sequencer::WriteAnnounce()});
+    const quint32 request =
+        m_receiver->BeginRequest(Sequencer::SettingsReplyLength, ReplyReceiver::Earlier::Drop,
+                                 ReplyState::Shape::Exact);
+    return awaitReply(request, plan.last().frame(), {announce});
 }
 
 std::optional<QByteArray> SequencerSession::Write(const Sequencer::Settings &settings)

@@ -83,9 +83,13 @@ public:
     };
     const Exchange &lastExchange() const { return m_last; }
 
-    // The bytes that came (from the start byte) when the last request timed
-    // out with an answer cut short; empty otherwise, and once taken.
+    // The bytes that came while the last request waited, when it timed out
+    // without a whole answer; empty otherwise, and once taken.
     QByteArray takeIncompleteReply();
+
+signals:
+    // A request's frame was handed to the link (the command line's -v shows it).
+    void frameWritten(const QByteArray &frame);
 
 private:
     // Writes the request's last frame, starts the reply timer and waits.

@@ -17,7 +17,7 @@
 #include <QPushButton>
 
 namespace {
-constexpr double TenthsPerSecond = 10.0;
+constexpr double TenthsPerSecond = Limits::TenthsPerSecond;
 } // namespace
 
 Kesta37Page::Kesta37Page(QWidget *parent) : ModulePage(QStringLiteral("jspKESTA37"), parent)

@@ -42,10 +42,7 @@ QString timingNote()
 // Characters of the field before the first one the module receives.
 int leadingBlanks(const QString &text)
 {
-    int n = 0;
-    while (n < text.size() && text.at(n).unicode() <= 0x20)
-        ++n;
-    return n;
+    return int(Keyer::TrimmedSpan(text).start);
 }
 
 } // namespace

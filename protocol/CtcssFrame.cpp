@@ -1,5 +1,11 @@
 #include "CtcssFrame.h"
 
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
 namespace Ctcss {
 
 const QStringList &CtcssTable()
@@ -58,6 +64,91 @@ int FindTone(const QString &name)
             return i;
     }
     return -1;
+}
+
+namespace {
+
+// Two frequencies of the table are never this close.
+constexpr double SameHz = 0.001;
+constexpr double HzPerKhz = 1000.0;
+
+// The frequency a typed number gives, or nothing when it is not a number.
+std::optional<double> typedHz(const QString &typed)
+{
+    static const QRegularExpression number(
+        QStringLiteral("^\\s*([0-9]{1,6})(?:[.,]([0-9]{1,3}))?\\s*$"));
+    const QRegularExpressionMatch match = number.match(typed);
+    if (!match.hasMatch())
+        return std::nullopt;
+    QString text = match.captured(1);
+    if (match.hasCaptured(2))
+        text += QLatin1Char('.') + match.captured(2);
+    return text.toDouble();
+}
+
+// Levenshtein distance between two short texts, letter case aside.
+int spellingDistance(const QString &a, const QString &b)
+{
+    QList<int> row(b.size() + 1);
+    for (qsizetype j = 0; j <= b.size(); ++j)
+        row[j] = int(j);
+    for (qsizetype i = 1; i <= a.size(); ++i) {
+        int diagonal = row[0];
+        row[0] = int(i);
+        for (qsizetype j = 1; j <= b.size(); ++j) {
+            const int above = row[j];
+            const bool same = a.at(i - 1).toCaseFolded() == b.at(j - 1).toCaseFolded();
+            row[j] = std::min({above + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+} // namespace
+
+double ToneHz(int position)
+{
+    static const QRegularExpression lead(QStringLiteral("^([0-9.]+)\\s*(k?)"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = lead.match(CtcssTable().value(position));
+    const double value = match.captured(1).toDouble();
+    return match.captured(2).isEmpty() ? value : value * HzPerKhz;
+}
+
+int FindTypedTone(const QString &typed)
+{
+    const int named = FindTone(typed);
+    if (named >= 0)
+        return named;
+    const std::optional<double> hz = typedHz(typed);
+    if (!hz)
+        return -1;
+    for (int i = 0; i < ToneCount; ++i) {
+        if (std::fabs(ToneHz(i) - *hz) < SameHz)
+            return i;
+    }
+    return -1;
+}
+
+QList<int> NearestTones(const QString &typed, int count)
+{
+    const std::optional<double> hz = typedHz(typed);
+    QList<std::pair<double, int>> scored;
+    for (int i = 0; i < ToneCount; ++i) {
+        QString text = CtcssTable().at(i);
+        if (text.endsWith(QLatin1Char('*')))
+            text.chop(1);
+        const double score =
+            hz ? std::fabs(ToneHz(i) - *hz) : spellingDistance(typed.trimmed(), text);
+        scored.append({score, i});
+    }
+    std::stable_sort(scored.begin(), scored.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    QList<int> nearest;
+    for (qsizetype k = 0; k < scored.size() && k < count; ++k)
+        nearest << scored.at(k).second;
+    return nearest;
 }
 
 QByteArray Frame(int position)

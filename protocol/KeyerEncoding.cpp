@@ -167,13 +167,19 @@ QString FilterMessage(const QString &text)
 QString KeyedText(const QString &fieldText)
 {
     const QString text = keepAllowed(fieldText, fieldText.size());
+    const Span kept = TrimmedSpan(text);
+    return text.mid(kept.start, qMin(kept.length, qsizetype(MaxMessageLength)));
+}
+
+Span TrimmedSpan(QStringView text)
+{
     qsizetype first = 0;
     qsizetype last = text.size();
     while (first < last && text.at(first).unicode() <= 0x20)
         ++first;
     while (last > first && text.at(last - 1).unicode() <= 0x20)
         --last;
-    return text.mid(first, qMin(last - first, qsizetype(MaxMessageLength)));
+    return {first, last - first};
 }
 
 QByteArray PadMessage(const QString &fieldText)

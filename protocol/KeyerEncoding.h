@@ -20,6 +20,16 @@ inline constexpr int RepeaterFrameLength = 10;
 // The characters the modules can key: space, letters, digits and
 // " ' ( ) , - . / : ? (backspace is an editing key, not part of the text).
 bool IsAllowedCharacter(QChar c);
+// Those characters as the user is told them, the space aside.
+inline constexpr char AllowedCharactersText[] = "A-Z a-z 0-9 ' ( ) : , - / . ? \"";
+// The part of a message that counts: without the characters up to 0x20
+// (spaces, tabs, line breaks) at either end.
+struct Span
+{
+    qsizetype start = 0;
+    qsizetype length = 0;
+};
+Span TrimmedSpan(QStringView text);
 // The text with every character the modules cannot key removed, cut at
 // MaxMessageLength characters. Whatever reaches a frame has passed here.
 QString FilterMessage(const QString &text);

@@ -32,6 +32,7 @@ inline constexpr Range IntervalMinutes{0, 59, 1, 15};
 inline constexpr Range BeaconBeepSeconds{1, 10, 1, 5};
 // The repeater's squelch delay, in tenths of a second (0.5 to 10 s by 0.5 s).
 inline constexpr Range SquelchTenths{5, 100, 5, 30};
+inline constexpr int TenthsPerSecond = 10;
 
 // "de 800 à 3000": the range as the user is told it.
 QString describe(const Range &range);

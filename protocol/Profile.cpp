@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr double TenthsPerSecond = 10.0;
+constexpr double TenthsPerSecond = Limits::TenthsPerSecond;
 // A decimal read from a file is taken as a number of tenths when it is this
 // close to one (2.3 is 22.999... tenths in binary).
 constexpr double DecimalTolerance = 1e-6;

@@ -1,5 +1,9 @@
 #include "SequencerProtocol.h"
 
+#include "Limits.h"
+
+#include <algorithm>
+
 namespace Sequencer {
 
 namespace {
@@ -70,6 +74,15 @@ QString DecodeText(const QByteArray &bytes)
             text.append(QChar(char16_t(byte)));
     }
     return text;
+}
+
+Settings Settings::clamped() const
+{
+    Settings held;
+    held.channels = std::clamp(channels, Limits::Channels.minimum, Limits::Channels.maximum);
+    for (size_t i = 0; i < tempos.size(); ++i)
+        held.tempos[i] = std::clamp(tempos[i], Limits::Tempo.minimum, Limits::Tempo.maximum);
+    return held;
 }
 
 } // namespace Sequencer

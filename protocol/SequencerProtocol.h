@@ -32,6 +32,10 @@ struct Settings
 {
     int channels = 0;
     std::array<int, TempoCount> tempos{};
+
+    // Each value held within its field's bounds (Limits::Channels,
+    // Limits::Tempo), as the page's fields show a reply.
+    Settings clamped() const;
 };
 
 QByteArray IdentifyRequest();

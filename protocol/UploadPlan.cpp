@@ -50,4 +50,10 @@ Plan RepeaterPlan(const QByteArray &block, std::function<Keyer::RepeaterSettings
     return plan;
 }
 
+Plan SequencerWritePlan(std::function<Sequencer::Settings()> settings)
+{
+    return {fixed(Sequencer::WriteAnnounce(), Sequencer::WriteAnnounceMs, -1),
+            {[settings] { return Sequencer::SettingsFrame(settings()); }, 0, -1}};
+}
+
 } // namespace Upload

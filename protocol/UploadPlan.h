@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KeyerEncoding.h"
+#include "SequencerProtocol.h"
 
 #include <QByteArray>
 #include <QList>
@@ -42,5 +43,10 @@ Plan IdKeyerPlan(const QByteArray &block, std::function<Keyer::IdKeyerSettings()
 // KESTA37: the wake-up frame and its pause (no progress), then as the ID keyer
 // with the repeater's parameter frame.
 Plan RepeaterPlan(const QByteArray &block, std::function<Keyer::RepeaterSettings()> settings);
+
+// KESTA15 write: the announce and the module's pause, then the settings
+// frame, asked for once the pause is over. The sequencer session writes these
+// frames, waiting for the echo after the last one; a dry run prints them.
+Plan SequencerWritePlan(std::function<Sequencer::Settings()> settings);
 
 } // namespace Upload

@@ -9,6 +9,7 @@
 #include <QtEndian>
 
 #include <array>
+#include <functional>
 
 namespace WavFile {
 
@@ -72,7 +73,40 @@ QByteArray header(qint64 sampleCount)
     return h;
 }
 
-QString write(const QString &path, Morse::Synthesiser &sound)
+namespace {
+
+enum class Written { Whole, Failed, Stopped };
+
+// The header and the samples, each part through `put` (false: failed).
+Written writeSound(const std::function<bool(const char *, qint64)> &put,
+                   Morse::Synthesiser &sound, qint64 count, const Stop &stop)
+{
+    const QByteArray head = header(count);
+    if (!put(head.constData(), head.size()))
+        return Written::Failed;
+    std::array<qint16, ChunkSamples> samples{};
+    std::array<char, ChunkSamples * BytesPerSample> bytes{};
+    qint64 n = 0;
+    while (true) {
+        if (stop && stop())
+            return Written::Stopped;
+        if ((n = sound.read(samples.data(), ChunkSamples)) <= 0)
+            return Written::Whole;
+        qToLittleEndian<qint16>(samples.data(), n, bytes.data());
+        if (!put(bytes.data(), n * BytesPerSample))
+            return Written::Failed;
+    }
+}
+
+// Only the command line stops a writing: its texts stay French.
+QString stopped(const QString &path)
+{
+    return failure(path, QStringLiteral("écriture interrompue"));
+}
+
+} // namespace
+
+QString write(const QString &path, Morse::Synthesiser &sound, const Stop &stop)
 {
     const qint64 count = sound.sampleCount() - sound.position();
     if (count * BytesPerSample > MaxDataBytes)
@@ -81,20 +115,35 @@ QString write(const QString &path, Morse::Synthesiser &sound)
     // A pipe or a device (/dev/null) is written into; nothing but a file is
     // ever replaced.
     FileAccess::Writer file(path);
-    if (!file.open() || !file.write(header(count)))
+    if (!file.open())
         return failure(path, file.errorString());
-
-    std::array<qint16, ChunkSamples> samples{};
-    std::array<char, ChunkSamples * BytesPerSample> bytes{};
-    qint64 n = 0;
-    while ((n = sound.read(samples.data(), ChunkSamples)) > 0) {
-        qToLittleEndian<qint16>(samples.data(), n, bytes.data());
-        if (!file.write(bytes.data(), n * BytesPerSample))
-            return failure(path, file.errorString()); // a regular file is left as it was
-    }
+    if (writeSound([&file](const char *data, qint64 size) { return file.write(data, size); },
+                   sound, count, stop) == Written::Stopped)
+        return stopped(path); // a file that was not committed is left as it was
+    if (!file.errorString().isEmpty())
+        return failure(path, file.errorString());
     if (!file.commit())
         return failure(path, file.errorString());
     return {};
+}
+
+QString write(QIODevice &device, const QString &name, Morse::Synthesiser &sound, const Stop &stop)
+{
+    const qint64 count = sound.sampleCount() - sound.position();
+    if (count * BytesPerSample > MaxDataBytes)
+        return failure(name, Text::tr("le son est trop long pour un fichier WAV"));
+    const auto put = [&device](const char *data, qint64 size) {
+        return device.write(data, size) == size;
+    };
+    switch (writeSound(put, sound, count, stop)) {
+    case Written::Whole:
+        return {};
+    case Written::Stopped:
+        return stopped(name);
+    case Written::Failed:
+        break;
+    }
+    return failure(name, device.errorString());
 }
 
 } // namespace WavFile

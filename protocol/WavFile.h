@@ -3,6 +3,10 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
+class QIODevice;
+
 namespace Morse {
 class Synthesiser;
 }
@@ -23,6 +27,16 @@ QByteArray header(qint64 sampleCount);
 // through to its target; anything else that is not a file is refused.
 // Returns an empty string when the file is written, otherwise a French
 // message naming the file and the reason.
-QString write(const QString &path, Morse::Synthesiser &sound);
+//
+// `stop`, asked between chunks, ends the writing early when it answers true:
+// the file is then not created (an existing one is left as it was) and the
+// message says the writing was stopped.
+using Stop = std::function<bool()>;
+QString write(const QString &path, Morse::Synthesiser &sound, const Stop &stop = {});
+// The same to a device already open for writing (a pipe, the standard
+// output), which `name` names in the message. What was written before a
+// failure or a stop stays written.
+QString write(QIODevice &device, const QString &name, Morse::Synthesiser &sound,
+              const Stop &stop = {});
 
 } // namespace WavFile

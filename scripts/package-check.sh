@@ -54,6 +54,7 @@ expected=(
   ./usr/share/man/man1/kesta.1.gz
   ./usr/share/man/man1/kesta-cli.1.gz
   ./usr/share/man/man1/kesta-sim.1.gz
+  ./usr/share/bash-completion/completions/kesta-cli
   ./usr/share/doc/kesta/copyright
   ./usr/share/doc/kesta/changelog.gz
   "./usr/share/applications/$app_id.desktop"
@@ -132,6 +133,10 @@ status=0
 /usr/bin/kesta-cli ctcss --port COM1 --tone 88 >/dev/null 2>&1 || status=$?
 [ "$status" = 1 ] || fail "kesta-cli took an unknown tone (status $status)"
 echo "The installed kesta-cli runs without widget or GUI libraries."
+# Its completion, as an interactive bash loads it.
+completion=$(bash -c 'source /usr/share/bash-completion/completions/kesta-cli
+  COMP_WORDS=(kesta-cli seq); COMP_CWORD=1; _kesta_cli; echo "${COMPREPLY[*]}"')
+[ "$completion" = sequencer ] || fail "the bash completion of kesta-cli does not work: $completion"
 
 if [ "$already" = 0 ]; then
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq kesta

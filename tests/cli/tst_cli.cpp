@@ -10,9 +10,14 @@
 #include "SequencerPlayer.h"
 #include "Simulator.h"
 #include "UploadPlan.h"
+#include "Values.h"
 #include "WavFile.h"
 
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -44,6 +49,7 @@ struct Run
     int exitCode = -1;
     QProcess::ExitStatus status = QProcess::CrashExit;
     QString out;
+    QByteArray rawOut; // stdout as bytes (a WAV on stdout)
     QString err;
     QByteArray wire; // what reached the module's side
     qint64 elapsedMs = 0;
@@ -126,7 +132,7 @@ private:
     // port. The test reads what reaches `pty` unless a simulator plays the
     // module there (`readWire` false).
     Run runCli(QStringList arguments, PseudoTerminal *pty, const During &during = {},
-               const QString &runtimeDir = {}, bool readWire = true)
+               const QString &runtimeDir = {}, bool readWire = true, const QByteArray &input = {})
     {
         if (pty)
             arguments.replaceInStrings(PortMark, pty->slavePath());
@@ -146,11 +152,17 @@ private:
             run.err = process.errorString();
             return run;
         }
+        if (!input.isNull()) {
+            process.write(input);
+            process.closeWriteChannel();
+        }
+        QByteArray rawOut;
         while (clock.elapsed() < RunTimeoutMs) {
             const bool finished = process.waitForFinished(5);
             QCoreApplication::processEvents();
             if (wire)
                 run.wire += wire->readAvailable();
+            rawOut += process.readAllStandardOutput(); // a WAV fills the pipe
             if (finished || process.state() == QProcess::NotRunning)
                 break;
             if (during)
@@ -165,7 +177,8 @@ private:
             run.wire += wire->readAvailable();
         run.exitCode = process.exitCode();
         run.status = process.exitStatus();
-        run.out = QString::fromUtf8(process.readAllStandardOutput());
+        run.rawOut = rawOut + process.readAllStandardOutput();
+        run.out = QString::fromUtf8(run.rawOut);
         run.err = QString::fromUtf8(process.readAllStandardError());
         run.journal = Journal(data.filePath(QStringLiteral("kesta/journal"))).entries();
         return run;
@@ -929,6 +942,491 @@ private slots:
         QCOMPARE(outText, QString());
         QVERIFY2(errText.startsWith(QStringLiteral("kesta-cli : COM12 (/dev/kesta-absent) : ")),
                  qPrintable(errText));
+    }
+
+    // --dry-run prints, one a line in hex, exactly the bytes the same command
+    // writes without it, with the plan's pauses, and opens nothing. The
+    // sequencer's frames are compared with what the simulated module gets.
+    void dryRun_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("sequencer"); // the module answers: a simulator plays it
+
+        QTest::newRow("ctcss") << QStringList{"ctcss", "--port", PortMark, "--tone", "88,5"}
+                               << false;
+        QTest::newRow("idkeyer") << QStringList{"idkeyer",   "--port",        PortMark,
+                                                "--message", " CQ DE F1ABC ", "--wpm",
+                                                "35",        "--interval",    "2:05",
+                                                "--k-beep",  "--beacon-beep"}
+                                 << false;
+        QTest::newRow("repeater") << QStringList{"repeater",  "--port",   PortMark,
+                                                 "--message", "N0CALL/R", "--squelch",
+                                                 "2,3",       "--tone",   "3000"}
+                                  << false;
+        QTest::newRow("send, a KESTA26 profile")
+            << QStringList{"send", "--port", PortMark,
+                           profileFile("dry-keyer.kesta",
+                                       R"({"kesta": "profile", "version": 1, "module": "KESTA26",
+                                           "settings": {"message": "DE N0CALL", "wpm": 12}})")}
+            << false;
+        QTest::newRow("sequencer write")
+            << QStringList{"sequencer",  "--port", PortMark,  "write",
+                           "--channels", "8",      "--tempo", "250,0,1,2,3,4,5"}
+            << true;
+        QTest::newRow("send, a KESTA15 profile")
+            << QStringList{"send", "--port", PortMark,
+                           profileFile("dry-sequencer.kesta",
+                                       R"({"kesta": "profile", "version": 1, "module": "KESTA15",
+                                           "settings": {"channels": 3,
+                                                        "tempo": [1, 2, 3, 4, 5, 6, 7]}})")}
+            << true;
+    }
+    void dryRun()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, sequencer);
+        PseudoTerminal pty;
+        QVERIFY(pty.isValid());
+        const Run dry = runCli(arguments + QStringList{"--dry-run"}, &pty);
+        QCOMPARE(dry.err, QString());
+        QCOMPARE(dry.exitCode, ExitCode::Done);
+        QCOMPARE(dry.wire, QByteArray()); // nothing opened, nothing written
+        QVERIFY(dry.journal.isEmpty());
+
+        QByteArray printed;
+        qint64 pausesMs = 0;
+        int frames = 0;
+        const QStringList lines = dry.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        static const QRegularExpression hexLine(QStringLiteral("^[0-9A-F]{2}( [0-9A-F]{2})*$"));
+        static const QRegularExpression pauseLine(QStringLiteral("^pause ([0-9]+) ms$"));
+        for (const QString &line : lines.mid(0, lines.size() - 1)) {
+            if (const auto pause = pauseLine.match(line); pause.hasMatch()) {
+                pausesMs += pause.captured(1).toInt();
+            } else {
+                QVERIFY2(hexLine.match(line).hasMatch(), qPrintable(line));
+                printed += QByteArray::fromHex(line.toLatin1());
+                ++frames;
+            }
+        }
+        const double seconds =
+            (double(pausesMs) + double(printed.size()) * 10 * 1000 / 2400) / 1000;
+        QCOMPARE(lines.last(), QStringLiteral("total : %1 %2, %3 octets, %4 s à 2400 bauds")
+                                   .arg(frames)
+                                   .arg(frames == 1 ? "trame" : "trames")
+                                   .arg(printed.size())
+                                   .arg(QLocale(QLocale::French).toString(seconds, 'f', 2)));
+
+        // The same frames in --json.
+        const Run json = runCli(arguments + QStringList{"--dry-run", "--json"}, &pty);
+        QCOMPARE(json.exitCode, ExitCode::Done);
+        const QJsonObject object = QJsonDocument::fromJson(json.rawOut).object();
+        QByteArray fromJson;
+        for (const QJsonValue frame : object.value("frames").toArray())
+            fromJson += QByteArray::fromHex(frame.toString().toLatin1());
+        QCOMPARE(fromJson, printed);
+        QCOMPARE(object.value("bytes").toInteger(), printed.size());
+        QCOMPARE(object.value("dryRun").toBool(), true);
+
+        // What the same command writes for real.
+        QByteArray wire;
+        if (sequencer) {
+            Simulator module(pty.masterFd());
+            module.addPlayer(std::make_unique<SequencerPlayer>());
+            QByteArrayList received;
+            connect(&module, &Simulator::frameReceived, this,
+                    [&received](const QByteArray &frame) { received << frame; });
+            const Run real = runCli(arguments, &pty, {}, {}, false);
+            QCOMPARE(real.exitCode, ExitCode::Done);
+            QTRY_COMPARE_WITH_TIMEOUT(received.size(), frames, RunTimeoutMs);
+            wire = received.join();
+        } else {
+            const Run real = runCli(arguments, &pty);
+            QCOMPARE(real.exitCode, ExitCode::Done);
+            wire = real.wire;
+        }
+        QCOMPARE(printed.toHex(' '), wire.toHex(' '));
+    }
+
+    // --json: one value on stdout that parses back to what the human line
+    // says; -q leaves out confirmations but not data; -v shows each frame.
+    void json()
+    {
+        PseudoTerminal pty;
+        QVERIFY(pty.isValid());
+        static const QRegularExpression isoTime(
+            QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d(Z|[+-]\\d\\d:\\d\\d)$"));
+
+        const Run upload =
+            runCli({"repeater", "--port", PortMark, "--message", "CQ", "--json"}, &pty);
+        QCOMPARE(upload.exitCode, ExitCode::Done);
+        QCOMPARE(upload.out.count(QLatin1Char('\n')), 1);
+        const QJsonObject sent = QJsonDocument::fromJson(upload.rawOut).object();
+        QCOMPARE(sent.value("module").toString(), QStringLiteral("KESTA37"));
+        QCOMPARE(sent.value("device").toString(), pty.slavePath());
+        QVERIFY(sent.value("port").isNull()); // a pseudo-terminal has no COM number
+        QCOMPARE(sent.value("bytes").toInteger(), upload.wire.size());
+        QByteArray frames;
+        for (const QJsonValue frame : sent.value("frames").toArray())
+            frames += QByteArray::fromHex(frame.toString().toLatin1());
+        QCOMPARE(frames, upload.wire);
+        QVERIFY(sent.value("seconds").toDouble() >= 4.0); // four pauses of a second
+        QVERIFY2(isoTime.match(sent.value("time").toString()).hasMatch(),
+                 qPrintable(sent.value("time").toString()));
+
+        // The sequencer's answer, numbers as numbers.
+        Simulator module(pty.masterFd());
+        SequencerPlayer::Behaviour behaviour;
+        behaviour.settings = QByteArray::fromHex("040a141e28323c46");
+        module.addPlayer(std::make_unique<SequencerPlayer>(behaviour));
+        const Run read =
+            runCli({"sequencer", "--port", PortMark, "read", "--json"}, &pty, {}, {}, false);
+        QCOMPARE(read.exitCode, ExitCode::Done);
+        const QJsonObject settings = QJsonDocument::fromJson(read.rawOut).object();
+        QCOMPARE(settings.value("channels").toInt(), 4);
+        QCOMPARE(settings.value("tempo").toArray(), QJsonArray({10, 20, 30, 40, 50, 60, 70}));
+        QCOMPARE(settings.value("frames").toArray(), QJsonArray({"FD FD"}));
+        QCOMPARE(settings.value("reply").toString(), QStringLiteral("FF 04 0A 14 1E 28 32 3C 46"));
+        QCOMPARE(read.journal.size(), 1); // kept as without --json
+
+        const Run identify =
+            runCli({"sequencer", "--port", PortMark, "identify", "--json"}, &pty, {}, {}, false);
+        QCOMPARE(QJsonDocument::fromJson(identify.rawOut).object().value("identification"),
+                 QJsonValue(QStringLiteral("KESTA15 simulateur")));
+
+        // -q: the read's data stays, the upload's confirmation goes.
+        const Run quietRead =
+            runCli({"sequencer", "--port", PortMark, "read", "-q"}, &pty, {}, {}, false);
+        QCOMPARE(quietRead.out, QStringLiteral("channels=4 tempo=10,20,30,40,50,60,70\n"));
+        PseudoTerminal other;
+        QVERIFY(other.isValid());
+        const Run quietUpload = runCli({"ctcss", "--port", PortMark, "--tone", "67", "-q"}, &other);
+        QCOMPARE(quietUpload.exitCode, ExitCode::Done);
+        QCOMPARE(quietUpload.out, QString());
+        QCOMPARE(quietUpload.err, QString());
+        QCOMPARE(quietUpload.wire, Frames::bytes({0x49, 0x01}));
+
+        // -v: each frame on stderr with its time, stdout as without it.
+        const Run loud = runCli({"ctcss", "--port", PortMark, "--tone", "67", "-v"}, &other);
+        QCOMPARE(loud.exitCode, ExitCode::Done);
+        QVERIFY2(loud.out.startsWith(QStringLiteral("envoyé : 1 trame, 2 octets")),
+                 qPrintable(loud.out));
+        static const QRegularExpression frameLine(QStringLiteral(
+            "^kesta-cli : \\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}\\S* -> 49 01\n$"));
+        QVERIFY2(frameLine.match(loud.err).hasMatch(), qPrintable(loud.err));
+
+        const Run both = runCli({"ctcss", "--list", "-q", "-v"}, nullptr);
+        QCOMPARE(both.exitCode, ExitCode::Usage);
+
+        // The tone list and the WAV.
+        const Run list = runCli({"ctcss", "--list", "--json"}, nullptr);
+        const QJsonArray tones = QJsonDocument::fromJson(list.rawOut).array();
+        QCOMPARE(tones.size(), 64);
+        QCOMPARE(tones.at(9).toObject(),
+                 QJsonObject({{"position", 9}, {"tone", "88.5"}, {"hz", 88.5}}));
+        QCOMPARE(tones.at(0).toObject().value("hz").toDouble(), 1000.0);
+        const Run humanList = runCli({"ctcss", "--list"}, nullptr);
+        QVERIFY(humanList.out.contains(QStringLiteral("\n9\t88.5\n")));
+
+        const QString path = m_files.filePath(QStringLiteral("json.wav"));
+        const Run wav = runCli({"wav", "--message", "CQ", "-o", path, "--json"}, nullptr);
+        QCOMPARE(wav.exitCode, ExitCode::Done);
+        const QJsonObject written = QJsonDocument::fromJson(wav.rawOut).object();
+        QCOMPARE(written.value("file").toString(), path);
+        QCOMPARE(written.value("samples").toInteger() * 2 + WavFile::HeaderLength,
+                 QFileInfo(path).size());
+        QCOMPARE(written.value("wpm").toInt(), 20);
+    }
+
+    // `ports --json` in-process over a catalog of pseudo-terminals.
+    void portsJson()
+    {
+        PseudoTerminal pty;
+        QVERIFY(pty.isValid());
+        QString outText;
+        QString errText;
+        QTextStream out(&outText);
+        QTextStream err(&errText);
+        Context context{
+            PortCatalog({{9, pty.slavePath()}}), out, err, false, [] { return false; }, QString()};
+        QCOMPARE(Cli::run({"kesta-cli", "ports", "--json"}, context), ExitCode::Done);
+        const QJsonArray ports = QJsonDocument::fromJson(outText.toUtf8()).array();
+        QCOMPARE(ports.size(), 1);
+        QCOMPARE(ports.first().toObject().value("port").toString(), QStringLiteral("COM9"));
+        QCOMPARE(ports.first().toObject().value("number").toInt(), 9);
+        QCOMPARE(ports.first().toObject().value("device").toString(), pty.slavePath());
+        QCOMPARE(ports.first().toObject().value("permissionDenied").toBool(), false);
+    }
+
+    // `-` is stdin for send and stdout for wav -o.
+    void standardStreams()
+    {
+        PseudoTerminal pty;
+        QVERIFY(pty.isValid());
+        const Run fromStdin = runCli({"send", "--port", PortMark, "-"}, &pty, {}, {}, true,
+                                     R"({"kesta": "profile", "version": 1, "module": "KESTA23",
+                                         "settings": {"tone": "88.5"}})");
+        QCOMPARE(fromStdin.err, QString());
+        QCOMPARE(fromStdin.exitCode, ExitCode::Done);
+        QCOMPARE(fromStdin.wire, Frames::bytes({0x49, 0x09}));
+
+        const Run refused = runCli({"send", "--port", PortMark, "-"}, &pty, {}, {}, true, "CQ");
+        QCOMPARE(refused.exitCode, ExitCode::Usage);
+        QVERIFY2(refused.err.contains(QStringLiteral("« entrée standard »")),
+                 qPrintable(refused.err));
+        QCOMPARE(refused.wire, QByteArray());
+
+        const QString path = m_files.filePath(QStringLiteral("stdout.wav"));
+        const QStringList wav{"wav", "--message", "DE N0CALL", "--wpm", "30"};
+        QCOMPARE(runCli(wav + QStringList{"-o", path}, nullptr).exitCode, ExitCode::Done);
+        const Run toStdout = runCli(wav + QStringList{"-o", "-"}, nullptr);
+        QCOMPARE(toStdout.err, QString());
+        QCOMPARE(toStdout.exitCode, ExitCode::Done);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(toStdout.rawOut.size(), file.size());
+        QVERIFY(toStdout.rawOut == file.readAll());
+    }
+
+    // Output that cannot be written is a failure with its reason, never a
+    // success with the output lost: a pipe whose reader has gone, a full device.
+    void stdoutFailure_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("target"); // "pipe" or "full"
+        for (const char *target : {"pipe", "full"}) {
+            QTest::addRow("ctcss --list, %s", target)
+                << QStringList{"ctcss", "--list"} << QString::fromLatin1(target);
+            QTest::addRow("--help, %s", target)
+                << QStringList{"--help"} << QString::fromLatin1(target);
+            QTest::addRow("dry run, %s", target)
+                << QStringList{"ctcss", "--port", "COM9", "--tone", "67", "--dry-run", "--json"}
+                << QString::fromLatin1(target);
+            QTest::addRow("wav -o -, %s", target)
+                << QStringList{"wav", "--message", "CQ", "-o", "-"} << QString::fromLatin1(target);
+        }
+    }
+    void stdoutFailure()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, target);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        int fd = -1;
+        if (target == QLatin1String("pipe")) {
+            int ends[2];
+            QVERIFY(::pipe(ends) == 0);
+            ::close(ends[0]); // the reader is gone before the first byte
+            fd = ends[1];
+        } else {
+            // A device that takes no byte, made in our own folder (1, 7 is
+            // the kernel's "full" device).
+            const QByteArray full = QFile::encodeName(folder.filePath(QStringLiteral("full")));
+            if (::mknod(full.constData(), S_IFCHR | 0600, makedev(1, 7)) != 0)
+                QSKIP("No device can be made here (not root, or a nodev folder).");
+            fd = ::open(full.constData(), O_WRONLY);
+            QVERIFY(fd >= 0);
+        }
+        QProcess process;
+        process.setChildProcessModifier([fd] { ::dup2(fd, STDOUT_FILENO); });
+        process.start(QStringLiteral(KESTA_CLI_PATH), arguments);
+        QVERIFY(process.waitForFinished(RunTimeoutMs));
+        ::close(fd);
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit); // not killed by SIGPIPE
+        QCOMPARE(process.exitCode(), ExitCode::TransferFailed);
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        QVERIFY2(err.startsWith(QStringLiteral("kesta-cli : ")) &&
+                     err.contains(QStringLiteral("sortie standard")),
+                 qPrintable(err));
+    }
+
+    // Whether the process has a file open in `folder` (the WAV being written,
+    // which may have no name there yet).
+    static bool writesInto(const QProcess &process, const QString &folder)
+    {
+        const QString fds = QStringLiteral("/proc/%1/fd").arg(process.processId());
+        for (const QString &fd : QDir(fds).entryList(QDir::AllEntries | QDir::System)) {
+            char target[4096];
+            const ssize_t n = ::readlink(QFile::encodeName(fds + QLatin1Char('/') + fd).constData(),
+                                         target, sizeof target);
+            if (n > 0 &&
+                QFile::decodeName(QByteArray(target, n)).startsWith(folder + QLatin1Char('/')))
+                return true;
+        }
+        return false;
+    }
+
+    // Ctrl+C while a long WAV is written: exit 130 and no file left behind.
+    void wavInterrupted()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString path = folder.filePath(QStringLiteral("long.wav"));
+        bool sent = false;
+        // 192 characters at 5 WPM: about 17 minutes of sound, 100 MB.
+        const Run run =
+            runCli({"wav", "--message", QString(Keyer::MaxMessageLength, QLatin1Char('0')), "--wpm",
+                    "5", "-o", path},
+                   nullptr, [&](QProcess &process, const QByteArray &, qint64) {
+                       if (!sent && writesInto(process, folder.path())) {
+                           ::kill(pid_t(process.processId()), SIGINT);
+                           sent = true;
+                       }
+                   });
+        if (run.exitCode == ExitCode::Done)
+            QSKIP("The file was written before the signal could come.");
+        QVERIFY(sent);
+        QCOMPARE(run.status, QProcess::NormalExit);
+        QCOMPARE(run.exitCode, ExitCode::Interrupted);
+        QVERIFY2(run.err.contains(QStringLiteral("interrompu")), qPrintable(run.err));
+        QCOMPARE(
+            QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList());
+    }
+
+    // Tones as people type them; a tone that names no entry is refused with
+    // the nearest ones, not the whole table.
+    void toneSpellings_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("position"); // -1: refused
+        QTest::addColumn<QString>("nearest");
+        QTest::newRow("67") << "67" << 1 << QString();
+        QTest::newRow("67.0") << "67.0" << 1 << QString();
+        QTest::newRow("88,5") << "88,5" << 9 << QString();
+        QTest::newRow("1750") << "1750" << 52 << QString();
+        QTest::newRow("the table's text") << "1750 Eu Tone" << 52 << QString();
+        QTest::newRow("without its star") << "69.4" << 2 << QString();
+        QTest::newRow("with its star") << "69.4*" << 2 << QString();
+        QTest::newRow("1000 is 1Khz") << "1000" << 0 << QString();
+        QTest::newRow("255") << "255" << 51 << QString();
+        QTest::newRow("88") << "88" << -1 << "les plus proches : 88.5, 85.4, 91.5";
+        QTest::newRow("1751") << "1751" << -1 << "les plus proches : 1750 Eu Tone, 1800 Eu Tone";
+        QTest::newRow("88.55") << "88.55" << -1 << "les plus proches : 88.5";
+        QTest::newRow("a word") << "1khz tone" << -1 << "les plus proches : 1Khz";
+        QTest::newRow("empty") << "" << -1 << "tonalité inconnue";
+    }
+    void toneSpellings()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, position);
+        QFETCH(QString, nearest);
+        const CliValues::Checked<int> tone = CliValues::ctcssTone(QStringLiteral("tone"), typed);
+        if (position >= 0) {
+            QCOMPARE(tone.value, std::optional<int>(position));
+            return;
+        }
+        QVERIFY(!tone.value);
+        QVERIFY2(tone.error.contains(nearest), qPrintable(tone.error));
+        QVERIFY2(!tone.error.contains(QStringLiteral("2200 Packet")), qPrintable(tone.error));
+    }
+
+    // help COMMAND, COMMAND --help: that command's usage and options, with
+    // the bounds the fields hold; -V as --version.
+    void helpPerCommand_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QStringList>("present");
+        QTest::addColumn<QStringList>("absent");
+        const QString tone = QStringLiteral("tonalité du Morse, %1 Hz (%2)")
+                                 .arg(Limits::describe(Limits::ToneHz))
+                                 .arg(Limits::ToneHz.initial);
+        QTest::newRow("help repeater") << QStringList{"help", "repeater"}
+                                       << QStringList{"kesta-cli repeater --port P",
+                                                      tone,
+                                                      "--squelch S",
+                                                      "de 0,5 à 10 s",
+                                                      "--dry-run",
+                                                      "--json",
+                                                      "  130  interrompu"}
+                                       << QStringList{"--channels", "--on-demand", "idkeyer"};
+        QTest::newRow("repeater --help")
+            << QStringList{"repeater", "--help"} << QStringList{"kesta-cli repeater --port P", tone}
+            << QStringList{"--channels"};
+        QTest::newRow("sequencer write --help")
+            << QStringList{"sequencer", "write", "--help"}
+            << QStringList{"kesta-cli sequencer --port P write",
+                           QStringLiteral("nombre de voies, %1")
+                               .arg(Limits::describe(Limits::Channels)),
+                           QStringLiteral("chacun %1").arg(Limits::describe(Limits::Tempo))}
+            << QStringList{"identify", "--message"};
+        QTest::newRow("help sequencer: every action")
+            << QStringList{"help", "sequencer"}
+            << QStringList{"sequencer --port P identify", "sequencer --port P read",
+                           "sequencer --port P write"}
+            << QStringList{"--message"};
+        QTest::newRow("help ctcss: both forms")
+            << QStringList{"help", "ctcss"}
+            << QStringList{"kesta-cli ctcss --list", "kesta-cli ctcss --port P --tone T",
+                           "une des 64 tonalités"}
+            << QStringList{"tonalité du Morse"};
+    }
+    void helpPerCommand()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QStringList, present);
+        QFETCH(QStringList, absent);
+        const Run run = runCli(arguments, nullptr);
+        QCOMPARE(run.exitCode, ExitCode::Done);
+        QCOMPARE(run.err, QString());
+        for (const QString &text : present)
+            QVERIFY2(run.out.contains(text), qPrintable(text + QStringLiteral("\n") + run.out));
+        for (const QString &text : absent)
+            QVERIFY2(!run.out.contains(text), qPrintable(text + QStringLiteral("\n") + run.out));
+
+        QCOMPARE(runCli({"-V"}, nullptr).out, runCli({"--version"}, nullptr).out);
+        const Run unknown = runCli({"help", "flash"}, nullptr);
+        QCOMPARE(unknown.exitCode, ExitCode::Usage);
+        QVERIFY(unknown.err.contains(QStringLiteral("commande inconnue « flash »")));
+    }
+
+    // The bash completion: its syntax, and what Tab offers at a few places.
+    void completion_data()
+    {
+        QTest::addColumn<QStringList>("words"); // after the program, the last being completed
+        QTest::addColumn<QStringList>("offered");
+        QTest::newRow("a command") << QStringList{"seq"} << QStringList{"sequencer"};
+        QTest::newRow("the sequencer's actions") << QStringList{"sequencer", "--port", "COM9", ""}
+                                                 << QStringList{"identify", "read", "write"};
+        QTest::newRow("a command's options")
+            << QStringList{"repeater", "--s"} << QStringList{"--squelch"};
+        QTest::newRow("write's own options")
+            << QStringList{"sequencer", "write", "--c"} << QStringList{"--channels"};
+        QTest::newRow("CTCSS tones") << QStringList{"ctcss", "--tone", "88"} << QStringList{"88.5"};
+        QTest::newRow("a tone typed by its number")
+            << QStringList{"ctcss", "--port", "COM9", "--tone", "17"}
+            << QStringList{"171.3", "173.8", "1750", "177.3", "179.9"};
+        QTest::newRow("profiles for send")
+            << QStringList{"send", "--port", "COM9", m_files.filePath("club")}
+            << QStringList{m_files.filePath("club.kesta")};
+        QTest::newRow("help's commands") << QStringList{"help", "w"} << QStringList{"wav"};
+    }
+    void completion()
+    {
+        QFETCH(QStringList, words);
+        QFETCH(QStringList, offered);
+        profileFile("club.kesta", "{}");
+        profileFile("club.txt", "");
+        const QString script = QStringLiteral(KESTA_COMPLETION_PATH);
+        QProcess check;
+        check.start(QStringLiteral("bash"), {"-n", script});
+        QVERIFY(check.waitForFinished(RunTimeoutMs));
+        QCOMPARE(check.exitCode(), 0);
+
+        QStringList quoted{QStringLiteral("'%1'").arg(QStringLiteral(KESTA_CLI_PATH))};
+        for (const QString &word : words)
+            quoted << QStringLiteral("'%1'").arg(word);
+        QProcess bash;
+        bash.start(QStringLiteral("bash"),
+                   {"-c", QStringLiteral("source '%1' && COMP_WORDS=(%2) && COMP_CWORD=%3 && "
+                                         "_kesta_cli && printf '%s\\n' \"${COMPREPLY[@]}\"")
+                              .arg(script, quoted.join(QLatin1Char(' ')))
+                              .arg(words.size())});
+        QVERIFY(bash.waitForFinished(RunTimeoutMs));
+        QCOMPARE(QString::fromUtf8(bash.readAllStandardError()), QString());
+        QStringList got = QString::fromUtf8(bash.readAllStandardOutput())
+                              .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        got.sort();
+        QCOMPARE(got, offered);
     }
 };
 

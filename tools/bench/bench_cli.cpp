@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -39,6 +40,8 @@ constexpr int UploadRuns = 3;
 constexpr double ByteMs = 1000.0 * 10 / 2400; // 10 bit times per byte
 constexpr int PollMs = 1;
 constexpr double StartGoalMs = 30;
+constexpr double DryRunGoalMs = 20;
+constexpr double CompletionGoalMs = 50;
 constexpr double FloorGoal = 1.01;
 constexpr double CpuGoalPercent = 2;
 const char *const Program = KESTA_CLI_PATH;
@@ -127,19 +130,20 @@ Ended finish(const Child &child, const std::function<void()> &meanwhile = {})
     return ended;
 }
 
-void printStart(const QString &what, const QList<double> &walls)
+void printStart(const QString &what, const QList<double> &walls, double goalMs = StartGoalMs,
+                const QString &span = QStringLiteral("process start to exit"))
 {
     const double median = Bench::median(walls);
-    Bench::print(
-        QStringLiteral("%1, process start to exit: median %2 ms (min %3, max %4) over "
-                       "%5 runs; goal %6 ms: %7")
-            .arg(what)
-            .arg(median, 0, 'f', 1)
-            .arg(*std::min_element(walls.begin(), walls.end()), 0, 'f', 1)
-            .arg(*std::max_element(walls.begin(), walls.end()), 0, 'f', 1)
-            .arg(walls.size())
-            .arg(StartGoalMs, 0, 'f', 0)
-            .arg(median <= StartGoalMs ? QStringLiteral("met") : QStringLiteral("missed")));
+    Bench::print(QStringLiteral("%1, %8: median %2 ms (min %3, max %4) over "
+                                "%5 runs; goal %6 ms: %7")
+                     .arg(what)
+                     .arg(median, 0, 'f', 1)
+                     .arg(*std::min_element(walls.begin(), walls.end()), 0, 'f', 1)
+                     .arg(*std::max_element(walls.begin(), walls.end()), 0, 'f', 1)
+                     .arg(walls.size())
+                     .arg(goalMs, 0, 'f', 0)
+                     .arg(median <= goalMs ? QStringLiteral("met") : QStringLiteral("missed"))
+                     .arg(span));
 }
 
 void measureStart()
@@ -166,6 +170,63 @@ void measureStart()
         ports << ended.wallMs;
     }
     printStart(QStringLiteral("kesta-cli ports (over an empty /dev)"), ports);
+}
+
+// --dry-run opens nothing: its whole run is start-up, checks and printing.
+void measureDryRun()
+{
+    for (const auto &[what, arguments] :
+         {std::pair{QStringLiteral("kesta-cli ctcss --dry-run"),
+                    QStringList{"ctcss", "--port", "COM9", "--tone", "88.5", "--dry-run"}},
+          std::pair{QStringLiteral("kesta-cli repeater --dry-run --json"),
+                    QStringList{"repeater", "--port", "COM9", "--message", "CQ CQ DE F1ABC K",
+                                "--dry-run", "--json"}}}) {
+        QList<double> walls;
+        for (int i = 0; i < StartRuns; ++i) {
+            const Ended ended = finish(start(arguments));
+            if (ended.status != 0) {
+                Bench::print(QStringLiteral("%1: failed (status %2)").arg(what).arg(ended.status));
+                return;
+            }
+            walls << ended.wallMs;
+        }
+        printStart(what, walls, DryRunGoalMs);
+    }
+}
+
+// What the user waits for at `kesta-cli ctcss --tone <Tab>`: the completion
+// function, timed inside bash (the shell is already running at a prompt),
+// which runs `kesta-cli ctcss --list` for the tones.
+void measureCompletion()
+{
+    const QString script =
+        QStringLiteral("source '%1'; COMP_WORDS=('%2' ctcss --tone ''); COMP_CWORD=3; "
+                       "for i in $(seq %3); do s=$EPOCHREALTIME; _kesta_cli; e=$EPOCHREALTIME; "
+                       "echo \"${#COMPREPLY[@]} $s $e\"; done")
+            .arg(QLatin1String(KESTA_COMPLETION_PATH), QLatin1String(Program))
+            .arg(StartRuns);
+    QProcess bash;
+    bash.start(QStringLiteral("bash"), {QStringLiteral("-c"), script});
+    if (!bash.waitForFinished(-1) || bash.exitCode() != 0) {
+        Bench::print(QStringLiteral("completion: bash failed: %1")
+                         .arg(QString::fromUtf8(bash.readAllStandardError())));
+        return;
+    }
+    QList<double> times;
+    int offered = 0;
+    for (const QByteArray &line : bash.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> parts = line.split(' ');
+        if (parts.size() != 3)
+            continue;
+        offered = parts.at(0).toInt();
+        times << (parts.at(2).toDouble() - parts.at(1).toDouble()) * 1000.0;
+    }
+    if (times.isEmpty())
+        return;
+    printStart(QStringLiteral("bash completion of `kesta-cli ctcss --tone <Tab>` (%1 tones "
+                              "offered)")
+                   .arg(offered),
+               times, CompletionGoalMs, QStringLiteral("Tab to the list"));
 }
 
 // A live kesta-cli waiting for a silent sequencer: which Qt libraries it maps.
@@ -311,6 +372,8 @@ int main(int argc, char *argv[])
     QDir().mkpath(home.filePath(QStringLiteral("run")));
 
     measureStart();
+    measureDryRun();
+    measureCompletion();
     measureMappings();
 
     Bench::print(QStringLiteral("Uploads over a pseudo-terminal, which does not pace the bytes at "
