@@ -1,5 +1,7 @@
 #include "JournalWindow.h"
 
+#include "OutsideText.h"
+
 #include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -46,13 +48,16 @@ JournalWindow::JournalWindow(const Journal &journal, std::function<void()> showF
     QList<QTreeWidgetItem *> items;
     items.reserve(m_entries.size());
     for (const JournalEntry &entry : std::as_const(m_entries)) {
-        // Text from the file is shown as plain text: a tree item never reads markup.
+        // Text from the file is shown as plain text: a tree item never reads
+        // markup. Control and direction characters are shown escaped, and a
+        // long value cut, so that no entry can garble or push away the others.
         auto *item = new QTreeWidgetItem({dateText(entry.record), moduleName(entry.profile.module),
-                                          sourceText(entry.record), entry.summary()});
-        item->setToolTip(PortColumn, entry.record.kind == JournalRecord::Kind::Heard
-                                         ? entry.record.hearing.input
-                                         : entry.record.device);
-        item->setToolTip(SummaryColumn, entry.path);
+                                          OutsideText::shown(sourceText(entry.record)),
+                                          OutsideText::shown(entry.summary())});
+        item->setToolTip(PortColumn, OutsideText::shown(entry.record.kind == JournalRecord::Kind::Heard
+                                                            ? entry.record.hearing.input
+                                                            : entry.record.device));
+        item->setToolTip(SummaryColumn, OutsideText::shown(entry.path));
         items.append(item);
     }
     m_list->addTopLevelItems(items);

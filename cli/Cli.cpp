@@ -7,6 +7,7 @@
 #include "KeyerEncoding.h"
 #include "Limits.h"
 #include "Listening.h"
+#include "OutsideText.h"
 #include "Output.h"
 #include "PortCatalog.h"
 #include "SequencerProtocol.h"
@@ -223,15 +224,16 @@ QString parseError(const QCommandLineParser &parser)
 {
     const QStringList unknown = parser.unknownOptionNames();
     if (!unknown.isEmpty())
-        return QStringLiteral("option inconnue %1 (kesta-cli --help)").arg(dashed(unknown.first()));
+        return QStringLiteral("option inconnue %1 (kesta-cli --help)")
+            .arg(OutsideText::shown(dashed(unknown.first())));
     const QString text = parser.errorText();
     static const QRegularExpression quoted(QStringLiteral("'([^']*)'"));
     const QString option = quoted.match(text).captured(1);
     if (text.startsWith(QLatin1String("Missing value")))
-        return QStringLiteral("valeur manquante après %1").arg(option);
+        return QStringLiteral("valeur manquante après %1").arg(OutsideText::shown(option));
     if (text.startsWith(QLatin1String("Unexpected value")))
-        return QStringLiteral("l'option %1 ne prend pas de valeur").arg(option);
-    return text;
+        return QStringLiteral("l'option %1 ne prend pas de valeur").arg(OutsideText::shown(option));
+    return OutsideText::shown(text);
 }
 
 QString commandNames()
@@ -284,7 +286,7 @@ const Command *findCommand(const QStringList &positional, const QCommandLinePars
     const QString &first = positional.first();
     if (named.isEmpty()) {
         context.error(QStringLiteral("commande inconnue « %1 » ; commandes : %2 (kesta-cli --help)")
-                          .arg(first, commandNames()));
+                          .arg(OutsideText::shown(first), commandNames()));
         return nullptr;
     }
     QStringList actions;
@@ -293,7 +295,7 @@ const Command *findCommand(const QStringList &positional, const QCommandLinePars
     // The usage up to the action: "kesta-cli sequencer --port P".
     const QString &usage = named.first()->usage;
     context.error(QStringLiteral("%1 : action attendue : %2 ; utilisation : %3 %4")
-                      .arg(first, actions.join(QStringLiteral(", ")),
+                      .arg(OutsideText::shown(first), actions.join(QStringLiteral(", ")),
                            usage.left(usage.indexOf(QLatin1Char(' ') + actions.first())),
                            actions.join(QLatin1Char('|'))));
     return nullptr;
@@ -312,7 +314,7 @@ bool fits(const Command &command, const QCommandLineParser &parser, const QStrin
         const QString name = longName(given);
         if (!command.options.contains(name) && !CommonOptions.contains(name))
             return refuse(QStringLiteral("l'option %1 ne s'applique pas à « kesta-cli %2 »")
-                              .arg(dashed(given), command.words.join(QLatin1Char(' '))));
+                              .arg(OutsideText::shown(dashed(given)), command.words.join(QLatin1Char(' '))));
         if (seen.contains(name))
             return refuse(
                 QStringLiteral("l'option %1 est donnée plus d'une fois").arg(dashed(name)));
@@ -326,7 +328,8 @@ bool fits(const Command &command, const QCommandLineParser &parser, const QStrin
     }
     const int expected = command.argumentName.isEmpty() ? 0 : 1;
     if (rest.size() > expected)
-        return refuse(QStringLiteral("argument inattendu « %1 »").arg(rest.at(expected)));
+        return refuse(
+            QStringLiteral("argument inattendu « %1 »").arg(OutsideText::shown(rest.at(expected))));
     if (rest.size() < expected)
         return refuse(QStringLiteral("%1 manquant").arg(command.argumentName));
     return true;

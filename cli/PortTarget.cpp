@@ -2,6 +2,7 @@
 
 #include "Commands.h"
 #include "Context.h"
+#include "OutsideText.h"
 #include "PortCatalog.h"
 #include "SerialLink.h"
 
@@ -12,11 +13,11 @@
 QString PortTarget::describe() const
 {
     if (number > 0)
-        return QStringLiteral("COM%1 (%2)").arg(number).arg(devicePath);
+        return QStringLiteral("COM%1 (%2)").arg(number).arg(OutsideText::shown(devicePath));
     const QString canonical = QFileInfo(devicePath).canonicalFilePath();
     if (canonical.isEmpty() || canonical == given)
-        return given;
-    return QStringLiteral("%1 (%2)").arg(given, canonical);
+        return OutsideText::shown(given);
+    return QStringLiteral("%1 (%2)").arg(OutsideText::shown(given), OutsideText::shown(canonical));
 }
 
 int PortTarget::comNumber(const PortCatalog &catalog) const
@@ -35,7 +36,8 @@ CliValues::Checked<PortTarget> PortTarget::parse(const QString &option, const QS
                                 .arg(PortCatalog::LastPort)
                                 .arg(PortCatalog::SimulatorPort);
     const auto refused = [&](const QString &why) {
-        return Result::refused(QStringLiteral("--%1 « %2 » : %3").arg(option, text, why));
+        return Result::refused(
+            QStringLiteral("--%1 « %2 » : %3").arg(option, OutsideText::shown(text), why));
     };
 
     static const QRegularExpression com(QStringLiteral("^COM([0-9]*)$"),

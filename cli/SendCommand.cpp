@@ -3,6 +3,7 @@
 #include "Context.h"
 #include "DryRun.h"
 #include "ExitCode.h"
+#include "OutsideText.h"
 #include "PortTarget.h"
 #include "Profile.h"
 #include "Sending.h"
@@ -56,8 +57,8 @@ int Commands::send(Context &context, const Invocation &invocation)
     }
     const Profile &profile = *read.profile;
     if (profile.module != Module::Kesta15 && profile.uploadPlan().isEmpty()) {
-        context.error(
-            QStringLiteral("profil « %1 » : le message est vide ; rien n'a été envoyé").arg(path));
+        context.error(QStringLiteral("profil « %1 » : le message est vide ; rien n'a été envoyé")
+                          .arg(OutsideText::shown(path)));
         return ExitCode::Usage;
     }
     const std::optional<PortTarget> port = PortTarget::fromOption(context, invocation);

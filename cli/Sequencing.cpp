@@ -4,6 +4,7 @@
 #include "ExitCode.h"
 #include "Journaling.h"
 #include "Limits.h"
+#include "OutsideText.h"
 #include "Output.h"
 #include "PortTarget.h"
 #include "ReplyReceiver.h"
@@ -163,6 +164,12 @@ private:
                                 .arg(m_failure.isEmpty() ? m_link.ErrorString() : m_failure));
             return ExitCode::TransferFailed;
         }
+        const QByteArray cut = m_session.takeIncompleteReply();
+        if (!cut.isEmpty()) {
+            m_context.error(QStringLiteral("le module a répondu de façon incomplète : %1")
+                                .arg(QString::fromLatin1(cut.toHex(' ').toUpper())));
+            return ExitCode::TransferFailed;
+        }
         if (m_session.receiver()->state().timedOut()) {
             m_context.error(QStringLiteral("le module n'a pas répondu dans les %1 ms")
                                 .arg(ReplyReceiver::TimeOutMs));
@@ -187,18 +194,8 @@ private:
 
 QString escaped(const QString &text)
 {
-    QString shown;
-    shown.reserve(text.size());
-    for (const QChar c : text) {
-        if (c == QLatin1Char('\\'))
-            shown += QStringLiteral("\\\\");
-        else if (c.category() == QChar::Other_Control)
-            shown += QStringLiteral("\\x") +
-                     QString::number(c.unicode(), 16).toUpper().rightJustified(2, QLatin1Char('0'));
-        else
-            shown += c;
-    }
-    return shown;
+    return OutsideText::shown(text, Sequencer::IdentifyReplyLength * 4,
+                              OutsideText::Backslash::Doubled);
 }
 
 int run(Context &context, const PortTarget &port, Action action,

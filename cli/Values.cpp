@@ -2,6 +2,7 @@
 
 #include "CtcssFrame.h"
 #include "KeyerEncoding.h"
+#include "OutsideText.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -20,7 +21,7 @@ constexpr int NearestToneCount = 3;
 // "--tone « 3100 » : <why>".
 QString refusal(const QString &option, const QString &text, const QString &why)
 {
-    return QStringLiteral("--%1 « %2 » : %3").arg(option, text, why);
+    return QStringLiteral("--%1 « %2 » : %3").arg(option, OutsideText::shown(text), why);
 }
 
 std::optional<int> digits(const QString &text)
@@ -168,9 +169,11 @@ Checked<std::array<int, Sequencer::TempoCount>> tempos(const QString &option, co
         const QString part = parts.at(i).trimmed();
         const std::optional<int> value = digits(part);
         if (!value || !Limits::Tempo.contains(*value))
-            return Result::refused(
-                refusal(option, text,
-                        QStringLiteral("Tempo %1 « %2 » refusé ; ").arg(i + 1).arg(part) + rule));
+            return Result::refused(refusal(option, text,
+                                           QStringLiteral("Tempo %1 « %2 » refusé ; ")
+                                                   .arg(i + 1)
+                                                   .arg(OutsideText::shown(part)) +
+                                               rule));
         values[size_t(i)] = *value;
     }
     return {values, {}};

@@ -4,6 +4,7 @@
 #include "ExitCode.h"
 #include "KeyerOptions.h"
 #include "MorseSynthesiser.h"
+#include "OutsideText.h"
 #include "Output.h"
 #include "WavFile.h"
 
@@ -73,7 +74,7 @@ int Commands::wav(Context &context, const Invocation &invocation)
     const double seconds = Morse::durationMs(keying.units(), wpm) / MsPerSecond;
     Output::result(context,
                    QStringLiteral("écrit : %1 (%2 s de Morse à %3 WPM, %4 Hz)")
-                       .arg(path, QLocale(QLocale::French).toString(seconds, 'f', 1))
+                       .arg(OutsideText::shown(path), QLocale(QLocale::French).toString(seconds, 'f', 1))
                        .arg(wpm)
                        .arg(profile->timing.toneHz),
                    QJsonObject{

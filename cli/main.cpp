@@ -5,27 +5,13 @@
 #include "Context.h"
 #include "ExitCode.h"
 #include "Journal.h"
+#include "StopSignals.h"
 
 #include <QCoreApplication>
-#include <QSocketNotifier>
 
 #include <csignal>
 #include <cstdio>
-#include <fcntl.h>
 #include <unistd.h>
-
-namespace {
-
-int g_signalPipe[2] = {-1, -1};
-
-void onSignal(int)
-{
-    // The one thing a signal handler may safely do: wake the event loop.
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &byte, 1);
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -37,24 +23,11 @@ int main(int argc, char *argv[])
     // Ctrl+C and SIGTERM stop an upload between two frames: the pauses and
     // waits end at once (the application is quitting), the frames already
     // written are drained and the port closed.
-    bool interrupted = false;
-    QSocketNotifier *stop = nullptr;
-    if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
-        stop = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &app);
-        QObject::connect(stop, &QSocketNotifier::activated, &app, [&interrupted] {
-            char byte;
-            while (::read(g_signalPipe[0], &byte, 1) > 0) {
-            }
-            interrupted = true;
-            QCoreApplication::exit(ExitCode::Interrupted);
-        });
-        struct sigaction action = {};
-        action.sa_handler = onSignal;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
-        for (const int sig : {SIGINT, SIGTERM})
-            ::sigaction(sig, &action, nullptr);
-    }
+    // A write blocked on a pipe nobody reads ends too (the handlers do not
+    // restart it).
+    StopSignals stop;
+    QObject::connect(&stop, &StopSignals::stopped, &app,
+                     [] { QCoreApplication::exit(ExitCode::Interrupted); });
 
     // A reader that went away (`kesta-cli ports | head -1`) must not kill the
     // program silently: the write fails instead, and the run ends with a
@@ -67,7 +40,8 @@ int main(int argc, char *argv[])
                     out,
                     err,
                     ::isatty(STDERR_FILENO) == 1,
-                    [&interrupted] { return interrupted; },
+                    [] { return StopSignals::received(); },
                     Journal::standardFolder()};
-    return Cli::run(QCoreApplication::arguments(), context);
+    const int status = Cli::run(QCoreApplication::arguments(), context);
+    return status != ExitCode::Done && StopSignals::received() ? ExitCode::Interrupted : status;
 }

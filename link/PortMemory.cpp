@@ -1,5 +1,6 @@
 #include "PortMemory.h"
 
+#include "FileAccess.h"
 #include "PortCatalog.h"
 
 #include <QSettings>
@@ -17,8 +18,17 @@ QString PortMemory::standardFile()
            QStringLiteral("/kesta/kesta.conf");
 }
 
+bool PortMemory::usable() const
+{
+    // QSettings would open a named pipe and wait on it for good, and replace
+    // whatever the path holds with a new file.
+    return FileAccess::notRegularReason(m_file).isEmpty();
+}
+
 int PortMemory::port(const QString &module) const
 {
+    if (!usable())
+        return 0;
     const QSettings settings(m_file, QSettings::IniFormat);
     bool ok = false;
     const int number = settings.value(PortsGroup + module).toInt(&ok);
@@ -30,6 +40,8 @@ int PortMemory::port(const QString &module) const
 bool PortMemory::remember(const QString &module, int port)
 {
     if (port < PortCatalog::FirstPort || port > PortCatalog::LastPort)
+        return false;
+    if (!usable())
         return false;
     QSettings settings(m_file, QSettings::IniFormat);
     if (settings.value(PortsGroup + module).toInt() == port)

@@ -10,6 +10,8 @@
 //
 // A port "worked" when an upload was confirmed on it or the module answered
 // on it. Nothing is opened from here: the port chooser only preselects it.
+// A settings file that is not a regular file is left alone: no port is
+// remembered, and nothing else depends on it.
 class PortMemory
 {
 public:
@@ -25,5 +27,9 @@ public:
     bool remember(const QString &module, int port);
 
 private:
+    // Whether the settings file is a regular file, or none yet: anything else
+    // (a named pipe, a device, a folder) is neither read nor written.
+    bool usable() const;
+
     QString m_file;
 };

@@ -14,6 +14,12 @@ ReplyReceiver::ReplyReceiver(SerialLink &link, QObject *parent) : QObject(parent
     m_timTimeOut.setTimerType(Qt::PreciseTimer);
     m_timTimeOut.setInterval(TimeOutMs);
     connect(&m_timTimeOut, &QTimer::timeout, this, &ReplyReceiver::timTimeOutTimer);
+    m_settle.setSingleShot(true);
+    m_settle.setInterval(SettleMs);
+    connect(&m_settle, &QTimer::timeout, this, [this] {
+        if (m_state.Settle())
+            completed();
+    });
     connect(&m_link, &SerialLink::bytesAvailable, this, &ReplyReceiver::aComTriggerAvail);
 }
 
@@ -24,16 +30,17 @@ ReplyReceiver::~ReplyReceiver()
     wakeWaits();
 }
 
-quint32 ReplyReceiver::BeginRequest(int expected, Earlier earlier)
+quint32 ReplyReceiver::BeginRequest(int expected, Earlier earlier, ReplyState::Shape shape)
 {
     // The request being taken over no longer owns the timer; this one starts
     // it once its frame is written.
     m_timTimeOut.stop();
+    m_settle.stop();
     if (earlier == Earlier::Drop) {
         m_link.DiscardInput();
         m_state.DropCollected();
     }
-    return m_state.BeginRequest(expected);
+    return m_state.BeginRequest(expected, shape);
 }
 
 void ReplyReceiver::StartTimer()
@@ -62,6 +69,7 @@ bool ReplyReceiver::WaitReply(quint32 request)
 void ReplyReceiver::Reset()
 {
     m_timTimeOut.stop();
+    m_settle.stop();
     m_state.Reset();
     wakeWaits();
 }
@@ -76,8 +84,20 @@ void ReplyReceiver::aComTriggerAvail(qsizetype count)
             break;
         chunk.append(char(*byte));
     }
-    if (!m_state.Receive(chunk))
+    if (m_state.Receive(chunk)) {
+        completed();
         return;
+    }
+    // Bytes of the exact shape count once the line stays quiet; a byte
+    // that came meanwhile has dropped them.
+    if (m_state.candidate())
+        m_settle.start();
+    else
+        m_settle.stop();
+}
+
+void ReplyReceiver::completed()
+{
     m_timTimeOut.stop();
     wakeWaits();
     emit replyCompleted();
@@ -86,8 +106,12 @@ void ReplyReceiver::aComTriggerAvail(qsizetype count)
 void ReplyReceiver::timTimeOutTimer()
 {
     m_timTimeOut.stop();
-    m_state.TimeOut();
+    m_settle.stop();
+    const bool candidate = m_state.candidate();
+    m_state.TimeOut(); // a candidate that came in time is the reply
     wakeWaits();
+    if (candidate && m_state.replyReady())
+        emit replyCompleted();
 }
 
 void ReplyReceiver::wakeWaits()

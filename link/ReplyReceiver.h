@@ -28,6 +28,10 @@ class ReplyReceiver : public QObject
     Q_OBJECT
 public:
     static constexpr int TimeOutMs = 3000;
+    // How long the line must stay quiet after an answer of the exact shape
+    // for it to count (ReplyState::Shape::Exact): a dozen bytes at 2400
+    // baud, and more than a USB adapter's 16 ms delivery delay.
+    static constexpr int SettleMs = 50;
 
     // What becomes of the bytes that came before a request begins.
     enum class Earlier {
@@ -42,7 +46,8 @@ public:
     // the state over from any request still waiting. Returns its number. With
     // Earlier::Drop, every byte received so far, collected or still unread on
     // the link, is discarded first.
-    quint32 BeginRequest(int expected, Earlier earlier = Earlier::Keep);
+    quint32 BeginRequest(int expected, Earlier earlier = Earlier::Keep,
+                         ReplyState::Shape shape = ReplyState::Shape::Open);
     // Starts (or restarts) timTimeOut for the current request.
     void StartTimer();
     // Waits until the reply of `request` is complete (true), or until it timed
@@ -51,6 +56,8 @@ public:
     bool WaitReply(quint32 request);
     // The collected reply, leaving the buffer empty.
     QByteArray TakeBuffer() { return m_state.TakeBuffer(); }
+    // What came of an answer cut short, once (see ReplyState::incomplete()).
+    QByteArray TakeIncomplete() { return m_state.TakeIncomplete(); }
     // Connecting, disconnecting or losing the link: every request is
     // abandoned, the timer stopped and the collected bytes dropped.
     void Reset();
@@ -69,10 +76,12 @@ signals:
 
 private:
     void wakeWaits();
+    void completed();
 
     SerialLink &m_link;
     ReplyState m_state;
     QTimer m_timTimeOut;
+    QTimer m_settle;
     // The event loops of the waits in progress, innermost last.
     QList<QEventLoop *> m_waits;
 };

@@ -23,6 +23,8 @@ bool SequencerSession::Connect()
         return false;
     }
     m_receiver->Reset();
+    // Whatever waited on the line was sent before this connection: no answer.
+    m_link.DiscardInput();
     return true;
 }
 
@@ -68,7 +70,9 @@ std::optional<QByteArray> SequencerSession::awaitReply(quint32 request, const QB
 
 std::optional<QString> SequencerSession::Identify()
 {
-    const quint32 request = m_receiver->BeginRequest(Sequencer::IdentifyReplyLength);
+    // Bytes that came before the request are never its answer.
+    const quint32 request =
+        m_receiver->BeginRequest(Sequencer::IdentifyReplyLength, ReplyReceiver::Earlier::Drop);
     std::optional<QByteArray> reply = awaitReply(request, Sequencer::IdentifyRequest());
     if (!reply)
         return std::nullopt;
@@ -78,7 +82,11 @@ std::optional<QString> SequencerSession::Identify()
 
 std::optional<Sequencer::Settings> SequencerSession::Read()
 {
-    const quint32 request = m_receiver->BeginRequest(Sequencer::SettingsReplyLength);
+    // Only an answer of the settings' exact shape, after the request: a late
+    // answer to an earlier request (an identification) is never read as
+    // settings.
+    const quint32 request = m_receiver->BeginRequest(
+        Sequencer::SettingsReplyLength, ReplyReceiver::Earlier::Drop, ReplyState::Shape::Exact);
     const std::optional<QByteArray> reply = awaitReply(request, Sequencer::ReadRequest());
     if (!reply || reply->size() < Sequencer::SettingsReplyLength)
         return std::nullopt;
@@ -104,11 +112,17 @@ std::optional<QByteArray> SequencerSession::Write(const SettingsSource &settings
     // The echo is what comes after the settings frame; whatever came before
     // (a late answer to a request that gave up) is no part of it.
     const quint32 request =
-        m_receiver->BeginRequest(Sequencer::SettingsReplyLength, ReplyReceiver::Earlier::Drop);
+        m_receiver->BeginRequest(Sequencer::SettingsReplyLength, ReplyReceiver::Earlier::Drop,
+                                 ReplyState::Shape::Exact);
     return awaitReply(request, plan.last().frame(), {announce});
 }
 
 std::optional<QByteArray> SequencerSession::Write(const Sequencer::Settings &settings)
 {
     return Write([&settings] { return settings; });
+}
+
+QByteArray SequencerSession::takeIncompleteReply()
+{
+    return m_receiver->TakeIncomplete();
 }

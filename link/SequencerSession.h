@@ -29,6 +29,14 @@ class SerialLink;
 // - The write's echo is only what the module sent after the settings frame was
 //   written: a late answer to an earlier request that arrives during the pause
 //   after the announce is discarded, never taken for the echo.
+// - Bytes that were waiting when the link opened, or that came before a
+//   request was written, are never its answer.
+// - A settings answer (read, write's echo) is the start byte and exactly
+//   SettingsReplyLength bytes, none 0xFF, with nothing right after them:
+//   anything else (a late identification) is no answer, and the request
+//   waits on until its time-out.
+// - When a request timed out after part of an answer came, takeIncompleteReply()
+//   holds what came.
 // - The pause after the write's announce starts only once the announce has been
 //   handed to the system.
 class SequencerSession : public QObject
@@ -62,7 +70,7 @@ public:
     // short to hold them.
     std::optional<Sequencer::Settings> Read();
     // 0xFD 0xFB, the pause, then the settings frame: the bytes the module
-    // echoed after the start byte (possibly fewer than SettingsReplyLength).
+    // echoed after the start byte.
     std::optional<QByteArray> Write(const SettingsSource &settings);
     std::optional<QByteArray> Write(const Sequencer::Settings &settings);
 
@@ -74,6 +82,10 @@ public:
         QByteArray reply;
     };
     const Exchange &lastExchange() const { return m_last; }
+
+    // The bytes that came while the last request waited, when it timed out
+    // without a whole answer; empty otherwise, and once taken.
+    QByteArray takeIncompleteReply();
 
 signals:
     // A request's frame was handed to the link (the command line's -v shows it).

@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <grp.h>
+#include <pwd.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -170,15 +171,6 @@ bool isTerminalDevice(const struct stat &st)
 }
 
 // The group that owns a device, as the user has to join it.
-QString owningGroup(const QString &path)
-{
-    struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return {};
-    if (const group *g = ::getgrgid(st.st_gid))
-        return QString::fromLocal8Bit(g->gr_name);
-    return QString::number(st.st_gid);
-}
 #endif
 
 } // namespace
@@ -356,11 +348,7 @@ QString SerialLink::describeOpenError(const QString &path, const QString &target
         // Qt gives the same error for a device we may not open and for a
         // device another program holds; only the first needs the user's help.
         if (::access(QFile::encodeName(target).constData(), R_OK | W_OK) != 0) {
-            const QString groupName = owningGroup(target);
-            sentence = tr("Votre compte n'a pas le droit d'ouvrir %1. Le port appartient au groupe "
-                          "« %2 » : ajoutez votre compte à ce groupe (par exemple « sudo usermod "
-                          "-aG %2 $USER »), puis fermez la session et reconnectez-vous.")
-                           .arg(path, groupName.isEmpty() ? QStringLiteral("dialout") : groupName);
+            sentence = permissionAdvice(path, target);
         }
 #endif
         break;
@@ -377,6 +365,36 @@ QString SerialLink::describeOpenError(const QString &path, const QString &target
         break;
     }
     return portText(explained(sentence, m_port.errorString()));
+}
+
+QString SerialLink::permissionAdvice(const QString &path, const QString &target)
+{
+#ifdef Q_OS_UNIX
+    struct stat st;
+    if (::stat(QFile::encodeName(target).constData(), &st) == 0) {
+        const auto name = [](const char *found, uint id) {
+            return found ? QString::fromLocal8Bit(found) : QString::number(id);
+        };
+        const passwd *user = ::getpwuid(st.st_uid);
+        const group *grp = ::getgrgid(st.st_gid);
+        const QString owner = name(user ? user->pw_name : nullptr, st.st_uid);
+        const QString groupName = name(grp ? grp->gr_name : nullptr, st.st_gid);
+        // Joining a group only helps when that group may read and write the
+        // device; root's group is never one to join.
+        if ((st.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP) && st.st_gid != 0) {
+            return tr("Votre compte n'a pas le droit d'ouvrir %1. Le port appartient au groupe "
+                      "« %2 » : ajoutez votre compte à ce groupe (par exemple « sudo usermod "
+                      "-aG %2 $USER »), puis fermez la session et reconnectez-vous.")
+                .arg(path, groupName);
+        }
+        return tr("Votre compte n'a pas le droit d'ouvrir %1. %2 appartient à %3:%4, mode %5 : "
+                  "aucun groupe ne donne à la fois la lecture et l'écriture ; demandez à "
+                  "l'administrateur de la machine de vous en donner l'accès.")
+            .arg(path, target, owner, groupName,
+                 QStringLiteral("%1").arg(st.st_mode & 07777, 4, 8, QLatin1Char('0')));
+    }
+#endif
+    return tr("Votre compte n'a pas le droit d'ouvrir %1.").arg(path);
 }
 
 QString SerialLink::explained(const QString &sentence, const QString &systemText)

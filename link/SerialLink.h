@@ -91,6 +91,10 @@ public:
     void Flush();
     // Discards every received byte not yet read, in the link and in the
     // system's queue.
+    // What to tell a user who may not open `target` (reached as `path`): the
+    // group to join when that group may read and write the device and is not
+    // root's, otherwise who owns it and its mode.
+    static QString permissionAdvice(const QString &path, const QString &target);
     void DiscardInput();
     // The oldest received byte, or nothing when no byte is waiting.
     std::optional<quint8> ReadByte();

@@ -152,27 +152,47 @@ void Kesta15Page::onLinkFailed(const QString &reason)
 void Kesta15Page::kesta15_btnIdentifierClick()
 {
     // Returns nothing when the page went away during the wait, too.
+    QPointer<Kesta15Page> self(this);
     if (const std::optional<QString> text = m_session->Identify()) {
         showModuleText(*text);
         portWorked();
+    } else if (self) {
+        reportIncompleteAnswer();
     }
 }
 
 void Kesta15Page::kesta15_btnLectureClick()
 {
+    QPointer<Kesta15Page> self(this);
     if (const std::optional<Sequencer::Settings> settings = m_session->Read()) {
         applySettings(*settings);
         keepSettingsExchange(JournalRecord::Kind::Read);
+    } else if (self) {
+        reportIncompleteAnswer();
     }
+}
+
+void Kesta15Page::reportIncompleteAnswer()
+{
+    // No answer at all says nothing, as ever; part of one is worth a word.
+    const QByteArray bytes = m_session->takeIncompleteReply();
+    if (bytes.isEmpty())
+        return;
+    Messages::warning(this, tr("Le module a répondu de façon incomplète : %1")
+                                .arg(QString::fromLatin1(bytes.toHex(' ').toUpper())));
 }
 
 void Kesta15Page::kesta15_btnEnvoyerClick()
 {
     // The fields as they are once the pause is over: the user may have
     // changed them meanwhile.
+    QPointer<Kesta15Page> self(this);
     const std::optional<QByteArray> echo = m_session->Write([this] { return fieldSettings(); });
-    if (!echo)
+    if (!echo) {
+        if (self)
+            reportIncompleteAnswer();
         return; // no answer: the fields keep what the user entered
+    }
 
     // The module answers with what it stored; a short answer leaves the
     // fields at their lowest values.

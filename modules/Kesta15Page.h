@@ -47,6 +47,8 @@ private:
     Sequencer::Settings fieldSettings() const;
     // The last request got its settings reply: keeps the exchange with what
     // the fields now show.
+    // Tells the user when the last request timed out with part of an answer.
+    void reportIncompleteAnswer();
     void keepSettingsExchange(JournalRecord::Kind kind);
     void showModuleText(const QString &text);
 

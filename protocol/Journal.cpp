@@ -1,5 +1,8 @@
 #include "Journal.h"
 
+#include "FileAccess.h"
+#include "OutsideText.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -7,7 +10,6 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -130,7 +132,8 @@ bool Journal::add(const Profile &profile, const JournalRecord &record, QString *
 {
     const auto failed = [&](const QString &reason) {
         if (error)
-            *error = Text::tr("Le journal n'a pas pu être tenu dans %1 : %2").arg(m_folder, reason);
+            *error = Text::tr("Le journal n'a pas pu être tenu dans %1 : %2")
+                         .arg(OutsideText::shown(m_folder), reason);
         return false;
     };
     if (!QDir().mkpath(m_folder))
@@ -183,13 +186,12 @@ bool Journal::add(const Profile &profile, const JournalRecord &record, QString *
             return failed(claim.errorString());
         }
         claim.close();
-        QSaveFile file(target);
-        if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit()) {
+        const QString reason = FileAccess::writeFile(target, bytes);
+        if (reason.isEmpty()) {
             if (path)
                 *path = target;
             return true;
         }
-        const QString reason = file.errorString();
         QFile::remove(target);
         return failed(reason);
     }

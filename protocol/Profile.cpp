@@ -1,5 +1,8 @@
 #include "Profile.h"
 
+#include "FileAccess.h"
+#include "OutsideText.h"
+
 #include "CtcssFrame.h"
 
 #include <QCoreApplication>
@@ -9,7 +12,6 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <cmath>
 
@@ -48,7 +50,7 @@ const Module AllModules[] = {Module::Kesta15, Module::Kesta23, Module::Kesta26, 
 
 QString quotedText(const QString &text)
 {
-    return QStringLiteral("« %1 »").arg(text);
+    return QStringLiteral("« %1 »").arg(OutsideText::shown(text));
 }
 
 // What a value of the wrong type was, for "pas du texte".
@@ -565,23 +567,16 @@ Read parse(const QByteArray &bytes, const QString &fileName)
 Read load(const QString &path)
 {
     const QString fileName = QFileInfo(path).fileName();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // A pipe, a device or a huge file is refused before anything is read.
+    const FileAccess::Read file = FileAccess::readFile(path, MaxBytes, tooLarge);
+    if (file.refused)
+        return refused(fileName, file.error);
+    if (!file.ok()) {
         Read read;
-        read.error =
-            Text::tr("Impossible de lire %1 : %2").arg(quotedText(fileName), file.errorString());
+        read.error = Text::tr("Impossible de lire %1 : %2").arg(quotedText(fileName), file.error);
         return read;
     }
-    // A device or a huge file is refused before anything is read into memory.
-    const qint64 size = file.size();
-    if (size > MaxBytes)
-        return refused(fileName, tooLarge(size));
-    // One byte more than the file says, to see one that grew; a device
-    // without a size is read up to one byte over the limit.
-    const QByteArray bytes = file.read(size > 0 ? size + 1 : MaxBytes + 1);
-    if (bytes.size() > MaxBytes)
-        return refused(fileName, tooLarge(bytes.size()));
-    return parse(bytes, fileName);
+    return parse(file.bytes, fileName);
 }
 
 JsonText::Value document(const Profile &profile)
@@ -627,13 +622,12 @@ QByteArray encode(const Profile &profile)
 
 bool save(const Profile &profile, const QString &path, QString *error)
 {
-    QSaveFile file(path);
-    const QByteArray bytes = encode(profile);
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+    const QString reason = FileAccess::writeFile(path, encode(profile));
+    if (reason.isEmpty())
         return true;
     if (error) {
         *error = Text::tr("Impossible d'enregistrer %1 : %2")
-                     .arg(quotedText(QFileInfo(path).fileName()), file.errorString());
+                     .arg(quotedText(QFileInfo(path).fileName()), reason);
     }
     return false;
 }

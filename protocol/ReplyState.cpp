@@ -2,8 +2,12 @@
 
 #include <utility>
 
-quint32 ReplyState::BeginRequest(int expected)
+quint32 ReplyState::BeginRequest(int expected, Shape shape)
 {
+    m_exact = shape == Shape::Exact;
+    m_candidate = false;
+    m_incomplete.clear();
+    m_received.clear();
     if (m_replyReady) {
         // The reply of the request this one takes over was never used.
         m_buffer.clear();
@@ -18,15 +22,60 @@ quint32 ReplyState::BeginRequest(int expected)
 
 void ReplyState::DropCollected()
 {
+    m_candidate = false;
     m_syncSeen = false;
     m_buffer.clear();
     m_replyReady = false;
+}
+
+bool ReplyState::receiveExact(const QByteArray &chunk)
+{
+    for (const char c : chunk) {
+        const auto byte = quint8(c);
+        if (m_candidate) {
+            // More came right after the last byte: not the answer.
+            m_candidate = false;
+            m_buffer.clear();
+            m_syncSeen = false;
+        }
+        if (!m_syncSeen) {
+            m_syncSeen = byte == StartByte;
+        } else if (byte == StartByte) {
+            m_buffer.clear(); // no setting is 0xFF: the answer starts again here
+        } else if (m_buffer.size() < m_expectedLength) {
+            m_buffer.append(char(byte));
+        } else {
+            m_buffer.clear(); // one byte too many: something else
+            m_syncSeen = false;
+        }
+    }
+    m_candidate = m_syncSeen && m_buffer.size() == m_expectedLength;
+    return false;
+}
+
+bool ReplyState::Settle()
+{
+    if (!m_candidate)
+        return false;
+    m_candidate = false;
+    m_syncSeen = false;
+    if (!m_pending || m_timedOut) {
+        m_buffer.clear();
+        return false;
+    }
+    m_pending = false;
+    m_replyReady = true;
+    return true;
 }
 
 bool ReplyState::Receive(const QByteArray &chunk)
 {
     if (m_replyReady)
         return false;
+    if (m_pending && !m_timedOut)
+        m_received.append(chunk.left(MaxBufferLength - m_received.size()));
+    if (m_exact)
+        return receiveExact(chunk);
 
     for (const char c : chunk) {
         const auto byte = quint8(c);
@@ -57,6 +106,9 @@ void ReplyState::TimeOut()
 {
     if (m_replyReady)
         return; // the reply came first
+    if (Settle())
+        return; // it came in time; the line had no time to stay quiet
+    m_incomplete = std::exchange(m_received, {});
     m_syncSeen = false;
     m_buffer.clear();
     m_timedOut = true;
@@ -65,6 +117,8 @@ void ReplyState::TimeOut()
 void ReplyState::Reset()
 {
     m_pending = false;
+    m_incomplete.clear();
+    m_received.clear();
     DropCollected();
     ++m_request;
 }

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QtGlobal>
 
+#include <utility>
+
 // Framing of the KESTA15 sequencer's replies, fed the bytes of each
 // bytes-available event of the link.
 //
@@ -30,6 +32,20 @@
 //   they cannot change it, and a request that begins before it was taken (the
 //   request that completed was taken over) drops it.
 //
+// A request may instead expect an answer of one exact shape (Shape::Exact,
+// the settings answers): the start byte and exactly `expected` bytes, none of
+// them 0xFF. A 0xFF among them starts the answer again from there; a byte
+// that comes right after the last one shows that the bytes were something
+// else (the late answer to an earlier request): they are dropped up to the
+// next start byte, and the request keeps waiting. So bytes of the right
+// count are only a candidate until the line has stayed quiet a moment:
+// Settle() then makes them the reply, and any byte received before that
+// drops them.
+//
+// When the request times out, the bytes that came while it waited are kept
+// (incomplete()): a module that answered only in part, or with something
+// that was not the answer, is told apart from one that did not answer.
+//
 // The buffer never holds more than MaxBufferLength bytes. The longest reply is
 // 50 bytes; a module that streams more can never have them used, and since
 // expectedLength never exceeds the bound, a full buffer is a complete one:
@@ -41,16 +57,26 @@ public:
     static constexpr quint8 EndByte = 0xFF;
     static constexpr qsizetype MaxBufferLength = 256;
 
+    enum class Shape {
+        Open, // complete at `expected` bytes, or earlier at an end byte
+        Exact // exactly `expected` bytes, none 0xFF, nothing right after
+    };
+
     // A new request expecting `expected` bytes after the start byte (clamped
     // to 0 .. MaxBufferLength). Returns the request's number.
-    quint32 BeginRequest(int expected);
+    quint32 BeginRequest(int expected, Shape shape = Shape::Open);
+
+    // An Exact request's candidate: the line stayed quiet after it, so it
+    // becomes the waiting request's reply. Returns whether it did.
+    bool Settle();
 
     // Forgets the bytes collected so far, and a completed reply nobody took:
     // the next reply starts at the next start byte.
     void DropCollected();
 
     // The bytes of one bytes-available event. Returns whether they completed
-    // the reply of the waiting request.
+    // the reply of the waiting request (never for Shape::Exact: see
+    // candidate() and Settle()).
     bool Receive(const QByteArray &chunk);
 
     // The reply timer expired: the waiting request has timed out and the bytes
@@ -77,13 +103,26 @@ public:
     quint32 currentRequest() const { return m_request; }
     // A completed reply waits in the buffer for the page to take it.
     bool replyReady() const { return m_replyReady; }
+    // Bytes of the right count wait for Settle() (Shape::Exact).
+    bool candidate() const { return m_candidate; }
+    // After a time-out: the bytes that came while the request waited (at most
+    // MaxBufferLength), as they came; empty when none did.
+    const QByteArray &incomplete() const { return m_incomplete; }
+    // The same, leaving it empty: it is told once.
+    QByteArray TakeIncomplete() { return std::exchange(m_incomplete, {}); }
 
 private:
+    bool receiveExact(const QByteArray &chunk);
+
     bool m_pending = false;
     bool m_syncSeen = false;
     QByteArray m_buffer;
     int m_expectedLength = 0;
     bool m_timedOut = false;
     bool m_replyReady = false;
+    bool m_exact = false;
+    bool m_candidate = false;
+    QByteArray m_incomplete;
+    QByteArray m_received; // every byte while the request waits
     quint32 m_request = 0;
 };

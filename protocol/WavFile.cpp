@@ -1,13 +1,15 @@
 #include "WavFile.h"
 
+#include "FileAccess.h"
 #include "MorseSynthesiser.h"
+#include "OutsideText.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <array>
+#include <functional>
 
 namespace WavFile {
 
@@ -45,7 +47,7 @@ struct Text
 QString failure(const QString &path, const QString &reason)
 {
     return Text::tr("Impossible d'enregistrer le fichier %1 : %2")
-        .arg(QDir::toNativeSeparators(path), reason);
+        .arg(OutsideText::shown(QDir::toNativeSeparators(path)), reason);
 }
 
 } // namespace
@@ -75,10 +77,12 @@ namespace {
 
 enum class Written { Whole, Failed, Stopped };
 
-// The header and the samples; a failed write leaves its error on `device`.
-Written writeSound(QIODevice &device, Morse::Synthesiser &sound, qint64 count, const Stop &stop)
+// The header and the samples, each part through `put` (false: failed).
+Written writeSound(const std::function<bool(const char *, qint64)> &put,
+                   Morse::Synthesiser &sound, qint64 count, const Stop &stop)
 {
-    if (device.write(header(count)) != HeaderLength)
+    const QByteArray head = header(count);
+    if (!put(head.constData(), head.size()))
         return Written::Failed;
     std::array<qint16, ChunkSamples> samples{};
     std::array<char, ChunkSamples * BytesPerSample> bytes{};
@@ -89,7 +93,7 @@ Written writeSound(QIODevice &device, Morse::Synthesiser &sound, qint64 count, c
         if ((n = sound.read(samples.data(), ChunkSamples)) <= 0)
             return Written::Whole;
         qToLittleEndian<qint16>(samples.data(), n, bytes.data());
-        if (device.write(bytes.data(), n * BytesPerSample) != n * BytesPerSample)
+        if (!put(bytes.data(), n * BytesPerSample))
             return Written::Failed;
     }
 }
@@ -108,14 +112,16 @@ QString write(const QString &path, Morse::Synthesiser &sound, const Stop &stop)
     if (count * BytesPerSample > MaxDataBytes)
         return failure(path, Text::tr("le son est trop long pour un fichier WAV"));
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // A pipe or a device (/dev/null) is written into; nothing but a file is
+    // ever replaced.
+    FileAccess::Writer file(path);
+    if (!file.open())
         return failure(path, file.errorString());
-    if (writeSound(file, sound, count, stop) == Written::Stopped) {
-        file.cancelWriting(); // the temporary file goes with `file`
-        return stopped(path);
-    }
-    // A failed write stays on the file; commit() reports it.
+    if (writeSound([&file](const char *data, qint64 size) { return file.write(data, size); },
+                   sound, count, stop) == Written::Stopped)
+        return stopped(path); // a file that was not committed is left as it was
+    if (!file.errorString().isEmpty())
+        return failure(path, file.errorString());
     if (!file.commit())
         return failure(path, file.errorString());
     return {};
@@ -126,7 +132,10 @@ QString write(QIODevice &device, const QString &name, Morse::Synthesiser &sound,
     const qint64 count = sound.sampleCount() - sound.position();
     if (count * BytesPerSample > MaxDataBytes)
         return failure(name, Text::tr("le son est trop long pour un fichier WAV"));
-    switch (writeSound(device, sound, count, stop)) {
+    const auto put = [&device](const char *data, qint64 size) {
+        return device.write(data, size) == size;
+    };
+    switch (writeSound(put, sound, count, stop)) {
     case Written::Whole:
         return {};
     case Written::Stopped:

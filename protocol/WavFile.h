@@ -23,6 +23,8 @@ QByteArray header(qint64 sampleCount);
 // Writes what `sound` has left to play (from its position to its end) to
 // `path`, in chunks, through a QSaveFile: the file appears whole or not at
 // all, and an existing file is replaced only once the new one is complete.
+// A named pipe or a character device is written into as a stream, a link
+// through to its target; anything else that is not a file is refused.
 // Returns an empty string when the file is written, otherwise a French
 // message naming the file and the reason.
 //

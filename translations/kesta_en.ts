@@ -93,6 +93,10 @@
 <context>
     <name>Kesta15Page</name>
     <message>
+        <source>Le module a répondu de façon incomplète : %1</source>
+        <translation>The module answered incompletely: %1</translation>
+    </message>
+    <message>
         <source>KESTA15 - Séquenceur programmables 8 voies</source>
         <translation>KESTA15 - 8-channel programmable sequencer</translation>
     </message>
@@ -541,6 +545,10 @@
 <context>
     <name>MessagePreview</name>
     <message>
+        <source>Durée du message : %1</source>
+        <translation>Message duration: %1</translation>
+    </message>
+    <message>
         <source>É&amp;couter</source>
         <translation>&amp;Play</translation>
     </message>
@@ -842,6 +850,14 @@
 </context>
 <context>
     <name>SerialLink</name>
+    <message>
+        <source>Votre compte n&apos;a pas le droit d&apos;ouvrir %1. %2 appartient à %3:%4, mode %5 : aucun groupe ne donne à la fois la lecture et l&apos;écriture ; demandez à l&apos;administrateur de la machine de vous en donner l&apos;accès.</source>
+        <translation>Your account may not open %1. %2 belongs to %3:%4, mode %5: no group has both read and write access; ask the machine&apos;s administrator to give you access.</translation>
+    </message>
+    <message>
+        <source>Votre compte n&apos;a pas le droit d&apos;ouvrir %1.</source>
+        <translation>Your account may not open %1.</translation>
+    </message>
     <message>
         <source>Aucun port n&apos;a été choisi.</source>
         <translation>No port was chosen.</translation>
@@ -1242,6 +1258,57 @@
     <message>
         <source>le fichier est trop grand (plus de %1 Mo)</source>
         <translation>the file is too large (more than %1 MB)</translation>
+    </message>
+</context>
+<context>
+    <name>FileAccess</name>
+    <message>
+        <source>le fichier fait %1 octets, au plus %2 sont permis</source>
+        <translation>the file is %1 bytes; at most %2 are allowed</translation>
+    </message>
+    <message>
+        <source>ce n&apos;est pas un fichier ordinaire (%1)</source>
+        <translation>it is not a regular file (%1)</translation>
+    </message>
+    <message>
+        <source>tube nommé</source>
+        <translation>named pipe</translation>
+    </message>
+    <message>
+        <source>périphérique caractère</source>
+        <translation>character device</translation>
+    </message>
+    <message>
+        <source>périphérique bloc</source>
+        <translation>block device</translation>
+    </message>
+    <message>
+        <source>dossier</source>
+        <translation>folder</translation>
+    </message>
+    <message>
+        <source>socket</source>
+        <translation>socket</translation>
+    </message>
+    <message>
+        <source>lien symbolique</source>
+        <translation>symbolic link</translation>
+    </message>
+    <message>
+        <source>fichier spécial</source>
+        <translation>special file</translation>
+    </message>
+    <message>
+        <source>aucun programme ne lit ce tube nommé</source>
+        <translation>no program is reading this named pipe</translation>
+    </message>
+    <message>
+        <source>le fichier a changé pendant son ouverture</source>
+        <translation>the file changed while it was being opened</translation>
+    </message>
+    <message>
+        <source>écriture interrompue</source>
+        <translation>writing interrupted</translation>
     </message>
 </context>
 </TS>

@@ -15,6 +15,7 @@
 #include <QAccessibleInterface>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHash>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -475,6 +476,44 @@ private slots:
             ++checked;
         }
         QVERIFY(checked > 0);
+    }
+
+    // A label whose text changes (the message's duration, counters, status
+    // texts) lets a screen reader hear that text, not only a fixed caption.
+    void changingLabelsSayTheirText_data()
+    {
+        QTest::addColumn<int>("entry");
+        QTest::newRow("KESTA26") << Kesta26Entry;
+        QTest::newRow("KESTA37") << Kesta37Entry;
+    }
+    void changingLabelsSayTheirText()
+    {
+        QFETCH(int, entry);
+        showEntry(entry);
+        const QList<QLabel *> labels = currentPage()->findChildren<QLabel *>();
+        QHash<QLabel *, QString> before;
+        for (QLabel *label : labels)
+            before.insert(label, label->text());
+        auto *edit = currentPage()->findChild<MessageEdit *>();
+        QVERIFY(edit);
+        QTest::keyClicks(edit, QStringLiteral("CQ DE F1ABC"));
+
+        int changed = 0;
+        for (QLabel *label : labels) {
+            if (label->text() == before.value(label) || label->text().isEmpty())
+                continue;
+            ++changed;
+            QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(label);
+            QVERIFY(iface);
+            const QString heard =
+                iface->text(QAccessible::Name) + QLatin1Char(' ') + iface->text(QAccessible::Value);
+            for (const QString &line : label->text().split(QLatin1Char('\n'))) {
+                QVERIFY2(heard.contains(line),
+                         qPrintable(QStringLiteral("%1 shows « %2 », a screen reader hears « %3 »")
+                                        .arg(label->objectName(), line, heard)));
+            }
+        }
+        QVERIFY(changed > 0);
     }
 
     // The fields named in words, not after their group or value, with their

@@ -29,6 +29,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -306,6 +307,21 @@ private slots:
             << QStringList{"flash"} << usage << "commande inconnue « flash »";
         QTest::newRow("unknown option")
             << id({"--speed", "20"}) << usage << "option inconnue --speed";
+        // Outside text in a message never reaches the terminal raw.
+        QTest::newRow("unknown command with an escape sequence and a line break")
+            << QStringList{"fl\x1b[2Jash\nx"} << usage << "commande inconnue « fl\\x1b[2Jash\\nx »";
+        QTest::newRow("a value with a line break")
+            << QStringList{"ctcss", "--port", PortMark, "--tone", "88\n.5"} << usage
+            << "--tone « 88\\n.5 »";
+        QTest::newRow("a profile named with an escape sequence")
+            << QStringList{"send", "--port", PortMark, "absent\x1b]0;x\x07.kesta"} << usage
+            << "« absent\\x1b]0;x\\x07.kesta »";
+        QTest::newRow("a profile holding an escape sequence")
+            << QStringList{"send", "--port", PortMark,
+                           profileFile("escape.kesta",
+                                       "{\"kesta\": \"profile\", \"version\": 1, "
+                                       "\"module\": \"\\u001b[2J\\nKESTA9\"}")}
+            << usage << "module « \\x1b[2J\\nKESTA9 » inconnu";
         QTest::newRow("another command's option")
             << id({"--squelch", "3"}) << usage
             << "l'option --squelch ne s'applique pas à « kesta-cli idkeyer »";
@@ -598,19 +614,32 @@ private slots:
             << silent << QStringList{"sequencer", "--port", PortMark, "read"} << ExitCode::NoAnswer
             << QStringLiteral("le module n'a pas répondu dans les 3000 ms")
             << QByteArrayList{hex("fdfd")} << none << QString();
+        // An answer cut short is told apart from silence, with what came.
         SequencerPlayer::Behaviour shortReply = plain;
         shortReply.settings = hex("04ff");
         QTest::newRow("read cut short by an end byte")
             << shortReply << QStringList{"sequencer", "--port", PortMark, "read"}
-            << ExitCode::TransferFailed << QStringLiteral("réponse incomplète du module")
+            << ExitCode::TransferFailed
+            << QStringLiteral("le module a répondu de façon incomplète : FF 04 FF")
             << QByteArrayList{hex("fdfd")} << none << QString();
         SequencerPlayer::Behaviour cut = plain;
         cut.cutTo = 5;
+        QTest::newRow("read cut short")
+            << cut << QStringList{"sequencer", "--port", PortMark, "read"}
+            << ExitCode::TransferFailed
+            << QStringLiteral("le module a répondu de façon incomplète : FF 04 0A 14 1E")
+            << QByteArrayList{hex("fdfd")} << none << QString();
         QTest::newRow("echo cut short")
             << cut << QStringList{"sequencer",  "--port", PortMark,  "write",
                                   "--channels", "2",      "--tempo", "0,0,0,0,0,0,0"}
-            << ExitCode::NoAnswer << QStringLiteral("le module n'a pas répondu dans les 3000 ms")
+            << ExitCode::TransferFailed
+            << QStringLiteral("le module a répondu de façon incomplète : FF 02 00 00 00")
             << QByteArrayList{hex("fdfb"), hex("500200000000000000")} << none << QString();
+        QTest::newRow("identification cut short")
+            << cut << QStringList{"sequencer", "--port", PortMark, "identify"}
+            << ExitCode::TransferFailed
+            << QStringLiteral("le module a répondu de façon incomplète : FF 4B 45 53 54")
+            << QByteArrayList{hex("fdfc")} << none << QString();
     }
     void sequencer()
     {
@@ -654,6 +683,27 @@ private slots:
                      reply.toHex(' ').constData());
             QCOMPARE(entry.profile.summary(), kept);
         }
+    }
+
+    // A module that answers late: its answer to the identification comes
+    // while the next run reads, and must never be taken for settings (it
+    // was printed as « channels=75 tempo=69,83,... » and journaled as a read).
+    void lateAnswerIsNotTheNextOne()
+    {
+        SequencerPlayer::Behaviour late;
+        late.lateMs = 3500;
+        PseudoTerminal pty;
+        QVERIFY(pty.isValid());
+        Simulator module(pty.masterFd());
+        module.addPlayer(std::make_unique<SequencerPlayer>(late));
+
+        const Run identify =
+            runCli({"sequencer", "--port", PortMark, "identify"}, &pty, {}, {}, false);
+        QCOMPARE(identify.exitCode, ExitCode::NoAnswer);
+        const Run read = runCli({"sequencer", "--port", PortMark, "read"}, &pty, {}, {}, false);
+        QVERIFY2(read.exitCode != ExitCode::Done, qPrintable(read.out + read.err));
+        QCOMPARE(read.out, QString());
+        QVERIFY(read.journal.isEmpty());
     }
 
     // The adapter pulled out during an upload, or during the pause after the
@@ -728,6 +778,83 @@ private slots:
         QCOMPARE(failed.out, QString());
         QVERIFY2(failed.err.contains(QStringLiteral("absent/cq.wav")), qPrintable(failed.err));
         QVERIFY(!QFileInfo::exists(nowhere));
+    }
+
+    // A pipe or a device given as the output is written into, never replaced
+    // by a file (as root, « -o /dev/null » replaced the machine's /dev/null);
+    // a pipe nobody reads and a folder are refused at once.
+    void wavIntoWhatIsNotAFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("discarding device") << "device" << ExitCode::Done << QString();
+        QTest::newRow("named pipe nobody reads")
+            << "fifo" << ExitCode::TransferFailed << "aucun programme ne lit ce tube nommé";
+        QTest::newRow("folder") << "folder" << ExitCode::TransferFailed
+                                << "n'est pas un fichier ordinaire (dossier)";
+    }
+    void wavIntoWhatIsNotAFile()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, exitCode);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("out.wav"));
+        const QByteArray native = QFile::encodeName(path);
+        mode_t type = S_IFDIR;
+        if (kind == QLatin1String("device")) {
+            type = S_IFCHR;
+            if (::mknod(native.constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+                QSKIP("this system does not let the test make a device");
+        } else if (kind == QLatin1String("fifo")) {
+            type = S_IFIFO;
+            QVERIFY(::mkfifo(native.constData(), 0600) == 0);
+        } else {
+            QVERIFY(QDir().mkdir(path));
+        }
+        const Run run = runCli({"wav", "--message", "CQ", "-o", path}, nullptr);
+        QCOMPARE(run.exitCode, exitCode);
+        QVERIFY2(run.err.contains(message), qPrintable(run.err));
+        struct stat st;
+        QVERIFY(::lstat(native.constData(), &st) == 0);
+        QCOMPARE(st.st_mode & S_IFMT, type);
+    }
+
+    // Ctrl+C ends a write blocked on a pipe whose reader does not read: the
+    // handlers do not restart the call.
+    void interruptedWhileWritingAPipe()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("slow.wav"));
+        const QByteArray native = QFile::encodeName(path);
+        QVERIFY(::mkfifo(native.constData(), 0600) == 0);
+        const int reader = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        QVERIFY(reader >= 0);
+        // Minutes of sound: far more than a pipe holds.
+        const QString longMessage = QStringList(38, QStringLiteral("0000")).join(QLatin1Char(' '));
+        bool sent = false;
+        qint64 lastSignalMs = 0;
+        const Run run = runCli({"wav", "--message", longMessage, "--wpm", "5", "-o", path}, nullptr,
+                               [&](QProcess &process, const QByteArray &, qint64 elapsedMs) {
+                                   // Once the pipe is full the writer blocks; a signal that
+                                   // comes just before it does is followed by another.
+                                   int queued = 0;
+                                   if (::ioctl(reader, FIONREAD, &queued) != 0 || queued < 4096)
+                                       return;
+                                   if (sent && elapsedMs - lastSignalMs < 300)
+                                       return;
+                                   ::kill(pid_t(process.processId()), SIGINT);
+                                   sent = true;
+                                   lastSignalMs = elapsedMs;
+                               });
+        ::close(reader);
+        QVERIFY(sent);
+        QCOMPARE(run.status, QProcess::NormalExit);
+        QCOMPARE(run.exitCode, ExitCode::Interrupted);
+        struct stat st;
+        QVERIFY(::lstat(native.constData(), &st) == 0);
+        QVERIFY(S_ISFIFO(st.st_mode));
     }
 
     // Progress goes to stderr only when it is a terminal.

@@ -49,6 +49,46 @@ private:
     }
 
 private slots:
+    // The advice for a port the user may not open names a group only when
+    // joining it would help: the group may read and write, and is not root's
+    // (a 0600 root:root terminal gave « sudo usermod -aG root $USER »).
+    void permissionAdvice_data()
+    {
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("advice");
+        QTest::newRow("group may read and write")
+            << "dialout" << 0660
+            << "ajoutez votre compte à ce groupe (par exemple « sudo "
+               "usermod -aG dialout $USER »)";
+        QTest::newRow("root's group, read and write")
+            << "root" << 0660 << "appartient à root:root, mode 0660";
+        QTest::newRow("owner only") << "root" << 0600 << "appartient à root:root, mode 0600";
+        QTest::newRow("group may only read")
+            << "dialout" << 0640 << "appartient à root:dialout, mode 0640";
+    }
+    void permissionAdvice()
+    {
+        QFETCH(QString, group);
+        QFETCH(int, mode);
+        QFETCH(QString, advice);
+        const ::group *g = ::getgrnam(group.toLocal8Bit().constData());
+        if (!g)
+            QSKIP("no such group here");
+        QTemporaryFile device; // a stand-in: only its owner and mode are looked at
+        QVERIFY(device.open());
+        const QByteArray path = QFile::encodeName(device.fileName());
+        if (::chown(path.constData(), 0, g->gr_gid) != 0)
+            QSKIP("only root may give the file away");
+        QVERIFY(::chmod(path.constData(), mode_t(mode)) == 0);
+        const QString text =
+            SerialLink::permissionAdvice(QStringLiteral("COM7"), device.fileName());
+        QVERIFY2(text.contains(advice), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("COM7")), qPrintable(text));
+        if (advice.contains(QStringLiteral("appartient")))
+            QVERIFY2(!text.contains(QStringLiteral("usermod")), qPrintable(text));
+    }
+
     void init()
     {
         m_pty = std::make_unique<PseudoTerminal>();

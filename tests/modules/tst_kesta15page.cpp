@@ -386,15 +386,13 @@ private slots:
         QTest::newRow("channel count 0 and tempo 251")
             << hex("ff00fb000000000000") << Values{2, 250, 0, 0, 0, 0, 0, 0};
         QTest::newRow("channel count 1, tempos at the bounds")
-            << hex("ff01fa0000000000ff") << Values{2, 250, 0, 0, 0, 0, 0, 250};
+            << hex("ff01fa0000000000fa") << Values{2, 250, 0, 0, 0, 0, 0, 250};
         QTest::newRow("channel count 9")
             << hex("ff0901010101010101") << Values{8, 1, 1, 1, 1, 1, 1, 1};
         QTest::newRow("channel count 251")
             << hex("fffb00000000000000") << Values{8, 0, 0, 0, 0, 0, 0, 0};
-        QTest::newRow("noise, and bytes after the 8th")
-            << hex("0102ff0504030201000a0b0c") << Values{5, 4, 3, 2, 1, 0, 10, 11};
-        // A short reply with its end byte completes, but changes no field.
-        QTest::newRow("short reply") << hex("ff05ff") << Values{3, 9, 9, 9, 9, 9, 9, 9};
+        QTest::newRow("noise before the start byte")
+            << hex("0102ff0504030201000a0b") << Values{5, 4, 3, 2, 1, 0, 10, 11};
     }
     void read()
     {
@@ -421,8 +419,6 @@ private slots:
             << hex("ff080a141e28323c46") << Values{8, 10, 20, 30, 40, 50, 60, 70};
         QTest::newRow("module keeps other values")
             << hex("ff0501020304050607") << Values{5, 1, 2, 3, 4, 5, 6, 7};
-        QTest::newRow("short echo leaves the lowest values")
-            << hex("ff06ff") << Values{2, 0, 0, 0, 0, 0, 0, 0};
     }
     void write()
     {
@@ -518,7 +514,8 @@ private slots:
     }
 
     // No complete reply: the request ends after the time-out and changes
-    // nothing. The window keeps handling events meanwhile.
+    // nothing. The window keeps handling events meanwhile. When bytes came
+    // that were not a whole answer, the page says so, with what came.
     void noReply_data()
     {
         QTest::addColumn<QString>("request");
@@ -526,14 +523,30 @@ private slots:
         QTest::newRow("silent read") << QStringLiteral("kesta15_btnLecture") << QByteArray();
         QTest::newRow("read cut short")
             << QStringLiteral("kesta15_btnLecture") << hex("ff0102030405");
+        QTest::newRow("read cut short by an end byte")
+            << QStringLiteral("kesta15_btnLecture") << hex("ff05ff");
+        // Settings answers are exactly 8 bytes: more is something else.
+        QTest::newRow("bytes after the 8th")
+            << QStringLiteral("kesta15_btnLecture") << hex("ff0504030201000a0b0c");
+        QTest::newRow("a 0xFF among the 8")
+            << QStringLiteral("kesta15_btnLecture") << hex("ff01fa0000000000ff");
         QTest::newRow("identify without start byte")
             << QStringLiteral("kesta15_btnIdentifier") << hex("414243");
         QTest::newRow("silent write") << QStringLiteral("kesta15_btnEnvoyer") << QByteArray();
+        QTest::newRow("echo cut short by an end byte")
+            << QStringLiteral("kesta15_btnEnvoyer") << hex("ff06ff");
     }
     void noReply()
     {
         QFETCH(QString, request);
         QFETCH(QByteArray, reply);
+        QString warning;
+        if (!reply.isEmpty()) {
+            ModalHelper::answerNext([&](QWidget *box) {
+                warning = ModalHelper::messageText(box);
+                ModalHelper::clickButton(box, QStringLiteral("OK"));
+            });
+        }
         ScriptedModule module(*m_pty);
         for (const quint8 command : {quint8(0xFC), quint8(0xFD), quint8(0x50)})
             module.setAnswer(command, reply);
@@ -560,6 +573,11 @@ private slots:
         QCOMPARE(values(), before);
         QCOMPARE(lblModule()->text(), QStringLiteral("before"));
         QVERIFY(m_page->receiver()->state().buffer().isEmpty());
+        if (!reply.isEmpty()) {
+            QVERIFY2(warning.contains(QStringLiteral("Le module a répondu de façon incomplète : ") +
+                                      QString::fromLatin1(reply.toHex(' ').toUpper())),
+                     qPrintable(warning));
+        }
         // Still connected, and the next request works.
         module.setAnswer(0xFD, hex("ff0401020304050607"));
         timedClick(lecture());
@@ -578,6 +596,27 @@ private slots:
         module.setAnswer(0xFD, hex("ff0402020202020202"));
         timedClick(lecture());
         QCOMPARE(values(), (Values{4, 2, 2, 2, 2, 2, 2, 2}));
+    }
+
+    // A module that answers the identification only after the time-out: the
+    // text arrives while « Lecture » waits, and is not read as settings (the
+    // fields showed 8 / 69 83 84 65 49 53 32, journaled as a read).
+    void lateIdentificationIsNotRead()
+    {
+        ScriptedModule module(*m_pty);
+        connectPage();
+        const Values before{5, 1, 2, 3, 4, 5, 6, 7};
+        setValues(before);
+        timedClick(identifier()); // no answer: times out
+        QTimer::singleShot(200, this, [this] { m_pty->write("\xffKESTA15 test\xff"); });
+        QString warning;
+        ModalHelper::answerNext([&](QWidget *box) {
+            warning = ModalHelper::messageText(box);
+            ModalHelper::clickButton(box, QStringLiteral("OK"));
+        });
+        timedClick(lecture());
+        QCOMPARE(values(), before);
+        QVERIFY2(warning.contains(QStringLiteral("FF 4B 45 53 54 41 31 35")), qPrintable(warning));
     }
 
     // The adapter is unplugged while connected, idle or during a request: the

@@ -77,6 +77,65 @@ private slots:
         QCOMPARE(state.pending(), completingChunk < 0);
     }
 
+    // A settings answer is the start byte and exactly 8 bytes, none 0xFF, with
+    // the line quiet after them; anything else is no answer, and what came is
+    // told at the time-out. An empty event here stands for the line staying
+    // quiet (Settle()).
+    void exactShape_data()
+    {
+        QTest::addColumn<Chunks>("events");
+        QTest::addColumn<QByteArray>("answer");     // empty: none
+        QTest::addColumn<QByteArray>("incomplete"); // at the time-out
+
+        const QByteArray quiet;
+        const QByteArray settings = hex("040a141e28323c46");
+        QTest::newRow("the answer")
+            << Chunks{hex("ff") + settings, quiet} << settings << QByteArray();
+        QTest::newRow("the answer in pieces, noise first")
+            << Chunks{hex("12ff040a"), quiet, hex("141e2832"), hex("3c46"), quiet} << settings
+            << QByteArray();
+        QTest::newRow("a late identification: bytes go on after the 8th")
+            << Chunks{QByteArray("\xffKESTA15 simulateur\xff"), quiet} << QByteArray()
+            << QByteArray("\xffKESTA15 simulateur\xff");
+        QTest::newRow("a late identification cut at the 8th byte by the line")
+            << Chunks{QByteArray("\xffKESTA15 "), QByteArray("simulateur\xff"), quiet}
+            << QByteArray() << QByteArray("\xffKESTA15 simulateur\xff");
+        QTest::newRow("eight bytes of text, then its end byte")
+            << Chunks{QByteArray("\xffKESTA15A\xff"), quiet} << QByteArray()
+            << QByteArray("\xffKESTA15A\xff");
+        QTest::newRow("a late identification, then the answer")
+            << Chunks{QByteArray("\xffKESTA15 v2\xff"), quiet, hex("ff") + settings, quiet}
+            << settings << QByteArray();
+        QTest::newRow("an end byte among them")
+            << Chunks{hex("ff04ff"), quiet} << QByteArray() << hex("ff04ff");
+        QTest::newRow("cut short")
+            << Chunks{hex("ff01020304"), quiet} << QByteArray() << hex("ff01020304");
+        QTest::newRow("the 8th byte came just before the time-out")
+            << Chunks{hex("ff") + settings} << settings << QByteArray();
+        QTest::newRow("nothing") << Chunks{} << QByteArray() << QByteArray();
+    }
+    void exactShape()
+    {
+        QFETCH(Chunks, events);
+        QFETCH(QByteArray, answer);
+        QFETCH(QByteArray, incomplete);
+
+        ReplyState state;
+        const quint32 request =
+            state.BeginRequest(Sequencer::SettingsReplyLength, ReplyState::Shape::Exact);
+        for (const QByteArray &event : events) {
+            if (event.isEmpty())
+                state.Settle();
+            else
+                QVERIFY(!state.Receive(event)); // only the quiet line decides
+        }
+        state.TimeOut();
+        QCOMPARE(state.IsComplete(request), !answer.isEmpty());
+        QCOMPARE(state.incomplete(), incomplete);
+        if (!answer.isEmpty())
+            QCOMPARE(state.TakeBuffer(), answer);
+    }
+
     // After the event that completes a reply, bytes are dropped until the next
     // start byte.
     void dropsBytesUntilNextStartByte()

@@ -6,11 +6,11 @@
 #include "Simulator.h"
 
 #include "PortCatalog.h"
+#include "StopSignals.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
-#include <QSocketNotifier>
 #include <QTextStream>
 
 #include <algorithm>
@@ -114,8 +114,6 @@ bool readHex(const QCommandLineParser &parser, const QCommandLineOption &option,
 // signal handler may read them.
 char g_link[PATH_MAX] = {};
 char g_linkTarget[PATH_MAX] = {};
-int g_signalPipe[2] = {-1, -1};
-volatile std::sig_atomic_t g_stopping = 0;
 
 // Removes the link only while it is still ours: a later simulator may have
 // taken COM50 over. Safe in a signal handler (readlink and unlink only).
@@ -130,23 +128,6 @@ void removeLink()
     target[n] = '\0';
     if (std::strcmp(target, g_linkTarget) == 0)
         ::unlink(g_link);
-}
-
-// Ctrl+C and kill: the link goes at once (even if the program is then killed
-// for good), and the event loop is asked to end through a pipe. A second
-// signal ends the program straight away.
-void onStopSignal(int sig)
-{
-    const int savedErrno = errno;
-    removeLink();
-    if (g_stopping) {
-        std::signal(sig, SIG_DFL);
-        std::raise(sig);
-    }
-    g_stopping = 1;
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &byte, 1);
-    errno = savedErrno;
 }
 
 // Every running simulator holds a shared lock on a file beside the link for as
@@ -233,10 +214,10 @@ int main(int argc, char *argv[])
 
     // Before any link is made: a signal must never leave one behind.
     std::atexit(removeLink);
-    if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
-        for (const int sig : {SIGINT, SIGTERM})
-            std::signal(sig, onStopSignal);
-    }
+    // Ctrl+C and kill: the link goes at once, in the handler (even if the
+    // program is then killed for good), and the event loop is asked to end.
+    // A second signal ends the program straight away.
+    StopSignals stopSignals(StopSignals::Second::EndsAtOnce, removeLink);
 
     QTextStream out(stdout);
     if (removeStaleLink())
@@ -276,8 +257,7 @@ int main(int argc, char *argv[])
     }
     out.flush();
 
-    QSocketNotifier stop(g_signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&stop, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+    QObject::connect(&stopSignals, &StopSignals::stopped, &app, &QCoreApplication::quit);
 
     Simulator sim(fd);
     sim.addPlayer(std::make_unique<Kesta23Player>());

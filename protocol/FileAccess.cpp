@@ -1,0 +1,295 @@
+#include "FileAccess.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <utility>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace FileAccess {
+
+namespace {
+
+// This unit's texts, translated in the "FileAccess" context.
+struct Text
+{
+    Q_DECLARE_TR_FUNCTIONS(FileAccess)
+};
+
+// Links followed at most, as the system itself does.
+constexpr int MaxLinkHops = 40;
+
+QString defaultTooLarge(qint64 size, qint64 maxBytes)
+{
+    return Text::tr("le fichier fait %1 octets, au plus %2 sont permis").arg(size).arg(maxBytes);
+}
+
+QString systemText(int error)
+{
+    return qt_error_string(error);
+}
+
+#ifdef Q_OS_UNIX
+QString notARegularFile(unsigned mode)
+{
+    return Text::tr("ce n'est pas un fichier ordinaire (%1)").arg(kindName(mode));
+}
+
+// Where `path` leads once every symbolic link on the last step is followed:
+// the path itself when it is no link or leads nowhere yet.
+QString linkTarget(const QString &path)
+{
+    QString current = path;
+    for (int hop = 0; hop < MaxLinkHops; ++hop) {
+        struct stat st;
+        if (::lstat(QFile::encodeName(current).constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return current;
+        const QString target = QFile::symLinkTarget(current);
+        if (target.isEmpty())
+            return current;
+        current = target;
+    }
+    return current;
+}
+#endif
+
+} // namespace
+
+QString kindName(unsigned mode)
+{
+#ifdef Q_OS_UNIX
+    switch (mode & S_IFMT) {
+    case S_IFIFO:
+        return Text::tr("tube nommé");
+    case S_IFCHR:
+        return Text::tr("périphérique caractère");
+    case S_IFBLK:
+        return Text::tr("périphérique bloc");
+    case S_IFDIR:
+        return Text::tr("dossier");
+    case S_IFSOCK:
+        return Text::tr("socket");
+    case S_IFLNK:
+        return Text::tr("lien symbolique");
+    default:
+        break;
+    }
+#else
+    Q_UNUSED(mode);
+#endif
+    return Text::tr("fichier spécial");
+}
+
+QString notRegularReason(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || S_ISREG(st.st_mode))
+        return {};
+    return notARegularFile(st.st_mode);
+#else
+    const QFileInfo info(path);
+    if (!info.exists() || info.isFile())
+        return {};
+    return Text::tr("ce n'est pas un fichier ordinaire (%1)").arg(kindName(0));
+#endif
+}
+
+Read readFile(const QString &path, qint64 maxBytes, const std::function<QString(qint64)> &tooLarge)
+{
+    Read read;
+    const auto refuseSize = [&](qint64 size) {
+        read.bytes.clear();
+        read.refused = true;
+        read.error = tooLarge ? tooLarge(size) : defaultTooLarge(size, maxBytes);
+        return read;
+    };
+#ifdef Q_OS_UNIX
+    // A named pipe opened for reading without O_NONBLOCK waits for a writer,
+    // for good if none comes.
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        const int error = errno;
+        // A socket cannot be opened at all: say what it is.
+        read.error = notRegularReason(path);
+        read.refused = !read.error.isEmpty();
+        if (!read.refused)
+            read.error = systemText(error);
+        return read;
+    }
+    struct Closer
+    {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        read.error = systemText(errno);
+        return read;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        read.refused = true;
+        read.error = notARegularFile(st.st_mode);
+        return read;
+    }
+    if (st.st_size > maxBytes)
+        return refuseSize(st.st_size);
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // One byte more than allowed, to see a file that grew meanwhile.
+    read.bytes.resize(qMin(qint64(st.st_size), maxBytes) + 1);
+    qint64 total = 0;
+    while (total < read.bytes.size()) {
+        const ssize_t n = ::read(fd, read.bytes.data() + total, size_t(read.bytes.size() - total));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            read.bytes.clear();
+            read.error = systemText(errno);
+            return read;
+        }
+        if (n == 0)
+            break;
+        total += n;
+    }
+    read.bytes.truncate(total);
+#else
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        read.error = file.errorString();
+        return read;
+    }
+    if (!QFileInfo(path).isFile()) {
+        read.refused = true;
+        read.error = notRegularReason(path);
+        return read;
+    }
+    if (file.size() > maxBytes)
+        return refuseSize(file.size());
+    read.bytes = file.read(maxBytes + 1);
+#endif
+    if (read.bytes.size() > maxBytes)
+        return refuseSize(read.bytes.size());
+    return read;
+}
+
+Writer::Writer(const QString &path) : m_path(path) {}
+
+Writer::~Writer()
+{
+#ifdef Q_OS_UNIX
+    if (m_fd >= 0)
+        ::close(m_fd);
+#endif
+}
+
+bool Writer::open()
+{
+    QString target = m_path;
+#ifdef Q_OS_UNIX
+    // A link is written through: the link stays, its target gets the bytes.
+    target = linkTarget(m_path);
+    const QByteArray native = QFile::encodeName(target);
+    struct stat st;
+    if (::stat(native.constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        if (!S_ISFIFO(st.st_mode) && !S_ISCHR(st.st_mode)) {
+            m_error = notARegularFile(st.st_mode);
+            return false;
+        }
+        // Written into as a stream. A pipe nobody reads would make open()
+        // wait for good: without O_NONBLOCK it would hang the program.
+        m_fd = ::open(native.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (m_fd < 0) {
+            m_error = errno == ENXIO ? Text::tr("aucun programme ne lit ce tube nommé")
+                                     : systemText(errno);
+            return false;
+        }
+        struct stat opened;
+        if (::fstat(m_fd, &opened) != 0 || !(S_ISFIFO(opened.st_mode) || S_ISCHR(opened.st_mode))) {
+            m_error = Text::tr("le fichier a changé pendant son ouverture");
+            ::close(m_fd);
+            m_fd = -1;
+            return false;
+        }
+        ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) & ~O_NONBLOCK);
+        return true;
+    }
+#else
+    const QFileInfo info(m_path);
+    if (info.exists() && !info.isFile()) {
+        m_error = notRegularReason(m_path);
+        return false;
+    }
+#endif
+    m_file = std::make_unique<QSaveFile>(target);
+    if (!m_file->open(QIODevice::WriteOnly)) {
+        m_error = m_file->errorString();
+        return false;
+    }
+    return true;
+}
+
+bool Writer::write(const char *data, qint64 size)
+{
+#ifdef Q_OS_UNIX
+    if (m_fd >= 0) {
+        qint64 done = 0;
+        while (done < size) {
+            const ssize_t n = ::write(m_fd, data + done, size_t(size - done));
+            if (n < 0) {
+                // Ctrl+C or SIGTERM ends a write that waits on a slow reader.
+                m_error = errno == EINTR ? Text::tr("écriture interrompue") : systemText(errno);
+                return false;
+            }
+            done += n;
+        }
+        return true;
+    }
+#endif
+    if (!m_file)
+        return false;
+    if (m_file->write(data, size) != size) {
+        m_error = m_file->errorString();
+        return false;
+    }
+    return true;
+}
+
+bool Writer::commit()
+{
+#ifdef Q_OS_UNIX
+    if (m_fd >= 0) {
+        const int fd = std::exchange(m_fd, -1);
+        if (::close(fd) != 0 && errno != EINTR) {
+            m_error = systemText(errno);
+            return false;
+        }
+        return m_error.isEmpty();
+    }
+#endif
+    if (!m_file)
+        return false;
+    if (!m_file->commit()) {
+        m_error = m_file->errorString();
+        return false;
+    }
+    return true;
+}
+
+QString writeFile(const QString &path, const QByteArray &bytes)
+{
+    Writer writer(path);
+    if (writer.open() && writer.write(bytes) && writer.commit())
+        return {};
+    return writer.errorString();
+}
+
+} // namespace FileAccess

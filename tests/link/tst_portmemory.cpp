@@ -1,0 +1,41 @@
+// The remembered ports live in a settings file that may have been replaced by
+// something else: kesta neither waits on it nor replaces it.
+#include "PortMemory.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+
+class tst_PortMemory : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void remembersInAFile()
+    {
+        QTemporaryDir dir;
+        PortMemory memory(dir.filePath(QStringLiteral("kesta.conf")));
+        QVERIFY(memory.remember(QStringLiteral("KESTA26"), 9));
+        QCOMPARE(PortMemory(memory.settingsFile()).port(QStringLiteral("KESTA26")), 9);
+    }
+
+    // A named pipe in place of the settings file: before, QSettings opened
+    // it and waited for a writer for good.
+    void leavesAPipeAlone()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("kesta.conf"));
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+        PortMemory memory(path);
+        QCOMPARE(memory.port(QStringLiteral("KESTA26")), 0);
+        QVERIFY(!memory.remember(QStringLiteral("KESTA26"), 9));
+        struct stat st;
+        QVERIFY(::lstat(QFile::encodeName(path).constData(), &st) == 0);
+        QVERIFY(S_ISFIFO(st.st_mode));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_PortMemory)
+#include "tst_portmemory.moc"
