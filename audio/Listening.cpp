@@ -62,12 +62,7 @@ ToneMeter::Reading Listening::tone() const
 {
     if (!m_toneMeter)
         return {};
-    ToneMeter::Reading reading = m_toneMeter->reading();
-    // Silence (a muted input, the null device) is no tone, whatever the meter
-    // makes of it.
-    if (reading.levelDb < MinimumToneDb)
-        reading.steady = false;
-    return reading;
+    return m_toneMeter->reading();
 }
 
 void Listening::takeSymbols()

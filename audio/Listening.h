@@ -28,8 +28,6 @@ public:
     // The silence after the last mark that ends a message (a word gap at
     // 5 WPM lasts 1.68 s).
     static constexpr double MessageEndSeconds = 2.5;
-    // A tone weaker than this (dB full scale) is taken for silence.
-    static constexpr double MinimumToneDb = -70.0;
 
     // `expected` is a KESTA23, KESTA26 or KESTA37 profile; `sampleRate` from
     // 8000 to 96000.

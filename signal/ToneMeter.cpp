@@ -239,6 +239,8 @@ void ToneMeter::feed(const float *samples, qsizetype count)
             chosen = &f;
         else if (lowSteady)
             chosen = &l;
+        if (chosen && chosen->levelDb < MinimumToneDb)
+            chosen = nullptr;
         Reading r;
         if (chosen) {
             r.steady = true;

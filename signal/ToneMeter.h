@@ -33,6 +33,11 @@ public:
     Reading reading() const;
     void reset();
 
+    // A tone weaker than this (dB full scale) is taken for silence: a muted
+    // input or a null device leaves only rounding dust, whose strongest bin is
+    // no tone, however steady it looks.
+    static constexpr double MinimumToneDb = -70.0;
+
     // The frequency of the table entry at `position` (0 .. Ctcss::ToneCount - 1),
     // read from its text ("1Khz" is 1000, "1750 Eu Tone" 1750).
     static double tableHz(int position);

@@ -118,6 +118,7 @@ private slots:
         QTest::newRow("silence") << 0;
         QTest::newRow("noise") << 1;
         QTest::newRow("gliding tone") << 2;
+        QTest::newRow("rounding dust at -100 dB") << 3;
     }
     void noSteadyTone()
     {
@@ -134,6 +135,8 @@ private slots:
                 phase += 2 * M_PI * (600 + 200.0 * i / rate) / rate;
                 samples[i] = float(0.3 * std::sin(phase));
             }
+            if (kind == 3)
+                samples[i] = float(1e-5 * std::sin(2 * M_PI * 60 * double(i) / rate));
         }
         const ToneMeter::Reading r = measure(samples, rate);
         QVERIFY(!r.steady);
