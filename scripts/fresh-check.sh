@@ -65,6 +65,19 @@ trap 'exit 143' TERM
 echo "fresh-check: a minimal Debian 12 root in $root"
 mmdebstrap --variant=minbase bookworm "$root"
 
+# The packages this machine has already downloaded are lent to the root
+# (hard links where the file system allows, copies otherwise), so that the
+# check spends its time installing and building rather than downloading again.
+# What the root installs is still decided by scripts/deps.sh alone; apt checks
+# every lent file against its index and downloads whatever is missing.
+archives=/var/cache/apt/archives
+if compgen -G "$archives/*.deb" >/dev/null; then
+  mkdir -p "$root$archives"
+  cp -l "$archives"/*.deb "$root$archives/" 2>/dev/null ||
+    cp "$archives"/*.deb "$root$archives/"
+  echo "fresh-check: $(ls "$root$archives" | grep -c '\.deb$') downloaded packages lent to the root"
+fi
+
 mkdir -p "$root$source_dir"
 git archive --format=tar HEAD | tar -x -C "$root$source_dir"
 
