@@ -10,11 +10,9 @@
 #include "MorseDecoder.h"
 #include "Output.h"
 #include "Profile.h"
-#include "RegularFile.h"
 #include "ToneMeter.h"
 #include "Verdict.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -84,15 +82,8 @@ std::optional<Profile> expectedProfile(const Context &context, const QString &pa
                                        const QList<Module> &modules, const QString &command)
 {
     const QString option = QStringLiteral("--expect « %1 »").arg(path);
-    QFile file;
-    const QString error = openRegularFile(path, file);
-    if (!error.isEmpty()) {
-        context.error(QStringLiteral("%1 : %2").arg(option, error));
-        return std::nullopt;
-    }
-    // One byte over the limit, so that the reader refuses a larger file.
-    const ProfileFile::Read read =
-        ProfileFile::parse(file.read(ProfileFile::MaxBytes + 1), QFileInfo(path).fileName());
+    // A pipe, a device or a huge file is refused before anything is read.
+    const ProfileFile::Read read = ProfileFile::load(path);
     if (!read.ok()) {
         context.error(QStringLiteral("%1 : %2").arg(option, read.error));
         return std::nullopt;

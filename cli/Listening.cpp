@@ -3,7 +3,7 @@
 #include "Commands.h"
 #include "Context.h"
 #include "ExitCode.h"
-#include "RegularFile.h"
+#include "FileAccess.h"
 #include "WavReader.h"
 
 #include <QCoreApplication>
@@ -182,7 +182,7 @@ static Result listenTo(Context &context, const Source &source, int defaultLiveSe
     switch (source.kind) {
     case Source::Kind::File: {
         QFile file;
-        const QString error = openRegularFile(source.path, file);
+        const QString error = FileAccess::openForReading(source.path, file).error;
         if (!error.isEmpty()) {
             context.error(QStringLiteral("--from « %1 » : %2").arg(source.path, error));
             return {ExitCode::Usage, source.path, 0};

@@ -103,15 +103,10 @@ QString notRegularReason(const QString &path)
 #endif
 }
 
-Read readFile(const QString &path, qint64 maxBytes, const std::function<QString(qint64)> &tooLarge)
+Read openForReading(const QString &path, QFile &file, qint64 *size)
 {
     Read read;
-    const auto refuseSize = [&](qint64 size) {
-        read.bytes.clear();
-        read.refused = true;
-        read.error = tooLarge ? tooLarge(size) : defaultTooLarge(size, maxBytes);
-        return read;
-    };
+    file.close();
 #ifdef Q_OS_UNIX
     // A named pipe opened for reading without O_NONBLOCK waits for a writer,
     // for good if none comes.
@@ -126,56 +121,65 @@ Read readFile(const QString &path, qint64 maxBytes, const std::function<QString(
             read.error = systemText(error);
         return read;
     }
-    struct Closer
-    {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
     struct stat st;
     if (::fstat(fd, &st) != 0) {
         read.error = systemText(errno);
+        ::close(fd);
         return read;
     }
     if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
         read.refused = true;
         read.error = notARegularFile(st.st_mode);
         return read;
     }
-    if (st.st_size > maxBytes)
-        return refuseSize(st.st_size);
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    // One byte more than allowed, to see a file that grew meanwhile.
-    read.bytes.resize(qMin(qint64(st.st_size), maxBytes) + 1);
-    qint64 total = 0;
-    while (total < read.bytes.size()) {
-        const ssize_t n = ::read(fd, read.bytes.data() + total, size_t(read.bytes.size() - total));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            read.bytes.clear();
-            read.error = systemText(errno);
-            return read;
-        }
-        if (n == 0)
-            break;
-        total += n;
-    }
-    read.bytes.truncate(total);
-#else
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         read.error = file.errorString();
         return read;
     }
-    if (!QFileInfo(path).isFile()) {
+    if (size)
+        *size = qint64(st.st_size);
+#else
+    file.setFileName(path);
+    if (!QFileInfo(path).isFile() && QFileInfo::exists(path)) {
         read.refused = true;
         read.error = notRegularReason(path);
         return read;
     }
-    if (file.size() > maxBytes)
-        return refuseSize(file.size());
-    read.bytes = file.read(maxBytes + 1);
+    if (!file.open(QIODevice::ReadOnly)) {
+        read.error = file.errorString();
+        return read;
+    }
+    if (size)
+        *size = file.size();
 #endif
+    return read;
+}
+
+Read readFile(const QString &path, qint64 maxBytes, const std::function<QString(qint64)> &tooLarge)
+{
+    const auto refuseSize = [&](qint64 size) {
+        Read read;
+        read.refused = true;
+        read.error = tooLarge ? tooLarge(size) : defaultTooLarge(size, maxBytes);
+        return read;
+    };
+    QFile file;
+    qint64 size = 0;
+    Read read = openForReading(path, file, &size);
+    if (!read.ok())
+        return read;
+    if (size > maxBytes)
+        return refuseSize(size);
+    // One byte more than allowed, to see a file that grew meanwhile.
+    read.bytes = file.read(maxBytes + 1);
+    if (file.error() != QFileDevice::NoError) {
+        read.bytes.clear();
+        read.error = file.errorString();
+        return read;
+    }
     if (read.bytes.size() > maxBytes)
         return refuseSize(read.bytes.size());
     return read;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
 #include <QSaveFile>
 #include <QString>
 
@@ -35,6 +36,13 @@ struct Read
     bool refused = false;
     bool ok() const { return error.isEmpty(); }
 };
+
+// Opens the regular file `path` for reading into `file` (closed beforehand),
+// as readFile() does: without blocking, checked on the open descriptor, the
+// size known before a byte is read (`*size`, when asked). For a file read as
+// a stream (a long recording). `read.bytes` stays empty; `read.error` and
+// `read.refused` say why the file is not open.
+Read openForReading(const QString &path, QFile &file, qint64 *size = nullptr);
 
 // Reads the whole regular file `path`, refusing one larger than `maxBytes`
 // before reading it. `tooLarge(size)` words the refusal of a file too large.

@@ -1,16 +1,14 @@
 #include "WavReader.h"
 
+#include "FileAccess.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
 
-#include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -254,26 +252,16 @@ QString readWav(const QString &path, std::vector<float> *mono, int *sampleRate)
     const auto failure = [&](const QString &reason) {
         return Text::tr("Impossible de lire l'enregistrement « %1 » : %2").arg(name, reason);
     };
-    const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return failure(QString::fromLocal8Bit(std::strerror(errno)));
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return failure(Text::tr("ce n'est pas un fichier ordinaire"));
-    }
-    if (st.st_size > MaximumFileBytes) {
-        ::close(fd);
+    // A pipe or a device is refused before anything is read, and so is a
+    // file too large to hold.
+    QFile file;
+    qint64 size = 0;
+    const FileAccess::Read opened = FileAccess::openForReading(path, file, &size);
+    if (!opened.ok())
+        return failure(opened.error);
+    if (size > MaximumFileBytes)
         return failure(Text::tr("le fichier est trop grand (plus de %1 Mo)")
                            .arg(MaximumFileBytes / (1024 * 1024)));
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return failure(file.errorString());
-    }
     WavReader reader;
     QString error;
     if (!reader.open(&file, &error))

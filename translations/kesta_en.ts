@@ -1252,10 +1252,6 @@
         <translation>Cannot read the recording “%1”: %2</translation>
     </message>
     <message>
-        <source>ce n&apos;est pas un fichier ordinaire</source>
-        <translation>it is not a regular file</translation>
-    </message>
-    <message>
         <source>le fichier est trop grand (plus de %1 Mo)</source>
         <translation>the file is too large (more than %1 MB)</translation>
     </message>

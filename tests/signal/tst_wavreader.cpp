@@ -213,8 +213,8 @@ private slots:
     {
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("folder") << 0 << "ce n'est pas un fichier ordinaire";
-        QTest::newRow("pipe") << 1 << "ce n'est pas un fichier ordinaire";
+        QTest::newRow("folder") << 0 << "ce n'est pas un fichier ordinaire (dossier)";
+        QTest::newRow("pipe") << 1 << "ce n'est pas un fichier ordinaire (tube nommé)";
         QTest::newRow("missing") << 2 << "No such file or directory";
         QTest::newRow("not a WAV") << 3 << "ce n'est pas un fichier WAV";
     }
