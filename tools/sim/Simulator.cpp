@@ -102,19 +102,24 @@ void Simulator::handleFrame(const QByteArray &frame, bool cut)
         if (!reply.isEmpty()) {
             // Parts due later are written from timers, so frames keep coming
             // in meanwhile.
-            int due = 0;
-            for (const ReplyPart &part : player->pace(reply)) {
-                due += qMax(0, part.delayMs);
-                if (due == 0)
-                    sendReply(part.bytes);
-                else
-                    QTimer::singleShot(due, Qt::PreciseTimer, this,
-                                       [this, bytes = part.bytes] { sendReply(bytes); });
-            }
+            sendParts(player->pace(reply));
         }
         return;
     }
     emit report(QStringLiteral("   unknown frame (%1 bytes)").arg(frame.size()));
+}
+
+void Simulator::sendParts(QList<ReplyPart> parts)
+{
+    while (!parts.isEmpty() && parts.first().delayMs <= 0)
+        sendReply(parts.takeFirst().bytes);
+    if (parts.isEmpty())
+        return;
+    const int delay = parts.first().delayMs;
+    QTimer::singleShot(delay, Qt::PreciseTimer, this, [this, parts]() mutable {
+        sendReply(parts.takeFirst().bytes);
+        sendParts(std::move(parts));
+    });
 }
 
 void Simulator::sendReply(const QByteArray &bytes)

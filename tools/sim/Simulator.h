@@ -56,6 +56,10 @@ private:
     void endFrame();
     void handleFrame(const QByteArray &frame, bool cut);
     void sendReply(const QByteArray &bytes);
+    // Sends the parts due now and arms a timer for the next one: each part
+    // leaves its delay after the one before it, so that a busy machine never
+    // runs two parts together.
+    void sendParts(QList<ReplyPart> parts);
 
     int m_fd;
     QSocketNotifier m_notifier;
