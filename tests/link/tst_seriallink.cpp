@@ -226,12 +226,14 @@ private slots:
                      qPrintable(m_link->ErrorString()));
     }
 
-    // A device this user may not open: the reason says which group to join.
+    // A device this user may not open, whose group may read and write it: the
+    // reason says which group to join. (The owner's bits are the ones that
+    // count for the owner, so its own terminal at 0060 is refused to it.)
     void openPermissionDeniedNamesTheGroup()
     {
         if (::getuid() == 0)
             QSKIP("root opens every device");
-        QCOMPARE(::chmod(QFile::encodeName(m_pty->slavePath()).constData(), 0), 0);
+        QCOMPARE(::chmod(QFile::encodeName(m_pty->slavePath()).constData(), 0060), 0);
         QVERIFY(!m_link->Open());
         const QString reason = m_link->ErrorString();
         const group *owner = ::getgrgid(QFileInfo(m_pty->slavePath()).groupId());
