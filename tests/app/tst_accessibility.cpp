@@ -6,8 +6,8 @@
 #include "SequencerPlayer.h"
 #include "SerialLink.h"
 #include "Simulator.h"
-#include "TemporaryMemory.h"
 #include "Translations.h"
+#include "WindowOnPty.h"
 #include "ufrmPrincipale.h"
 
 #include <QAbstractSpinBox>
@@ -32,15 +32,9 @@
 
 namespace {
 
-constexpr int PtyPort = 9;
 constexpr int ModalTimeoutMs = 30000;
 // How long a key that must do nothing is given to do something anyway.
 constexpr int NoClickWaitMs = 300;
-constexpr int WelcomeEntry = 0;
-constexpr int Kesta15Entry = 1;
-constexpr int Kesta23Entry = 2;
-constexpr int Kesta26Entry = 3;
-constexpr int Kesta37Entry = 4;
 const QString Confirmation = QStringLiteral("Envoi effectué.");
 const QString JournalTitle = QStringLiteral("Journal");
 
@@ -82,27 +76,16 @@ QKeySequence mnemonicOf(const QString &text)
 
 // The window from the keyboard alone and through what a screen reader gets:
 // every action has its key, every control its name.
-class tst_Accessibility : public QObject
+class tst_Accessibility : public QObject, private WindowOnPty
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<PseudoTerminal> m_pty;
     std::unique_ptr<Simulator> m_sim;
-    std::unique_ptr<TfrmPrincipale> m_window;
-    std::unique_ptr<TemporaryMemory> m_memory;
     QList<QByteArray> m_received; // frames as the module got them
     QList<QUrl> m_opened;         // addresses the window asked the desktop to open
     QList<bool> m_fileChooser;    // each file dialog asked for: saving or not
 
-    template <typename T> T *child(const QString &name) const
-    {
-        T *found = m_window->findChild<T *>(name);
-        if (!found)
-            qWarning("no control named %s", qPrintable(name));
-        return found;
-    }
-    QTreeWidget *list() const { return child<QTreeWidget>(QStringLiteral("tvListe")); }
     QWidget *currentPage() const
     {
         return child<QStackedWidget>(QStringLiteral("pltKESTA"))->currentWidget();
@@ -111,8 +94,8 @@ private:
     void showEntry(int entry)
     {
         if (entry == WelcomeEntry)
-            list()->setCurrentItem(list()->topLevelItem(Kesta15Entry));
-        list()->setCurrentItem(list()->topLevelItem(entry));
+            selectEntry(Kesta15Entry);
+        selectEntry(entry);
         m_window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
     }
@@ -126,25 +109,18 @@ private:
     // moment's wait.
     Dialogs press(int key, Qt::KeyboardModifiers modifiers, bool clicks = true)
     {
-        auto dialogs = std::make_shared<Dialogs>();
-        auto answer = std::make_shared<std::function<void(QWidget *)>>();
-        const auto next = [answer] {
-            ModalHelper::answerNext([answer](QWidget *modal) { (*answer)(modal); }, ModalTimeoutMs);
-        };
-        *answer = [dialogs, next](QWidget *modal) {
-            next();
-            if (modal->windowTitle() == QStringLiteral("Select Port")) {
-                dialogs->chooserShown = true;
-                ModalHelper::choosePort(modal, PtyPort);
-            } else if (qobject_cast<QMessageBox *>(modal)) {
-                dialogs->boxes << ModalHelper::messageText(modal);
-                ModalHelper::clickButton(modal, QStringLiteral("OK"));
-            } else {
-                dialogs->windows << modal->windowTitle();
-                QTest::keyClick(modal, Qt::Key_Escape);
-            }
-        };
-        next();
+        Dialogs dialogs;
+        ModalHelper::Driver driver;
+        driver.onChooser([&dialogs](QWidget *chooser) {
+            dialogs.chooserShown = true;
+            ModalHelper::choosePort(chooser, PtyPort);
+        });
+        driver.onMessageBox(
+            [&dialogs](QWidget *box) { dialogs.boxes << ModalHelper::messageText(box); });
+        driver.onOtherDialog([&dialogs](QWidget *dialog) {
+            dialogs.windows << dialog->windowTitle();
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        });
         // As the desktop does once a dialog has closed.
         m_window->activateWindow();
         if (!QTest::qWaitForWindowActive(m_window.get()))
@@ -167,8 +143,7 @@ private:
         }
         for (const QMetaObject::Connection &c : std::as_const(connections))
             disconnect(c);
-        *answer = [](QWidget *) {};
-        return *dialogs;
+        return dialogs;
     }
 
     QPushButton *button(const char *name) const { return child<QPushButton>(QLatin1String(name)); }
@@ -215,18 +190,13 @@ private:
     // A new window, as the tests start with.
     void makeWindow()
     {
-        m_window.reset();
-        m_window = std::make_unique<TfrmPrincipale>();
-        m_memory = std::make_unique<TemporaryMemory>();
-        m_memory->attach(*m_window);
-        m_window->setPortCatalog(PortCatalog({{PtyPort, m_pty->slavePath()}}));
-        m_window->setUrlOpener([this](const QUrl &url) { m_opened << url; });
-        m_window->setFileChooser([this](bool save, const QString &) {
+        auto window = std::make_unique<TfrmPrincipale>();
+        window->setUrlOpener([this](const QUrl &url) { m_opened << url; });
+        window->setFileChooser([this](bool save, const QString &) {
             m_fileChooser << save;
             return QString();
         });
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QVERIFY(showWindow(std::move(window)));
     }
 
 private slots:
@@ -250,7 +220,7 @@ private slots:
         removeTranslations(*QCoreApplication::instance());
         m_window.reset();
         m_sim.reset();
-        m_pty.reset();
+        closeWindow();
     }
 
     // Each action's key does what a click on its button does.

@@ -4,6 +4,7 @@
 #include "PseudoTerminal.h"
 #include "SerialLink.h"
 #include "TemporaryMemory.h"
+#include "WindowOnPty.h"
 #include "ufrmPrincipale.h"
 
 #include <QComboBox>
@@ -19,54 +20,29 @@
 
 namespace {
 
-constexpr int PtyPort = 9;
 const QString ConnectionError =
     QStringLiteral("Erreur lors de la connexion au port de communication");
 
-template <typename T> T *child(QWidget *w, const char *name)
-{
-    return w->findChild<T *>(QLatin1String(name));
-}
-
 } // namespace
 
-class tst_MainWindow : public QObject
+class tst_MainWindow : public QObject, private WindowOnPty
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TfrmPrincipale> m_window;
-    std::unique_ptr<TemporaryMemory> m_memory; // the window's journal and ports
-    std::unique_ptr<PseudoTerminal> m_pty;
-
-    QTreeWidget *list() const { return child<QTreeWidget>(m_window.get(), "tvListe"); }
-    QPushButton *quit() const { return child<QPushButton>(m_window.get(), "btnQuitter"); }
-    SerialLink *ctcssLink() const { return child<SerialLink>(m_window.get(), "kesta23_com"); }
+    SerialLink *ctcssLink() const { return child<SerialLink>(QStringLiteral("kesta23_com")); }
     QPushButton *ctcssSend() const
     {
-        return child<QPushButton>(m_window.get(), "kesta23_btnEnvoyer");
+        return child<QPushButton>(QStringLiteral("kesta23_btnEnvoyer"));
     }
-
-    void selectEntry(int index) { list()->setCurrentItem(list()->topLevelItem(index)); }
 
 private slots:
     void init()
     {
-        m_pty = std::make_unique<PseudoTerminal>();
-        QVERIFY(m_pty->isValid());
-        m_window = std::make_unique<TfrmPrincipale>(QStringLiteral(KESTA_EXECUTABLE));
-        m_memory = std::make_unique<TemporaryMemory>();
-        m_memory->attach(*m_window);
-        m_window->setPortCatalog(PortCatalog({{PtyPort, m_pty->slavePath()}}));
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QVERIFY(showWindow(std::make_unique<TfrmPrincipale>(QStringLiteral(KESTA_EXECUTABLE))));
     }
 
-    void cleanup()
-    {
-        m_window.reset();
-        m_pty.reset();
-    }
+    void cleanup() { closeWindow(); }
 
     void startsOnWelcomePage()
     {
@@ -78,14 +54,14 @@ private slots:
                  qPrintable(m_window->windowTitle()));
         QCOMPARE(m_window->size(), QSize(892, 471));
         QCOMPARE(list()->topLevelItemCount(), 5);
-        auto *pages = child<QStackedWidget>(m_window.get(), "pltKESTA");
+        auto *pages = child<QStackedWidget>(QStringLiteral("pltKESTA"));
         QCOMPARE(pages->count(), 5);
         QCOMPARE(pages->currentWidget()->objectName(), QStringLiteral("jspAccueil"));
         QVERIFY(m_window->versionText().count(QLatin1Char('.')) == 3);
         QVERIFY(!(m_window->windowFlags() & Qt::WindowCloseButtonHint));
         QVERIFY(!(m_window->windowFlags() & Qt::WindowMinMaxButtonsHint));
         QCOMPARE(quit()->focusPolicy(), Qt::NoFocus);
-        QCOMPARE(child<QPushButton>(m_window.get(), "btnMiseAJour")->focusPolicy(), Qt::NoFocus);
+        QCOMPARE(child<QPushButton>(QStringLiteral("btnMiseAJour"))->focusPolicy(), Qt::NoFocus);
     }
 
     void pickingAnEntryShowsItsPageAndCaption_data()
@@ -93,15 +69,15 @@ private slots:
         QTest::addColumn<int>("index");
         QTest::addColumn<QString>("page");
         QTest::addColumn<QString>("text");
-        QTest::newRow("welcome") << 0 << "jspAccueil"
+        QTest::newRow("welcome") << WelcomeEntry << "jspAccueil"
                                  << "Tamsel";
-        QTest::newRow("sequencer") << 1 << "jspKESTA15"
+        QTest::newRow("sequencer") << Kesta15Entry << "jspKESTA15"
                                    << "KESTA15 - Séquenceur programmables 8 voies";
-        QTest::newRow("ctcss") << 2 << "jspKESTA23"
+        QTest::newRow("ctcss") << Kesta23Entry << "jspKESTA23"
                                << "KESTA23 - Micro générateur CTCSS";
-        QTest::newRow("id keyer") << 3 << "jspKESTA26"
+        QTest::newRow("id keyer") << Kesta26Entry << "jspKESTA26"
                                   << "KESTA26 - ID Keyer";
-        QTest::newRow("repeater") << 4 << "jspKESTA37"
+        QTest::newRow("repeater") << Kesta37Entry << "jspKESTA37"
                                   << "KESTA37 - Mini répéteur";
     }
     void pickingAnEntryShowsItsPageAndCaption()
@@ -109,10 +85,10 @@ private slots:
         QFETCH(int, index);
         QFETCH(QString, page);
         QFETCH(QString, text);
-        if (index == 0)
-            selectEntry(1); // the welcome entry must change the selection too
+        if (index == WelcomeEntry)
+            selectEntry(Kesta15Entry); // the welcome entry must change the selection too
         selectEntry(index);
-        auto *pages = child<QStackedWidget>(m_window.get(), "pltKESTA");
+        auto *pages = child<QStackedWidget>(QStringLiteral("pltKESTA"));
         QCOMPARE(pages->currentWidget()->objectName(), page);
         QCOMPARE(m_window->windowTitle(), text + QStringLiteral(" (Version: ") +
                                               QStringLiteral(KESTA_VERSION) + QStringLiteral(")"));
@@ -122,8 +98,8 @@ private slots:
     {
         TfrmPrincipale window(QStringLiteral(KESTA_TEST_SOURCE_FILE));
         QCOMPARE(window.versionText(), QString());
-        auto *tree = child<QTreeWidget>(&window, "tvListe");
-        tree->setCurrentItem(tree->topLevelItem(3));
+        auto *tree = ::child<QTreeWidget>(&window, QStringLiteral("tvListe"));
+        tree->setCurrentItem(tree->topLevelItem(Kesta26Entry));
         QCOMPARE(window.windowTitle(), QStringLiteral("KESTA26 - ID Keyer (Version: )"));
     }
 
@@ -137,18 +113,22 @@ private slots:
         memory.attach(window);
         window.setPortCatalog(PortCatalog({{PtyPort, m_pty->slavePath()}}));
         QVERIFY(!window.pagesBuilt());
-        QVERIFY(!child<QWidget>(&window, "jspKESTA23"));
-        QCOMPARE(child<QStackedWidget>(&window, "pltKESTA")->currentWidget()->objectName(),
+        QVERIFY(!window.findChild<QWidget *>(QStringLiteral("jspKESTA23")));
+        QCOMPARE(::child<QStackedWidget>(&window, QStringLiteral("pltKESTA"))
+                     ->currentWidget()
+                     ->objectName(),
                  QStringLiteral("jspAccueil"));
 
         window.show();
         QTRY_VERIFY(window.pagesBuilt());
-        auto *link = child<SerialLink>(&window, "kesta23_com");
+        auto *link = ::child<SerialLink>(&window, QStringLiteral("kesta23_com"));
         QVERIFY(link);
         QCOMPARE(link->Catalog().devicePath(PtyPort), m_pty->slavePath());
-        auto *tree = child<QTreeWidget>(&window, "tvListe");
-        tree->setCurrentItem(tree->topLevelItem(2));
-        QCOMPARE(child<QStackedWidget>(&window, "pltKESTA")->currentWidget()->objectName(),
+        auto *tree = ::child<QTreeWidget>(&window, QStringLiteral("tvListe"));
+        tree->setCurrentItem(tree->topLevelItem(Kesta23Entry));
+        QCOMPARE(::child<QStackedWidget>(&window, QStringLiteral("pltKESTA"))
+                     ->currentWidget()
+                     ->objectName(),
                  QStringLiteral("jspKESTA23"));
     }
 
@@ -157,10 +137,12 @@ private slots:
     {
         TfrmPrincipale window(QStringLiteral(KESTA_EXECUTABLE), nullptr,
                               TfrmPrincipale::PageBuilding::AfterFirstFrame);
-        auto *tree = child<QTreeWidget>(&window, "tvListe");
-        tree->setCurrentItem(tree->topLevelItem(4));
+        auto *tree = ::child<QTreeWidget>(&window, QStringLiteral("tvListe"));
+        tree->setCurrentItem(tree->topLevelItem(Kesta37Entry));
         QVERIFY(window.pagesBuilt());
-        QCOMPARE(child<QStackedWidget>(&window, "pltKESTA")->currentWidget()->objectName(),
+        QCOMPARE(::child<QStackedWidget>(&window, QStringLiteral("pltKESTA"))
+                     ->currentWidget()
+                     ->objectName(),
                  QStringLiteral("jspKESTA37"));
         QCOMPARE(window.windowTitle(), QStringLiteral("KESTA37 - Mini répéteur (Version: %1)")
                                            .arg(QStringLiteral(KESTA_VERSION)));
@@ -170,20 +152,20 @@ private slots:
     {
         QList<QUrl> opened;
         m_window->setUrlOpener([&opened](const QUrl &url) { opened.append(url); });
-        QTest::mouseClick(child<QLabel>(m_window.get(), "lblEmail"), Qt::LeftButton);
-        QTest::mouseClick(child<QLabel>(m_window.get(), "lblSite"), Qt::LeftButton);
+        QTest::mouseClick(child<QLabel>(QStringLiteral("lblEmail")), Qt::LeftButton);
+        QTest::mouseClick(child<QLabel>(QStringLiteral("lblSite")), Qt::LeftButton);
         QCOMPARE(opened.size(), 2);
         QCOMPARE(opened[0].scheme(), QStringLiteral("mailto"));
-        QCOMPARE(opened[0].path(), child<QLabel>(m_window.get(), "lblEmail")->text());
+        QCOMPARE(opened[0].path(), child<QLabel>(QStringLiteral("lblEmail"))->text());
         // A bare host name opens nothing outside Windows: it gets its scheme.
         QCOMPARE(opened[1].scheme(), QStringLiteral("https"));
-        QCOMPARE(opened[1].host(), child<QLabel>(m_window.get(), "lblSite")->text());
+        QCOMPARE(opened[1].host(), child<QLabel>(QStringLiteral("lblSite"))->text());
     }
 
     void updateButtonChangesNothing()
     {
         const QString title = m_window->windowTitle();
-        QTest::mouseClick(child<QPushButton>(m_window.get(), "btnMiseAJour"), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(QStringLiteral("btnMiseAJour")), Qt::LeftButton);
         QCOMPARE(m_window->windowTitle(), title);
         QVERIFY(m_window->isVisible());
     }
@@ -199,11 +181,11 @@ private slots:
     // until the confirmation is closed.
     void ctcssUploadEndToEnd()
     {
-        selectEntry(2);
+        selectEntry(Kesta23Entry);
         QCOMPARE(m_window->windowTitle(),
                  QStringLiteral("KESTA23 - Micro générateur CTCSS (Version: %1)")
                      .arg(QStringLiteral(KESTA_VERSION)));
-        auto *tones = child<QComboBox>(m_window.get(), "kesta23_Frequence");
+        auto *tones = child<QComboBox>(QStringLiteral("kesta23_Frequence"));
         QCOMPARE(tones->count(), 64);
         QCOMPARE(tones->maxVisibleItems(), 16);
         QCOMPARE(tones->currentIndex(), 0);
@@ -237,7 +219,7 @@ private slots:
 
     void ctcssCancelledChooser()
     {
-        selectEntry(2);
+        selectEntry(Kesta23Entry);
         QString warning;
         ModalHelper::answerNext([&](QWidget *chooser) {
             ModalHelper::answerNext([&](QWidget *box) {
@@ -261,7 +243,7 @@ private slots:
     // "Envoi effectué.", but the warning with the system's reason.
     void ctcssDeviceGoneIsNotConfirmed()
     {
-        selectEntry(2);
+        selectEntry(Kesta23Entry);
         ctcssLink()->SetPortPrompt([](const PortCatalog &) { return PtyPort; });
         QStringList messages;
         // Unplug as soon as the frame has arrived, during the pause after it.
@@ -291,7 +273,7 @@ private slots:
     // While a page holds its link the desktop cannot close the window either.
     void closeRequestRefusedWhileLinkHeld()
     {
-        selectEntry(2);
+        selectEntry(Kesta23Entry);
         ctcssLink()->SetPortPrompt([](const PortCatalog &) { return PtyPort; });
         bool closedWhileHeld = true;
         ModalHelper::answerNext([&](QWidget *box) {

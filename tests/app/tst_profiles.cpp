@@ -1,3 +1,4 @@
+#include "Controls.h"
 #include "Journal.h"
 #include "KeyerPlayer.h"
 #include "MessageEdit.h"
@@ -37,9 +38,6 @@ Q_DECLARE_METATYPE(Module)
 
 namespace {
 
-constexpr int PtyPort = 12;
-// How often a press looks for the dialog it must answer.
-constexpr int PollMs = 10;
 // The user reads a box a moment: the module has every frame by then.
 constexpr int ReadingMs = 200;
 // Longer than the simulator's gap that ends a frame.
@@ -68,7 +66,7 @@ QByteArray profileText(const char *module, const QByteArray &settings)
 
 int entryOf(Module module)
 {
-    return int(module) + 1; // after the welcome entry
+    return Kesta15Entry + int(module);
 }
 
 } // namespace
@@ -125,10 +123,7 @@ private:
 
     template <typename T> T *child(const QString &name) const
     {
-        T *found = m_window->findChild<T *>(name);
-        if (!found)
-            qWarning("no control named %s", qPrintable(name));
-        return found;
+        return ::child<T>(m_window.get(), name);
     }
     QPushButton *button(const char *name) const { return child<QPushButton>(QLatin1String(name)); }
     QTreeWidget *list() const { return child<QTreeWidget>(QStringLiteral("tvListe")); }
@@ -194,37 +189,26 @@ private:
     }
 
     // Presses a button and answers what shows: the port chooser as asked,
-    // every message box with OK after a moment. The dialogs are watched by a
-    // timer of this press alone, so nothing keeps watching once it returns.
+    // every message box with OK after a moment. The dialogs are watched for
+    // this press alone, so nothing keeps watching once it returns.
     Dialogs press(QPushButton *target, Chooser chooser = Chooser::PickPty, int port = PtyPort)
     {
         Dialogs dialogs;
-        QList<QPointer<QWidget>> answered;
-        QTimer watch;
-        watch.setInterval(PollMs);
-        connect(&watch, &QTimer::timeout, this, [&] {
-            QWidget *modal = ModalHelper::activeModal();
-            if (!modal || answered.contains(modal))
+        ModalHelper::Driver driver;
+        driver.onChooser([&dialogs, chooser, port](QWidget *modal) {
+            dialogs.chooserShown = true;
+            auto *ports = modal->findChild<QComboBox *>(QStringLiteral("cboPorts"));
+            dialogs.preselected = ports ? ports->currentData().toInt() : -1;
+            if (chooser == Chooser::PickPty && ModalHelper::choosePort(modal, port))
                 return;
-            answered.append(modal);
-            if (!qobject_cast<QMessageBox *>(modal)) {
-                dialogs.chooserShown = true;
-                auto *ports = modal->findChild<QComboBox *>(QStringLiteral("cboPorts"));
-                dialogs.preselected = ports ? ports->currentData().toInt() : -1;
-                if (chooser == Chooser::PickPty && ModalHelper::choosePort(modal, port))
-                    return;
-                ModalHelper::clickButton(modal, chooser == Chooser::KeepPreselection
-                                                    ? QStringLiteral("OK")
-                                                    : QStringLiteral("Cancel"));
-                return;
-            }
-            dialogs.texts << ModalHelper::messageText(modal);
-            QTimer::singleShot(ReadingMs, modal,
-                               [modal] { ModalHelper::clickButton(modal, QStringLiteral("OK")); });
+            ModalHelper::clickButton(modal, chooser == Chooser::KeepPreselection
+                                                ? QStringLiteral("OK")
+                                                : QStringLiteral("Cancel"));
         });
-        watch.start();
+        driver.onMessageBox(
+            [&dialogs](QWidget *box) { dialogs.texts << ModalHelper::messageText(box); },
+            ReadingMs);
         QTest::mouseClick(target, Qt::LeftButton);
-        watch.stop();
         QTest::qWait(SettleMs);
         return dialogs;
     }

@@ -568,7 +568,7 @@ private slots:
         // The journal entry: its settings as the page's fields show the answer.
         QTest::addColumn<QString>("kept");
 
-        const auto hex = [](const char *text) { return QByteArray::fromHex(text); };
+        using Frames::hex;
         const int none = -1;
         const int sent = int(JournalRecord::Kind::Sent);
         const int read = int(JournalRecord::Kind::Read);

@@ -16,7 +16,6 @@
 #include <unistd.h>
 
 namespace {
-constexpr int PtyPort = 7;
 // A bound that only proves that nothing hung.
 constexpr qint64 HangMs = 15000;
 } // namespace
@@ -36,7 +35,7 @@ private:
         QVERIFY(m_link->IsOpen());
     }
 
-    // "COM7 (<device>) : <sentence>", then a line with the system's text.
+    // "COM<PtyPort> (<device>) : <sentence>", then a line with the system's text.
     static void checkReason(const QString &reason, const QString &device, const QString &sentence)
     {
         const QStringList lines = reason.split(QLatin1Char('\n'));
@@ -128,7 +127,7 @@ private slots:
         QTest::addColumn<QString>("reasonPart");
         QTest::addColumn<int>("portAfter");
         QTest::newRow("cancelled") << 0 << QStringLiteral("Aucun port") << 0;
-        QTest::newRow("not in the catalog") << 12 << QStringLiteral("COM12") << 12;
+        QTest::newRow("not in the catalog") << 13 << QStringLiteral("COM13") << 13;
     }
     void openFailures()
     {

@@ -6,8 +6,10 @@
 #include "SequencerPlayer.h"
 #include "SerialLink.h"
 #include "Simulator.h"
-#include "TemporaryMemory.h"
+#include "WindowOnPty.h"
 #include "ufrmPrincipale.h"
+
+#include "Frames.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -28,7 +30,8 @@ Q_DECLARE_METATYPE(SequencerPlayer::Behaviour)
 
 namespace {
 
-constexpr int PtyPort = 3;
+using Frames::hex;
+
 const QString ConnectionError =
     QStringLiteral("Erreur lors de la connexion au port de communication");
 // Waits that must end at the reply time-out, give or take the event loop;
@@ -37,11 +40,6 @@ constexpr qint64 TimeOutFloorMs = ReplyReceiver::TimeOutMs - 50;
 constexpr qint64 HangMs = 15000;
 
 using Values = QList<int>; // channel count, then Tempo 1 to Tempo 7
-
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(text);
-}
 
 // Whether the descriptor has bytes to read within `ms`, without the event loop.
 bool readableWithin(int fd, int ms)
@@ -129,23 +127,13 @@ QString shownText(const QPushButton *button)
 
 // The sequencer page in the main window, against a module played on a
 // pseudo-terminal.
-class tst_Kesta15Page : public QObject
+class tst_Kesta15Page : public QObject, private WindowOnPty
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<PseudoTerminal> m_pty;
-    std::unique_ptr<TfrmPrincipale> m_window;
-    std::unique_ptr<TemporaryMemory> m_memory; // the window's journal and ports
     Kesta15Page *m_page = nullptr;
 
-    template <typename T> T *child(const char *name) const
-    {
-        T *found = m_window->findChild<T *>(QLatin1String(name));
-        if (!found)
-            qFatal("no control %s", name);
-        return found;
-    }
     QPushButton *button(const char *name) const { return child<QPushButton>(name); }
     QPushButton *connecter() const { return button("kesta15_Connecter"); }
     QPushButton *identifier() const { return button("kesta15_btnIdentifier"); }
@@ -153,15 +141,13 @@ private:
     QPushButton *lecture() const { return button("kesta15_btnLecture"); }
     QLabel *lblConnexion() const { return child<QLabel>("lblConnexion"); }
     QLabel *lblModule() const { return child<QLabel>("lblModule"); }
-    QTreeWidget *list() const { return child<QTreeWidget>("tvListe"); }
-    QPushButton *quit() const { return button("btnQuitter"); }
     QTimer *replyTimer() const { return child<QTimer>("timTimeOut"); }
 
     QList<QSpinBox *> fields() const
     {
         QList<QSpinBox *> out{child<QSpinBox>("edtNbVoie")};
         for (int i = 1; i <= 7; ++i)
-            out.append(child<QSpinBox>(qPrintable(QStringLiteral("edtT%1").arg(i))));
+            out.append(child<QSpinBox>(QStringLiteral("edtT%1").arg(i)));
         return out;
     }
     Values values() const
@@ -207,25 +193,14 @@ private:
 private slots:
     void init()
     {
-        m_pty = std::make_unique<PseudoTerminal>();
-        QVERIFY(m_pty->isValid());
-        m_window = std::make_unique<TfrmPrincipale>();
-        m_memory = std::make_unique<TemporaryMemory>();
-        m_memory->attach(*m_window);
-        m_window->setPortCatalog(PortCatalog({{PtyPort, m_pty->slavePath()}}));
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-        list()->setCurrentItem(list()->topLevelItem(1));
+        QVERIFY(showWindow());
+        selectEntry(Kesta15Entry);
         m_page = m_window->findChild<Kesta15Page *>(QStringLiteral("jspKESTA15"));
         QVERIFY(m_page);
         QVERIFY(m_page->isVisible());
     }
 
-    void cleanup()
-    {
-        m_window.reset();
-        m_pty.reset();
-    }
+    void cleanup() { closeWindow(); }
 
     void initialState()
     {
@@ -258,7 +233,7 @@ private slots:
         QTest::mouseClick(connecter(), Qt::LeftButton);
         QVERIFY(chooserShown);
 
-        QCOMPARE(lblConnexion()->text(), QStringLiteral("Connecté au COM3"));
+        QCOMPARE(lblConnexion()->text(), QStringLiteral("Connecté au COM12"));
         QCOMPARE(lblConnexion()->toolTip(), m_pty->slavePath());
         QCOMPARE(shownText(connecter()), QStringLiteral("Déconnecter"));
         QVERIFY(identifier()->isEnabled());
@@ -302,7 +277,7 @@ private slots:
         m_page->setPortCatalog(PortCatalog({{PtyPort, m_pty->slavePath()}}));
         QTest::mouseClick(connecter(), Qt::LeftButton);
         QCOMPARE(asked, 2);
-        QCOMPARE(lblConnexion()->text(), QStringLiteral("Connecté au COM3"));
+        QCOMPARE(lblConnexion()->text(), QStringLiteral("Connecté au COM12"));
     }
 
     // The identification belongs to one connection's module: every

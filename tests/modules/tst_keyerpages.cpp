@@ -6,10 +6,11 @@
 #include "RadioGroup.h"
 #include "SerialLink.h"
 #include "Simulator.h"
-#include "TemporaryMemory.h"
+#include "WindowOnPty.h"
 #include "ufrmPrincipale.h"
 
 #include "Frames.h"
+
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -31,14 +32,10 @@ namespace {
 using Frames::bytes;
 using Frames::keyerTextFrames;
 
-constexpr int PtyPort = 12;
-constexpr int Kesta26Entry = 3;
-constexpr int Kesta37Entry = 4;
 // Generous bounds on the 1000 ms between frames: they prove the pauses are
 // there and the upload did not stall, nothing finer.
 constexpr qint64 MinGapMs = 800;
 constexpr qint64 MaxGapMs = 5000;
-constexpr int ModalTimeoutMs = 30000;
 // Longer than the simulator's 40 ms gap that ends a frame.
 constexpr int ReadingMs = 200;
 
@@ -69,27 +66,17 @@ struct Dialogs
 
 // The ID keyer and mini repeater pages in the main window, uploading to a
 // module played on a pseudo-terminal.
-class tst_KeyerPages : public QObject
+class tst_KeyerPages : public QObject, private WindowOnPty
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TfrmPrincipale> m_window;
-    std::unique_ptr<TemporaryMemory> m_memory; // the window's journal and ports
-    std::unique_ptr<PseudoTerminal> m_pty;
     std::unique_ptr<Simulator> m_sim;
     QList<Arrival> m_arrivals;
     QStringList m_report;
     QElapsedTimer m_clock;
     QString m_prefix; // "kesta26" or "kesta37"
 
-    template <typename T> T *child(const QString &name) const
-    {
-        T *found = m_window->findChild<T *>(name);
-        if (!found)
-            qWarning("no control named %s", qPrintable(name));
-        return found;
-    }
     template <typename T> T *control(const char *suffix) const
     {
         return child<T>(m_prefix + QLatin1Char('_') + QLatin1String(suffix));
@@ -104,14 +91,12 @@ private:
     QLabel *sendingLabel() const { return control<QLabel>("lblEnvoi"); }
     QPushButton *sendButton() const { return control<QPushButton>("btnEnvoyer"); }
     SerialLink *link() const { return control<SerialLink>("com"); }
-    QTreeWidget *list() const { return child<QTreeWidget>(QStringLiteral("tvListe")); }
-    QPushButton *quit() const { return child<QPushButton>(QStringLiteral("btnQuitter")); }
 
     void openPage(const QString &prefix)
     {
         m_prefix = prefix;
         const int entry = prefix == QLatin1String("kesta26") ? Kesta26Entry : Kesta37Entry;
-        list()->setCurrentItem(list()->topLevelItem(entry));
+        selectEntry(entry);
         QVERIFY(messageEdit()->isVisible());
     }
 
@@ -149,38 +134,28 @@ private:
     // the pseudo-terminal, or cancels) and closes every message box with OK.
     Dialogs press(bool cancelChooser = false)
     {
-        auto dialogs = std::make_shared<Dialogs>();
-        auto answer = std::make_shared<std::function<void(QWidget *)>>();
-        // Polls go through `answer`, so that none outlives this press.
-        const auto next = [answer](int timeoutMs) {
-            ModalHelper::answerNext([answer](QWidget *modal) { (*answer)(modal); }, timeoutMs);
-        };
-        *answer = [this, dialogs, next, cancelChooser](QWidget *modal) {
-            if (!qobject_cast<QMessageBox *>(modal)) {
-                dialogs->chooserShown = true;
-                next(ModalTimeoutMs);
-                if (cancelChooser || !ModalHelper::choosePort(modal, PtyPort))
-                    ModalHelper::clickButton(modal, QStringLiteral("Cancel"));
-                return;
-            }
-            dialogs->titles << modal->windowTitle();
-            dialogs->texts << ModalHelper::messageText(modal);
-            dialogs->heldAtLastBox = held();
-            dialogs->progressShownAtLastBox = bar()->isVisible();
-            dialogs->progressAtLastBox = bar()->value();
-            // The user reads the box a moment: the module has its last frame
-            // by the time it closes. Any box after it is answered too (a
-            // confirmation after a warning would show up here).
-            QTimer::singleShot(ReadingMs, modal, [modal, next] {
-                ModalHelper::clickButton(modal, QStringLiteral("OK"));
-                next(ModalTimeoutMs);
-            });
-        };
-        next(ModalTimeoutMs);
+        Dialogs dialogs;
+        ModalHelper::Driver driver;
+        driver.onChooser([&dialogs, cancelChooser](QWidget *chooser) {
+            dialogs.chooserShown = true;
+            if (cancelChooser || !ModalHelper::choosePort(chooser, PtyPort))
+                ModalHelper::clickButton(chooser, QStringLiteral("Cancel"));
+        });
+        // The user reads the box a moment: the module has its last frame by
+        // the time it closes. Any box after it is answered too (a
+        // confirmation after a warning would show up here).
+        driver.onMessageBox(
+            [this, &dialogs](QWidget *box) {
+                dialogs.titles << box->windowTitle();
+                dialogs.texts << ModalHelper::messageText(box);
+                dialogs.heldAtLastBox = held();
+                dialogs.progressShownAtLastBox = bar()->isVisible();
+                dialogs.progressAtLastBox = bar()->value();
+            },
+            ReadingMs);
         m_clock.start();
         QTest::mouseClick(sendButton(), Qt::LeftButton);
-        *answer = [](QWidget *) {};
-        return *dialogs;
+        return dialogs;
     }
 
     void checkReleased()
@@ -208,14 +183,7 @@ private:
 private slots:
     void init()
     {
-        m_pty = std::make_unique<PseudoTerminal>();
-        QVERIFY(m_pty->isValid());
-        m_window = std::make_unique<TfrmPrincipale>();
-        m_memory = std::make_unique<TemporaryMemory>();
-        m_memory->attach(*m_window);
-        m_window->setPortCatalog(PortCatalog({{PtyPort, m_pty->slavePath()}}));
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QVERIFY(showWindow());
         m_arrivals.clear();
         m_report.clear();
     }
@@ -223,8 +191,7 @@ private slots:
     void cleanup()
     {
         m_sim.reset();
-        m_window.reset();
-        m_pty.reset();
+        closeWindow();
     }
 
     void controlsAndDefaults_data()

@@ -1,3 +1,4 @@
+#include "Controls.h"
 #include "Journal.h"
 #include "KeyerEncoding.h"
 #include "ListenWindow.h"
@@ -23,8 +24,6 @@
 
 namespace {
 
-constexpr int Kesta23Entry = 2;
-constexpr int Kesta26Entry = 3;
 constexpr int Rate = 48000;
 constexpr int ServerStartMs = 15000;
 constexpr int CommandMs = 15000;

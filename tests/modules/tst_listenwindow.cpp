@@ -1,3 +1,4 @@
+#include "Controls.h"
 #include "Journal.h"
 #include "KeyerEncoding.h"
 #include "ListenWindow.h"
@@ -28,9 +29,6 @@
 
 namespace {
 
-constexpr int Kesta23Entry = 2;
-constexpr int Kesta26Entry = 3;
-constexpr int Kesta37Entry = 4;
 constexpr int TimeoutMs = 30000;
 constexpr int Rate = 48000;
 
@@ -146,14 +144,6 @@ private:
     std::unique_ptr<TemporaryMemory> m_home;
     std::unique_ptr<TfrmPrincipale> m_window;
     FakeInputFactory m_factory;
-
-    template <typename T> T *child(QObject *parent, const QString &name) const
-    {
-        T *found = parent->findChild<T *>(name);
-        if (!found)
-            qWarning("no control named %s", qPrintable(name));
-        return found;
-    }
 
     void openPage(int entry)
     {

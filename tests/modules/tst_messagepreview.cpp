@@ -1,3 +1,4 @@
+#include "Controls.h"
 #include "KeyingStrip.h"
 #include "MessageEdit.h"
 #include "ModalHelper.h"
@@ -24,8 +25,6 @@
 
 namespace {
 
-constexpr int Kesta26Entry = 3;
-constexpr int Kesta37Entry = 4;
 constexpr int ModalTimeoutMs = 30000;
 // Long enough for any sound these tests play through the stand-in output.
 constexpr int PlayTimeoutMs = 30000;
@@ -118,10 +117,7 @@ private:
 
     template <typename T> T *child(const QString &name) const
     {
-        T *found = m_window->findChild<T *>(name);
-        if (!found)
-            qWarning("no control named %s", qPrintable(name));
-        return found;
+        return ::child<T>(m_window.get(), name);
     }
     template <typename T> T *control(const char *suffix) const
     {
@@ -421,7 +417,7 @@ private slots:
         } else if (action == QLatin1String("speed")) {
             control<QSpinBox>("edtVitesse")->setValue(6);
         } else if (action == QLatin1String("other page")) {
-            list()->setCurrentItem(list()->topLevelItem(1));
+            list()->setCurrentItem(list()->topLevelItem(Kesta15Entry));
         } else if (action == QLatin1String("Envoyer")) {
             // The port chooser comes up: cancel it, then close the warning.
             std::function<void(QWidget *)> answer = [&answer](QWidget *modal) {

@@ -1,3 +1,4 @@
+#include "Frames.h"
 #include "ReplyState.h"
 #include "SequencerProtocol.h"
 
@@ -6,10 +7,7 @@
 
 namespace {
 
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(text);
-}
+using Frames::hex;
 
 using Chunks = QList<QByteArray>;
 

@@ -8,6 +8,12 @@
 // Frames as the tests write them out by hand, independently of the encoders.
 namespace Frames {
 
+// "fdfc" -> the bytes FD FC.
+inline QByteArray hex(const char *text)
+{
+    return QByteArray::fromHex(text);
+}
+
 // {0x7C, 0x71, 0x02} -> the bytes 7C 71 02.
 inline QByteArray bytes(std::initializer_list<int> values)
 {

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
 
 namespace ModalHelper {
@@ -77,6 +78,44 @@ bool choosePort(QWidget *modal, int number)
         return false;
     list->setCurrentIndex(index);
     return clickButton(modal, QStringLiteral("OK"));
+}
+
+bool isPortChooser(QWidget *modal)
+{
+    return modal->findChild<QComboBox *>(QStringLiteral("cboPorts")) != nullptr;
+}
+
+Driver::Driver()
+{
+    m_poll.setInterval(PollMs);
+    connect(&m_poll, &QTimer::timeout, this, &Driver::poll);
+    m_poll.start();
+}
+
+void Driver::poll()
+{
+    QWidget *modal = activeModal();
+    if (!modal || m_answered.contains(modal))
+        return;
+    m_answered.append(modal);
+    if (isPortChooser(modal)) {
+        if (m_chooser)
+            m_chooser(modal);
+        else
+            clickButton(modal, QStringLiteral("Cancel"));
+    } else if (qobject_cast<QMessageBox *>(modal)) {
+        if (m_messageBox)
+            m_messageBox(modal);
+        if (m_readingMs > 0)
+            QTimer::singleShot(m_readingMs, modal,
+                               [modal] { clickButton(modal, QStringLiteral("OK")); });
+        else
+            clickButton(modal, QStringLiteral("OK"));
+    } else if (m_other) {
+        m_other(modal);
+    } else {
+        QTest::keyClick(modal, Qt::Key_Escape);
+    }
 }
 
 } // namespace ModalHelper

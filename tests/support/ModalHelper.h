@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QList>
+#include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -22,5 +26,43 @@ QString messageText(QWidget *modal);
 bool clickButton(QWidget *modal, const QString &text);
 // Picks the entry of the port chooser whose text starts with "COMn " and clicks OK.
 bool choosePort(QWidget *modal, int number);
+// Whether the modal is the port chooser (it holds the list of ports).
+bool isPortChooser(QWidget *modal);
+
+// Answers every modal window that shows while it lives, each one once: the
+// port chooser, the message boxes and any other dialog, each as the test
+// says. It keeps watching across nested dialogs (a warning, then a
+// confirmation), and stops with its owner, typically one press of a button.
+// A handler must not wait: it answers, or arms what answers later.
+class Driver : public QObject
+{
+public:
+    using Handler = std::function<void(QWidget *modal)>;
+
+    Driver();
+
+    // The port chooser; cancelled when no handler is given.
+    void onChooser(Handler handler) { m_chooser = std::move(handler); }
+    // A message box, when it shows (to read it); the driver then clicks its
+    // OK, `readingMs` later (the user reads the box a moment), or at once.
+    void onMessageBox(Handler handler, int readingMs = 0)
+    {
+        m_messageBox = std::move(handler);
+        m_readingMs = readingMs;
+    }
+    // Any other dialog (the journal, a file dialog); closed with Escape when
+    // no handler is given.
+    void onOtherDialog(Handler handler) { m_other = std::move(handler); }
+
+private:
+    void poll();
+
+    QTimer m_poll;
+    QList<QPointer<QWidget>> m_answered;
+    Handler m_chooser;
+    Handler m_messageBox;
+    Handler m_other;
+    int m_readingMs = 0;
+};
 
 } // namespace ModalHelper

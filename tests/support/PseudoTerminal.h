@@ -3,6 +3,9 @@
 #include <QByteArray>
 #include <QString>
 
+// The port number the tests give a pseudo-terminal in a port catalog.
+inline constexpr int PtyPort = 12;
+
 // A pseudo-terminal pair for serial tests: the code under test opens
 // slavePath() as its port, and the test plays the module on the master side.
 class PseudoTerminal

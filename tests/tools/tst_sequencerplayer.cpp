@@ -1,3 +1,4 @@
+#include "Frames.h"
 #include "PortCatalog.h"
 #include "PseudoTerminal.h"
 #include "SequencerPlayer.h"
@@ -10,12 +11,9 @@
 
 namespace {
 
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(text);
-}
+using Frames::hex;
 
-using Frames = QList<QByteArray>;
+using FrameList = QList<QByteArray>;
 
 } // namespace
 
@@ -32,60 +30,61 @@ private slots:
     void answers_data()
     {
         QTest::addColumn<SequencerPlayer::Behaviour>("behaviour");
-        QTest::addColumn<Frames>("frames");
+        QTest::addColumn<FrameList>("frames");
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<QString>("line");
 
         SequencerPlayer::Behaviour plain;
         plain.identification = "ABC";
         plain.settings = hex("0401020304050607");
-        QTest::newRow("identify") << plain << Frames{hex("fdfc")} << hex("ff414243ff")
+        QTest::newRow("identify") << plain << FrameList{hex("fdfc")} << hex("ff414243ff")
                                   << QStringLiteral("KESTA15: identify");
-        QTest::newRow("read") << plain << Frames{hex("fdfd")} << hex("ff0401020304050607")
+        QTest::newRow("read") << plain << FrameList{hex("fdfd")} << hex("ff0401020304050607")
                               << QStringLiteral("KESTA15: read settings (4 channels, tempos 1 2 3 "
                                                 "4 5 6 7)");
-        QTest::newRow("write announce") << plain << Frames{hex("fdfb")} << QByteArray()
+        QTest::newRow("write announce") << plain << FrameList{hex("fdfb")} << QByteArray()
                                         << QStringLiteral("KESTA15: write announced, settings "
                                                           "expected next");
-        QTest::newRow("write") << plain << Frames{hex("fdfb"), hex("50080a141e28323c46")}
+        QTest::newRow("write") << plain << FrameList{hex("fdfb"), hex("50080a141e28323c46")}
                                << hex("ff080a141e28323c46")
                                << QStringLiteral("KESTA15: write settings (8 channels, tempos 10 "
                                                  "20 30 40 50 60 70)");
         QTest::newRow("written settings read back")
-            << plain << Frames{hex("fdfb"), hex("50080a141e28323c46"), hex("fdfd")}
+            << plain << FrameList{hex("fdfb"), hex("50080a141e28323c46"), hex("fdfd")}
             << hex("ff080a141e28323c46")
             << QStringLiteral("KESTA15: read settings (8 channels, tempos 10 20 30 40 50 60 70)");
         QTest::newRow("settings without announce")
-            << plain << Frames{hex("50080a141e28323c46")} << QByteArray()
+            << plain << FrameList{hex("50080a141e28323c46")} << QByteArray()
             << QStringLiteral("KESTA15: settings frame without FD FB before it, ignored");
         QTest::newRow("announce used once")
-            << plain << Frames{hex("fdfb"), hex("50080a141e28323c46"), hex("50010101010101010101")}
+            << plain
+            << FrameList{hex("fdfb"), hex("50080a141e28323c46"), hex("50010101010101010101")}
             << QByteArray()
             << QStringLiteral("KESTA15: malformed settings frame (10 bytes, expected 9)");
         QTest::newRow("malformed request")
-            << plain << Frames{hex("fdfdfd")} << QByteArray()
+            << plain << FrameList{hex("fdfdfd")} << QByteArray()
             << QStringLiteral("KESTA15: malformed request (3 bytes, expected 2)");
-        QTest::newRow("unknown request") << plain << Frames{hex("fd01")} << QByteArray()
+        QTest::newRow("unknown request") << plain << FrameList{hex("fd01")} << QByteArray()
                                          << QStringLiteral("KESTA15: unknown request FD 01");
 
         SequencerPlayer::Behaviour silent = plain;
         silent.silent = true;
-        QTest::newRow("silent") << silent << Frames{hex("fdfc")} << QByteArray()
+        QTest::newRow("silent") << silent << FrameList{hex("fdfc")} << QByteArray()
                                 << QStringLiteral("KESTA15: identify");
         SequencerPlayer::Behaviour noisy = plain;
         noisy.noise = hex("1234");
-        QTest::newRow("noise") << noisy << Frames{hex("fdfc")} << hex("1234ff414243ff")
+        QTest::newRow("noise") << noisy << FrameList{hex("fdfc")} << hex("1234ff414243ff")
                                << QStringLiteral("KESTA15: identify");
         SequencerPlayer::Behaviour cut = noisy;
         cut.cutTo = 5;
-        QTest::newRow("cut short") << cut << Frames{hex("fdfd")} << hex("1234ff0401")
+        QTest::newRow("cut short") << cut << FrameList{hex("fdfd")} << hex("1234ff0401")
                                    << QStringLiteral("KESTA15: read settings (4 channels, tempos "
                                                      "1 2 3 4 5 6 7)");
     }
     void answers()
     {
         QFETCH(SequencerPlayer::Behaviour, behaviour);
-        QFETCH(Frames, frames);
+        QFETCH(FrameList, frames);
         QFETCH(QByteArray, reply);
         QFETCH(QString, line);
         SequencerPlayer player(behaviour);

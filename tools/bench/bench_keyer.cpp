@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr int PtyPort = 9;
 constexpr int Runs = 3;
 constexpr double ByteMs = 1000.0 * 10 / 2400; // 10 bit times per byte
 

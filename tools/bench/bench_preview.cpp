@@ -8,6 +8,7 @@
 // plays; without one the figures that need audio say so.
 #include "BenchSupport.h"
 
+#include "Controls.h"
 #include "KeyingStrip.h"
 #include "MessageEdit.h"
 #include "ModalHelper.h"
@@ -33,7 +34,6 @@
 
 namespace {
 
-constexpr int Kesta26Entry = 3;
 constexpr int SlowestWpm = 5;
 constexpr int Tone = 800;
 constexpr int ChunkSamples = 4096;

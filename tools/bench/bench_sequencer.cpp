@@ -3,6 +3,7 @@
 // while it waits the full 3000 ms for a module that never answers.
 #include "BenchSupport.h"
 
+#include "Frames.h"
 #include "Kesta15Page.h"
 #include "PortCatalog.h"
 #include "PseudoTerminal.h"
@@ -21,12 +22,11 @@
 
 namespace {
 
-constexpr int PtyPort = 3;
 constexpr int LatencyRuns = 300;
 constexpr int SilentRuns = 3;
 // Two read replies that differ in every field, so that each one shows.
-const QByteArray ReplyA = QByteArray::fromHex("ff0401020304050607");
-const QByteArray ReplyB = QByteArray::fromHex("ff0711121314151617");
+const QByteArray ReplyA = Frames::hex("ff0401020304050607");
+const QByteArray ReplyB = Frames::hex("ff0711121314151617");
 
 // The wait as a bare message loop would make it: process whatever is waiting,
 // again and again, until the reply or the time-out (kept here only as the
@@ -86,7 +86,7 @@ int main(int argc, char *argv[])
     QSocketNotifier module(pty.masterFd(), QSocketNotifier::Read);
     QObject::connect(&module, &QSocketNotifier::activated, &app, [&] {
         const QByteArray request = pty.readAvailable();
-        if (!answer || !request.endsWith(QByteArray::fromHex("fdfd")))
+        if (!answer || !request.endsWith(Frames::hex("fdfd")))
             return;
         pty.write(replies++ % 2 ? ReplyB : ReplyA);
         lastByteNs = clock.nsecsElapsed();
