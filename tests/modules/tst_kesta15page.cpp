@@ -17,7 +17,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QSocketNotifier>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
@@ -52,9 +51,9 @@ bool readableWithin(int fd, int ms)
     return rc > 0 && (p.revents & POLLIN);
 }
 
-// The module's side of the pseudo-terminal, answering each request with bytes
-// the test gives: requests are cut out of what arrives (0xFD and one byte, or
-// 'P' and eight bytes) and kept with the time they arrived.
+// The module on the pseudo-terminal's other side: kesta-sim's sequencer,
+// told what to answer to each request (by default nothing), with the time
+// each request began to arrive.
 class ScriptedModule : public QObject
 {
 public:
@@ -65,15 +64,31 @@ public:
     };
 
     explicit ScriptedModule(PseudoTerminal &pty)
-        : m_pty(pty), m_notifier(pty.masterFd(), QSocketNotifier::Read)
+        : m_pty(pty), m_sim(std::make_unique<Simulator>(pty.masterFd()))
     {
+        SequencerPlayer::Behaviour behaviour;
+        for (const quint8 command : {quint8(0xFC), quint8(0xFD), quint8(0x50)})
+            behaviour.answers[command] = QByteArray();
+        auto player = std::make_unique<SequencerPlayer>(behaviour);
+        m_player = player.get();
+        m_sim->addPlayer(std::move(player));
         m_clock.start();
-        connect(&m_notifier, &QSocketNotifier::activated, this, &ScriptedModule::onReadable);
+        connect(m_sim.get(), &Simulator::frameStarted, this,
+                [this] { m_frameStartMs = m_clock.elapsed(); });
+        connect(m_sim.get(), &Simulator::frameReceived, this, [this](const QByteArray &frame) {
+            m_requests.append({m_frameStartMs, frame});
+        });
     }
 
     // What the module sends back to a request, by its command byte: 0xFC
-    // identify, 0xFD read, 0x50 the settings frame. No answer by default.
-    void setAnswer(quint8 command, const QByteArray &reply) { m_answers[command] = reply; }
+    // identify, 0xFD read, 0x50 the settings frame. Without an answer of the
+    // test's, the module answers as it does (the settings frame: the
+    // settings it stored).
+    void setAnswer(quint8 command, const QByteArray &reply)
+    {
+        m_player->behaviour().answers[command] = reply;
+    }
+    void answerAsTheModule(quint8 command) { m_player->behaviour().answers.remove(command); }
     const QList<Request> &requests() const { return m_requests; }
     // The module's clock, which dates the requests.
     qint64 elapsedMs() const { return m_clock.elapsed(); }
@@ -87,34 +102,17 @@ public:
     // Unplugs the adapter.
     void unplug()
     {
-        m_notifier.setEnabled(false);
+        m_sim.reset();
         m_pty.closeMaster();
     }
 
 private:
-    void onReadable()
-    {
-        m_input += m_pty.readAvailable();
-        while (!m_input.isEmpty()) {
-            const auto first = quint8(m_input[0]);
-            const qsizetype length = first == 0xFD ? 2 : first == 0x50 ? 9 : 1;
-            if (m_input.size() < length)
-                return;
-            const QByteArray request = m_input.left(length);
-            m_input.remove(0, length);
-            m_requests.append({m_clock.elapsed(), request});
-            const quint8 command = first == 0xFD ? quint8(request[1]) : first;
-            if (m_answers.contains(command))
-                m_pty.write(m_answers.value(command));
-        }
-    }
-
     PseudoTerminal &m_pty;
-    QSocketNotifier m_notifier;
+    std::unique_ptr<Simulator> m_sim;
+    SequencerPlayer *m_player = nullptr; // owned by m_sim
     QElapsedTimer m_clock;
-    QByteArray m_input;
+    qint64 m_frameStartMs = 0;
     QList<Request> m_requests;
-    QHash<quint8, QByteArray> m_answers;
 };
 
 // A button's text as the user reads it, without the '&' of its mnemonic.
@@ -443,7 +441,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QByteArray, frame);
         ScriptedModule module(*m_pty);
-        module.setAnswer(0x50, hex("ff") + frame.mid(1)); // stores what it gets
+        module.answerAsTheModule(0x50); // stores what it gets and echoes it
         connectPage();
         setValues({8, 10, 20, 30, 40, 50, 60, 70});
         auto *edit = m_window->findChild<QSpinBox *>(field);

@@ -67,6 +67,28 @@ private slots:
         QTest::newRow("unknown request") << plain << FrameList{hex("fd01")} << QByteArray()
                                          << QStringLiteral("KESTA15: unknown request FD 01");
 
+        // Answers the test gives, as they stand; the others as the module does.
+        SequencerPlayer::Behaviour told = plain;
+        told.noise = hex("1234");
+        told.cutTo = 4;
+        told.answers[0xFD] = hex("414243");
+        told.answers[0x50] = QByteArray();
+        QTest::newRow("answer as told")
+            << told << FrameList{hex("fdfd")} << hex("414243")
+            << QStringLiteral("KESTA15: read settings (4 channels, tempos 1 2 3 4 5 6 7)");
+        QTest::newRow("told not to answer")
+            << told << FrameList{hex("fdfb"), hex("50080a141e28323c46")} << QByteArray()
+            << QStringLiteral("KESTA15: write settings (8 channels, tempos 10 20 30 40 50 60 70)");
+        QTest::newRow("the others as the module answers")
+            << told << FrameList{hex("fdfb"), hex("50080a141e28323c46"), hex("fdfc")}
+            << hex("1234ff41") << QStringLiteral("KESTA15: identify");
+        SequencerPlayer::Behaviour storedTold = plain;
+        storedTold.answers[0x50] = QByteArray();
+        QTest::newRow("settings stored though not echoed")
+            << storedTold << FrameList{hex("fdfb"), hex("50080a141e28323c46"), hex("fdfd")}
+            << hex("ff080a141e28323c46")
+            << QStringLiteral("KESTA15: read settings (8 channels, tempos 10 20 30 40 50 60 70)");
+
         SequencerPlayer::Behaviour silent = plain;
         silent.silent = true;
         QTest::newRow("silent") << silent << FrameList{hex("fdfc")} << QByteArray()

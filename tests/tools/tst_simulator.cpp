@@ -119,6 +119,7 @@ private slots:
         QStringList lines;
         connect(&sim, &Simulator::report, this, [&lines](const QString &l) { lines.append(l); });
         QSignalSpy frames(&sim, &Simulator::frameReceived);
+        QSignalSpy starts(&sim, &Simulator::frameStarted);
 
         SerialLink link(QStringLiteral("kesta23_com"), SerialLink::ControlLines::Asserted);
         link.SetCatalog(PortCatalog({{50, pty.slavePath()}}));
@@ -126,9 +127,11 @@ private slots:
         QVERIFY(link.Open());
         QVERIFY(link.Write(QByteArray("\x49\x09", 2)));
         QTRY_COMPARE(frames.count(), 1);
+        QCOMPARE(starts.count(), 1);
         QVERIFY(link.Write(QByteArray("\x49\x3F", 2)));
         QVERIFY(link.Close());
         QTRY_COMPARE(frames.count(), 2);
+        QCOMPARE(starts.count(), 2);
 
         QCOMPARE(lines, (QStringList{QStringLiteral("<- 49 09"),
                                      QStringLiteral("   KESTA23: tone 9 (88.5)"),

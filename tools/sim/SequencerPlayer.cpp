@@ -84,6 +84,13 @@ QStringList SequencerPlayer::describe(const QByteArray &frame, QByteArray *reply
         lines.append(QStringLiteral("KESTA15: silent, no answer"));
         return lines;
     }
+    const quint8 command = first == Request ? quint8(frame[1]) : Settings;
+    if (answers && m_behaviour.answers.contains(command)) {
+        *reply = m_behaviour.answers.value(command);
+        lines.append(reply->isEmpty() ? QStringLiteral("KESTA15: told not to answer")
+                                      : QStringLiteral("KESTA15: answers as told"));
+        return lines;
+    }
     if (answers)
         *reply = answer(body);
     return lines;

@@ -2,6 +2,8 @@
 
 #include "ModulePlayer.h"
 
+#include <QHash>
+
 // KESTA15 sequencer: answers identify (0xFD 0xFC) with its identification text
 // and 0xFF, read (0xFD 0xFD) with its settings, and the write sequence (0xFD
 // 0xFB, then 'P' and eight bytes) by storing the eight bytes and echoing them.
@@ -25,6 +27,10 @@ public:
         int parts = 1;       // each answer is written in this many pieces...
         int partDelayMs = 0; // ...this long apart
         int lateMs = 0;      // the first byte of an answer waits this long
+        // Answers given in place of the module's own, by command (0xFC
+        // identify, 0xFD read, 0x50 the settings frame), sent as they stand:
+        // no start byte, noise or cut added. An empty one: no answer.
+        QHash<quint8, QByteArray> answers;
     };
 
     SequencerPlayer() = default;
@@ -36,6 +42,8 @@ public:
 
     // What the module holds now.
     QByteArray settings() const { return m_behaviour.settings; }
+    // The way it answers, which may change while it plays.
+    Behaviour &behaviour() { return m_behaviour; }
 
 private:
     QByteArray answer(const QByteArray &body) const;

@@ -58,6 +58,8 @@ void Simulator::onReadable()
             QTimer::singleShot(200, this, [this] { m_notifier.setEnabled(true); });
             return;
         }
+        if (m_frame.isEmpty())
+            emit frameStarted();
         m_frame.append(chunk, n);
         taken += n;
         while (m_frame.size() >= MaxFrameBytes) {

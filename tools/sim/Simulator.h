@@ -47,6 +47,9 @@ public:
 signals:
     // One line of the simulator's report (raw hex and plain words).
     void report(const QString &line);
+    // The first bytes of a frame have just been read: the frame itself
+    // follows once it has ended.
+    void frameStarted();
     void frameReceived(const QByteArray &frame);
     // A player's answer, or one part of it, has just been written.
     void replySent(const QByteArray &bytes);
