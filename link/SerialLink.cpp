@@ -1,5 +1,7 @@
 #include "SerialLink.h"
 
+#include "Profile.h"
+
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -182,6 +184,14 @@ SerialLink::SerialLink(const QString &name, ControlLines lines, QObject *parent)
     connect(&m_port, &QSerialPort::readyRead, this, &SerialLink::onReadyRead);
     connect(&m_port, &QSerialPort::errorOccurred, this, &SerialLink::onError);
 }
+
+SerialLink::SerialLink(Module module, QObject *parent)
+    : SerialLink(module == Module::Kesta15 ? QStringLiteral("aCom")
+                                           : moduleName(module).toLower() + QStringLiteral("_com"),
+                 // The sequencer keeps DTR and RTS down; the three others want them up.
+                 module == Module::Kesta15 ? ControlLines::Deasserted : ControlLines::Asserted,
+                 parent)
+{}
 
 SerialLink::~SerialLink()
 {

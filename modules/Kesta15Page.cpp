@@ -32,7 +32,7 @@ void makeStatusFont(QLabel *label)
 
 Kesta15Page::Kesta15Page(QWidget *parent) : ModulePage(QStringLiteral("jspKESTA15"), parent)
 {
-    m_link = new SerialLink(QStringLiteral("aCom"), SerialLink::ControlLines::Deasserted, this);
+    m_link = new SerialLink(Module::Kesta15, this);
     m_session = new SequencerSession(*m_link, this);
     connect(m_link, &SerialLink::failed, this, &Kesta15Page::onLinkFailed);
 
