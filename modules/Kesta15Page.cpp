@@ -207,14 +207,10 @@ void Kesta15Page::kesta15_btnEnvoyerClick()
 
 void Kesta15Page::keepSettingsExchange(JournalRecord::Kind kind)
 {
-    JournalRecord record;
-    record.kind = kind;
-    record.time = QDateTime::currentDateTime();
-    record.port = m_link->PortNumber();
-    record.device = m_link->DevicePath();
-    record.written = m_session->lastExchange().written;
-    record.received = {m_session->lastExchange().reply};
-    keepExchange(profile(), record);
+    keepExchange(profile(),
+                 JournalRecord::exchange(kind, m_link->PortNumber(), m_link->DevicePath(),
+                                         m_session->lastExchange().written,
+                                         {m_session->lastExchange().reply}));
 }
 
 Profile Kesta15Page::profile() const
