@@ -196,9 +196,7 @@ void Kesta15Page::kesta15_btnEnvoyerClick()
 
     // The module answers with what it stored; a short answer leaves the
     // fields at their lowest values.
-    m_edtNbVoie->setValue(0);
-    for (NumericField *field : m_edtT)
-        field->setValue(0);
+    applySettings(Sequencer::Settings{});
     if (echo->size() >= Sequencer::SettingsReplyLength) {
         applySettings(Sequencer::ParseSettings(*echo));
         keepSettingsExchange(JournalRecord::Kind::Sent);
@@ -236,10 +234,11 @@ Sequencer::Settings Kesta15Page::fieldSettings() const
 
 void Kesta15Page::applySettings(const Sequencer::Settings &settings)
 {
-    // The fields clamp what they are given to their bounds.
-    m_edtNbVoie->setValue(settings.channels);
+    // Each value held within its field's bounds, as kesta-cli shows a reply.
+    const Sequencer::Settings held = settings.clamped();
+    m_edtNbVoie->setValue(held.channels);
     for (int i = 0; i < TempoCount; ++i)
-        m_edtT[size_t(i)]->setValue(settings.tempos[size_t(i)]);
+        m_edtT[size_t(i)]->setValue(held.tempos[size_t(i)]);
 }
 
 void Kesta15Page::showModuleText(const QString &text)
