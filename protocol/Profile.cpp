@@ -176,10 +176,9 @@ public:
         if (const auto refused = Limits::firstRefusedCharacter(text)) {
             return fail(
                 Text::tr("le caractère %1 en position %2 du message ne peut pas être envoyé "
-                         "par les modules ; permis : A-Z a-z 0-9 ' ( ) : , - / . ? \" et "
-                         "l'espace")
-                    .arg(characterName(text, refused->position))
-                    .arg(refused->position));
+                         "par les modules ; permis : %3 et l'espace")
+                    .arg(characterName(text, refused->position), QString::number(refused->position),
+                         QLatin1String(Keyer::AllowedCharactersText)));
         }
         target = text;
     }
