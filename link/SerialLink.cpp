@@ -1,5 +1,6 @@
 #include "SerialLink.h"
 
+#include "LineDrain.h"
 #include "Profile.h"
 #include "TerminalDevice.h"
 
@@ -10,129 +11,15 @@
 #include <QThread>
 #include <QTimer>
 
-#include <atomic>
 #include <memory>
-#include <thread>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
-#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <termios.h>
 #include <unistd.h>
 #endif
-#ifdef Q_OS_WIN
-#include <windows.h>
-#endif
-
-namespace {
-
-// Waits, on a thread of its own, until the device has put every byte handed to
-// it on the line (tcdrain, FlushFileBuffers). That call has no time limit and a
-// wedged adapter can hold it for ever, so the caller only polls finished() and
-// may stop waiting: the thread works on a duplicate of the port's descriptor,
-// which it closes itself when the call returns, so the port can be released at
-// any time. Destroying an unfinished drain leaves its thread to end on its own.
-class LineDrain
-{
-public:
-    explicit LineDrain(QSerialPort &port);
-    ~LineDrain();
-    LineDrain(const LineDrain &) = delete;
-    LineDrain &operator=(const LineDrain &) = delete;
-
-    bool finished() const { return m_state->done.load(std::memory_order_acquire); }
-    // Read only once finished: whether the drain failed, its system error
-    // number (errno on Unix) and the system's text for it.
-    bool failed() const { return m_state->failed; }
-    int errorCode() const { return m_state->errorCode; }
-    QString systemText() const { return m_state->systemText; }
-
-private:
-    struct State
-    {
-        std::atomic<bool> done{false};
-        bool failed = false;
-        int errorCode = 0;
-        QString systemText;
-
-        void fail(int code, const QString &text)
-        {
-            failed = true;
-            errorCode = code;
-            systemText = text;
-        }
-    };
-    std::shared_ptr<State> m_state = std::make_shared<State>();
-    std::thread m_thread;
-};
-
-LineDrain::LineDrain(QSerialPort &port)
-{
-#if defined(Q_OS_UNIX)
-    const int fd = ::fcntl(port.handle(), F_DUPFD_CLOEXEC, 0);
-    if (fd < 0) {
-        m_state->fail(errno, qt_error_string(errno));
-        m_state->done.store(true, std::memory_order_release);
-        return;
-    }
-    m_thread = std::thread([state = m_state, fd] {
-        int rc;
-        do {
-            rc = ::tcdrain(fd);
-        } while (rc != 0 && errno == EINTR);
-        if (rc != 0)
-            state->fail(errno, qt_error_string(errno));
-        ::close(fd);
-        state->done.store(true, std::memory_order_release);
-    });
-#elif defined(Q_OS_WIN)
-    HANDLE handle = nullptr;
-    if (!::DuplicateHandle(::GetCurrentProcess(), port.handle(), ::GetCurrentProcess(), &handle, 0,
-                           FALSE, DUPLICATE_SAME_ACCESS)) {
-        m_state->fail(int(::GetLastError()), qt_error_string(-1));
-        m_state->done.store(true, std::memory_order_release);
-        return;
-    }
-    m_thread = std::thread([state = m_state, handle] {
-        if (!::FlushFileBuffers(handle))
-            state->fail(int(::GetLastError()), qt_error_string(-1));
-        ::CloseHandle(handle);
-        state->done.store(true, std::memory_order_release);
-    });
-#else
-    Q_UNUSED(port);
-    m_state->done.store(true, std::memory_order_release);
-#endif
-}
-
-LineDrain::~LineDrain()
-{
-    if (!m_thread.joinable())
-        return;
-    if (finished())
-        m_thread.join();
-    else
-        m_thread.detach();
-}
-
-// Bytes the system holds for the line, not yet sent.
-qint64 queuedInSystem(QSerialPort &port)
-{
-#if defined(Q_OS_UNIX) && defined(TIOCOUTQ)
-    int count = 0;
-    if (::ioctl(port.handle(), TIOCOUTQ, &count) == 0 && count > 0)
-        return count;
-#else
-    Q_UNUSED(port);
-#endif
-    return 0;
-}
-
-} // namespace
 
 SerialLink::SerialLink(const QString &name, ControlLines lines, QObject *parent)
     : QObject(parent), m_catalog(PortCatalog::system()), m_lines(lines)
@@ -448,7 +335,7 @@ bool SerialLink::waitUntilSent(Wait wait)
 {
     if (!m_failure.isEmpty())
         return false;
-    const qint64 queued = m_port.bytesToWrite() + queuedInSystem(m_port);
+    const qint64 queued = m_port.bytesToWrite() + LineDrain::queuedInSystem(m_port);
     const QDeadlineTimer deadline(LineTimeMs(queued) + CloseMarginMs, Qt::PreciseTimer);
     std::unique_ptr<LineDrain> drain;
     // One look at the wait: whether it is over, delivered or not. Qt hands its
