@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Profile.h"
+#include "ProfileFile.h"
 
 #include <QByteArrayList>
 #include <QDateTime>
