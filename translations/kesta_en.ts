@@ -211,10 +211,6 @@
         <translation>WPM</translation>
     </message>
     <message>
-        <source>&amp;Envoyer</source>
-        <translation>&amp;Send</translation>
-    </message>
-    <message>
         <source>Position de l&apos;ID dans le message</source>
         <translation>Position of the ID in the message</translation>
     </message>
@@ -252,10 +248,6 @@
     <message>
         <source>WPM</source>
         <translation>WPM</translation>
-    </message>
-    <message>
-        <source>&amp;Envoyer</source>
-        <translation>&amp;Send</translation>
     </message>
     <message>
         <source>Tempo squelch en secondes</source>
@@ -327,6 +319,13 @@
     <message>
         <source>Vitesse en mots par minute (WPM)</source>
         <translation>Speed in words per minute (WPM)</translation>
+    </message>
+</context>
+<context>
+    <name>KeyerPage</name>
+    <message>
+        <source>&amp;Envoyer</source>
+        <translation>&amp;Send</translation>
     </message>
 </context>
 <context>
