@@ -848,6 +848,25 @@
     </message>
 </context>
 <context>
+    <name>ProfileActions</name>
+    <message>
+        <source>Enregistrer le profil</source>
+        <translation>Save the profile</translation>
+    </message>
+    <message>
+        <source>Ouvrir un profil</source>
+        <translation>Open a profile</translation>
+    </message>
+    <message>
+        <source>Profils kesta (%1)</source>
+        <translation>kesta profiles (%1)</translation>
+    </message>
+    <message>
+        <source>Le journal ne contient encore aucun échange avec le %1.</source>
+        <translation>The history holds no exchange with the %1 yet.</translation>
+    </message>
+</context>
+<context>
     <name>SerialLink</name>
     <message>
         <source>Votre compte n&apos;a pas le droit d&apos;ouvrir %1. %2 appartient à %3:%4, mode %5 : aucun groupe ne donne à la fois la lecture et l&apos;écriture ; demandez à l&apos;administrateur de la machine de vous en donner l&apos;accès.</source>
@@ -1026,16 +1045,8 @@
         <translation>&amp;Quit</translation>
     </message>
     <message>
-        <source>Enregistrer le profil</source>
-        <translation>Save the profile</translation>
-    </message>
-    <message>
         <source>Ouvrir un profil</source>
         <translation>Open a profile</translation>
-    </message>
-    <message>
-        <source>Profils kesta (%1)</source>
-        <translation>kesta profiles (%1)</translation>
     </message>
     <message>
         <source>KESTA15 - Séquenceur programmables 8 voies</source>
@@ -1080,10 +1091,6 @@
     <message>
         <source>Ouvrir le journal des envois</source>
         <translation>Open the history of sends</translation>
-    </message>
-    <message>
-        <source>Le journal ne contient encore aucun échange avec le %1.</source>
-        <translation>The history holds no exchange with the %1 yet.</translation>
     </message>
     <message>
         <source>Modules</source>
