@@ -159,10 +159,7 @@ void Listening::checkSettled()
 
 JournalRecord Listening::record(const QString &input, bool fromFile) const
 {
-    JournalRecord record;
-    record.kind = JournalRecord::Kind::Heard;
-    record.time = QDateTime::currentDateTime();
-    JournalRecord::Hearing &h = record.hearing;
+    JournalRecord::Hearing h;
     h.input = input;
     h.fromFile = fromFile;
     const Verdict v = verdict();
@@ -181,5 +178,5 @@ JournalRecord Listening::record(const QString &input, bool fromFile) const
             h.deviationHz = reading.deviationHz;
         }
     }
-    return record;
+    return JournalRecord::heard(h);
 }

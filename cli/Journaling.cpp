@@ -8,13 +8,8 @@ void keepInJournal(const Context &context, const PortTarget &port, const SerialL
                    const Profile &profile, JournalRecord::Kind kind, const QByteArrayList &written,
                    const QByteArrayList &received)
 {
-    JournalRecord record;
-    record.kind = kind;
-    record.time = QDateTime::currentDateTime();
-    record.port = port.comNumber(context.catalog);
-    record.device = link.DevicePath();
-    record.written = written;
-    record.received = received;
+    const JournalRecord record = JournalRecord::exchange(kind, port.comNumber(context.catalog),
+                                                         link.DevicePath(), written, received);
     QString error;
     if (!Journal(context.journalFolder).add(profile, record, &error))
         context.error(error);
@@ -23,11 +18,7 @@ void keepInJournal(const Context &context, const PortTarget &port, const SerialL
 void keepHearing(const Context &context, const Profile &expected,
                  const JournalRecord::Hearing &hearing)
 {
-    JournalRecord record;
-    record.kind = JournalRecord::Kind::Heard;
-    record.time = QDateTime::currentDateTime();
-    record.hearing = hearing;
     QString error;
-    if (!Journal(context.journalFolder).add(expected, record, &error))
+    if (!Journal(context.journalFolder).add(expected, JournalRecord::heard(hearing), &error))
         context.error(error);
 }

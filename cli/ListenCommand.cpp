@@ -9,7 +9,7 @@
 #include "Listening.h"
 #include "MorseDecoder.h"
 #include "Output.h"
-#include "Profile.h"
+#include "ProfileFile.h"
 #include "ToneMeter.h"
 #include "Verdict.h"
 

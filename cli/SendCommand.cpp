@@ -5,7 +5,7 @@
 #include "ExitCode.h"
 #include "OutsideText.h"
 #include "PortTarget.h"
-#include "Profile.h"
+#include "ProfileFile.h"
 #include "Sending.h"
 #include "Sequencing.h"
 

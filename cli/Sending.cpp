@@ -44,9 +44,7 @@ Upload::Plan observed(Context &context, const Upload::Plan &plan)
 int sendProfile(Context &context, const PortTarget &port, const Profile &profile)
 {
     const Upload::Plan plan = profile.uploadPlan();
-    // Named as the page names its link: kesta23_com, kesta26_com, kesta37_com.
-    SerialLink link(moduleName(profile.module).toLower() + QStringLiteral("_com"),
-                    SerialLink::ControlLines::Asserted);
+    SerialLink link(profile.module);
     QElapsedTimer clock;
     clock.start();
     if (!port.open(link, context.catalog)) {

@@ -42,8 +42,7 @@ class Exchange
 {
 public:
     Exchange(Context &context, const PortTarget &port)
-        : m_context(context), m_port(port),
-          m_link(QStringLiteral("aCom"), SerialLink::ControlLines::Deasserted), m_session(m_link)
+        : m_context(context), m_port(port), m_link(Module::Kesta15), m_session(m_link)
     {
         // An unplugged adapter ends the request at once, not at its time-out.
         QObject::connect(&m_link, &SerialLink::failed, &m_session, [this](const QString &reason) {

@@ -1,5 +1,7 @@
 #include "PortCatalog.h"
 
+#include "TerminalDevice.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSerialPortInfo>
@@ -94,10 +96,10 @@ QString PortCatalog::pathToOpen(int number) const
 PortCatalog::Opened PortCatalog::checkOpened(int number, int fd) const
 {
 #ifdef Q_OS_UNIX
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode) || !::isatty(fd))
+    const std::optional<TerminalDevice::Node> terminal = TerminalDevice::openedTerminal(fd);
+    if (!terminal)
         return Opened::NotATerminal;
-    if (isSimulatorPort(number) && st.st_uid != ::getuid())
+    if (isSimulatorPort(number) && terminal->owner != ::getuid())
         return Opened::NotThisUsers;
 #else
     Q_UNUSED(number);
@@ -135,10 +137,9 @@ DeviceState probeDevice(const QString &path, bool mustBeThisUsers)
     if (path.isEmpty())
         return DeviceState::Absent;
 #ifdef Q_OS_UNIX
-    const QByteArray native = QFile::encodeName(path);
-    struct stat st;
-    if (::stat(native.constData(), &st) != 0 || !S_ISCHR(st.st_mode))
+    if (!TerminalDevice::characterDeviceAt(path))
         return DeviceState::Absent;
+    const QByteArray native = QFile::encodeName(path);
     const int fd = ::open(native.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         if (errno == EBUSY)
@@ -150,9 +151,8 @@ DeviceState probeDevice(const QString &path, bool mustBeThisUsers)
     DeviceState state = DeviceState::Available;
     // Only a terminal is a serial port (a link to /dev/null is not); checked
     // on what was opened.
-    struct stat opened;
-    if (::fstat(fd, &opened) != 0 || !S_ISCHR(opened.st_mode) || !::isatty(fd) ||
-        (mustBeThisUsers && opened.st_uid != ::getuid()))
+    const std::optional<TerminalDevice::Node> opened = TerminalDevice::openedTerminal(fd);
+    if (!opened || (mustBeThisUsers && opened->owner != ::getuid()))
         state = DeviceState::Absent;
 #ifdef Q_OS_LINUX
     // Every /dev/ttySn node exists whether or not a UART stands behind it.
@@ -218,19 +218,17 @@ QList<PortEntry> PortCatalog::existingPorts() const
 
 int PortCatalog::numberOfDevice(const QString &path) const
 {
-#ifdef Q_OS_UNIX
-    struct stat device;
-    if (::stat(QFile::encodeName(path).constData(), &device) != 0 || !S_ISCHR(device.st_mode))
+    const std::optional<TerminalDevice::Node> device = TerminalDevice::characterDeviceAt(path);
+    if (!device)
         return 0;
     for (int n = FirstPort; n <= LastPort; ++n) {
-        struct stat entry;
         const QString candidate = devicePath(n);
-        if (!candidate.isEmpty() && ::stat(QFile::encodeName(candidate).constData(), &entry) == 0 &&
-            S_ISCHR(entry.st_mode) && entry.st_rdev == device.st_rdev)
+        if (candidate.isEmpty())
+            continue;
+        const std::optional<TerminalDevice::Node> entry =
+            TerminalDevice::characterDeviceAt(candidate);
+        if (entry && entry->device == device->device)
             return n;
     }
-#else
-    Q_UNUSED(path);
-#endif
     return 0;
 }

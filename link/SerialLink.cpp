@@ -1,179 +1,25 @@
 #include "SerialLink.h"
 
+#include "LineDrain.h"
+#include "Profile.h"
+#include "TerminalDevice.h"
+
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFile>
-#include <QFileInfo>
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
 
-#include <atomic>
 #include <memory>
-#include <thread>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
-#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <termios.h>
 #include <unistd.h>
 #endif
-#ifdef Q_OS_WIN
-#include <windows.h>
-#endif
-
-namespace {
-
-// Waits, on a thread of its own, until the device has put every byte handed to
-// it on the line (tcdrain, FlushFileBuffers). That call has no time limit and a
-// wedged adapter can hold it for ever, so the caller only polls finished() and
-// may stop waiting: the thread works on a duplicate of the port's descriptor,
-// which it closes itself when the call returns, so the port can be released at
-// any time. Destroying an unfinished drain leaves its thread to end on its own.
-class LineDrain
-{
-public:
-    explicit LineDrain(QSerialPort &port);
-    ~LineDrain();
-    LineDrain(const LineDrain &) = delete;
-    LineDrain &operator=(const LineDrain &) = delete;
-
-    bool finished() const { return m_state->done.load(std::memory_order_acquire); }
-    // Read only once finished: whether the drain failed, its system error
-    // number (errno on Unix) and the system's text for it.
-    bool failed() const { return m_state->failed; }
-    int errorCode() const { return m_state->errorCode; }
-    QString systemText() const { return m_state->systemText; }
-
-private:
-    struct State
-    {
-        std::atomic<bool> done{false};
-        bool failed = false;
-        int errorCode = 0;
-        QString systemText;
-
-        void fail(int code, const QString &text)
-        {
-            failed = true;
-            errorCode = code;
-            systemText = text;
-        }
-    };
-    std::shared_ptr<State> m_state = std::make_shared<State>();
-    std::thread m_thread;
-};
-
-LineDrain::LineDrain(QSerialPort &port)
-{
-#if defined(Q_OS_UNIX)
-    const int fd = ::fcntl(port.handle(), F_DUPFD_CLOEXEC, 0);
-    if (fd < 0) {
-        m_state->fail(errno, qt_error_string(errno));
-        m_state->done.store(true, std::memory_order_release);
-        return;
-    }
-    m_thread = std::thread([state = m_state, fd] {
-        int rc;
-        do {
-            rc = ::tcdrain(fd);
-        } while (rc != 0 && errno == EINTR);
-        if (rc != 0)
-            state->fail(errno, qt_error_string(errno));
-        ::close(fd);
-        state->done.store(true, std::memory_order_release);
-    });
-#elif defined(Q_OS_WIN)
-    HANDLE handle = nullptr;
-    if (!::DuplicateHandle(::GetCurrentProcess(), port.handle(), ::GetCurrentProcess(), &handle, 0,
-                           FALSE, DUPLICATE_SAME_ACCESS)) {
-        m_state->fail(int(::GetLastError()), qt_error_string(-1));
-        m_state->done.store(true, std::memory_order_release);
-        return;
-    }
-    m_thread = std::thread([state = m_state, handle] {
-        if (!::FlushFileBuffers(handle))
-            state->fail(int(::GetLastError()), qt_error_string(-1));
-        ::CloseHandle(handle);
-        state->done.store(true, std::memory_order_release);
-    });
-#else
-    Q_UNUSED(port);
-    m_state->done.store(true, std::memory_order_release);
-#endif
-}
-
-LineDrain::~LineDrain()
-{
-    if (!m_thread.joinable())
-        return;
-    if (finished())
-        m_thread.join();
-    else
-        m_thread.detach();
-}
-
-// Bytes the system holds for the line, not yet sent.
-qint64 queuedInSystem(QSerialPort &port)
-{
-#if defined(Q_OS_UNIX) && defined(TIOCOUTQ)
-    int count = 0;
-    if (::ioctl(port.handle(), TIOCOUTQ, &count) == 0 && count > 0)
-        return count;
-#else
-    Q_UNUSED(port);
-#endif
-    return 0;
-}
-
-#ifdef Q_OS_UNIX
-#ifdef Q_OS_LINUX
-// Whether the kernel lists character-device major `major` under `name`.
-bool majorIsNamed(unsigned major, const QByteArray &name)
-{
-    QFile devices(QStringLiteral("/proc/devices"));
-    if (!devices.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray wanted = QByteArray::number(major) + ' ' + name;
-    for (QByteArray line = devices.readLine(); !line.isEmpty(); line = devices.readLine()) {
-        line = line.trimmed();
-        if (line.startsWith("Block"))
-            break;
-        if (line == wanted)
-            return true;
-    }
-    return false;
-}
-#endif
-
-// Whether `st` describes a terminal device, found without opening it: opening
-// another kind of device can act on it (a watchdog starts counting).
-bool isTerminalDevice(const struct stat &st)
-{
-    if (!S_ISCHR(st.st_mode))
-        return false;
-#ifdef Q_OS_LINUX
-    // Serial adapters, UARTs and consoles belong to the tty class; the slaves
-    // of pseudo-terminals have no entry there, only their major's name.
-    const unsigned maj = major(st.st_rdev);
-    const QString subsystem =
-        QFileInfo(QStringLiteral("/sys/dev/char/%1:%2/subsystem").arg(maj).arg(minor(st.st_rdev)))
-            .canonicalFilePath();
-    return subsystem == QLatin1String("/sys/class/tty") || majorIsNamed(maj, "pts");
-#else
-    return true;
-#endif
-}
-
-// The group that owns a device, as the user has to join it.
-#endif
-
-} // namespace
 
 SerialLink::SerialLink(const QString &name, ControlLines lines, QObject *parent)
     : QObject(parent), m_catalog(PortCatalog::system()), m_lines(lines)
@@ -182,6 +28,14 @@ SerialLink::SerialLink(const QString &name, ControlLines lines, QObject *parent)
     connect(&m_port, &QSerialPort::readyRead, this, &SerialLink::onReadyRead);
     connect(&m_port, &QSerialPort::errorOccurred, this, &SerialLink::onError);
 }
+
+SerialLink::SerialLink(Module module, QObject *parent)
+    : SerialLink(module == Module::Kesta15 ? QStringLiteral("aCom")
+                                           : moduleName(module).toLower() + QStringLiteral("_com"),
+                 // The sequencer keeps DTR and RTS down; the three others want them up.
+                 module == Module::Kesta15 ? ControlLines::Deasserted : ControlLines::Asserted,
+                 parent)
+{}
 
 SerialLink::~SerialLink()
 {
@@ -253,24 +107,24 @@ bool SerialLink::OpenDevice(const QString &path)
         return IsOpen();
     m_label = path;
 #ifdef Q_OS_UNIX
-    struct stat before;
-    if (::stat(QFile::encodeName(path).constData(), &before) != 0) {
-        const int error = errno;
+    int error = 0;
+    const std::optional<TerminalDevice::Node> before = TerminalDevice::nodeAt(path, &error);
+    if (!before) {
         const QString reason = qt_error_string(error);
         m_error = error == ENOENT ? tr("%1 : ce port n'existe pas ou plus (%2).").arg(path, reason)
                                   : portText(explained(tr("Ce port est inaccessible."), reason));
         return false;
     }
-    if (!isTerminalDevice(before)) {
+    if (!TerminalDevice::isTerminal(*before)) {
         m_error = tr("%1 : ce n'est pas un terminal série ; rien n'a été ouvert.").arg(path);
         return false;
     }
-    return openPath(path, path, [this, path, before] {
+    return openPath(path, path, [this, device = before->device] {
         // The path may have been pointed elsewhere between the check and the
         // opening: what was opened must be the terminal that was checked.
-        struct stat opened;
-        if (::fstat(m_port.handle(), &opened) != 0 || opened.st_rdev != before.st_rdev ||
-            !::isatty(m_port.handle()))
+        const std::optional<TerminalDevice::Node> opened =
+            TerminalDevice::openedTerminal(int(m_port.handle()));
+        if (!opened || opened->device != device)
             return tr("le périphérique a changé pendant l'ouverture ; port refermé.");
         return QString();
     });
@@ -370,18 +224,17 @@ QString SerialLink::describeOpenError(const QString &path, const QString &target
 QString SerialLink::permissionAdvice(const QString &path, const QString &target)
 {
 #ifdef Q_OS_UNIX
-    struct stat st;
-    if (::stat(QFile::encodeName(target).constData(), &st) == 0) {
+    if (const std::optional<TerminalDevice::Node> node = TerminalDevice::nodeAt(target)) {
         const auto name = [](const char *found, uint id) {
             return found ? QString::fromLocal8Bit(found) : QString::number(id);
         };
-        const passwd *user = ::getpwuid(st.st_uid);
-        const group *grp = ::getgrgid(st.st_gid);
-        const QString owner = name(user ? user->pw_name : nullptr, st.st_uid);
-        const QString groupName = name(grp ? grp->gr_name : nullptr, st.st_gid);
+        const passwd *user = ::getpwuid(node->owner);
+        const group *grp = ::getgrgid(node->group);
+        const QString owner = name(user ? user->pw_name : nullptr, node->owner);
+        const QString groupName = name(grp ? grp->gr_name : nullptr, node->group);
         // Joining a group only helps when that group may read and write the
         // device; root's group is never one to join.
-        if ((st.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP) && st.st_gid != 0) {
+        if ((node->mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP) && node->group != 0) {
             return tr("Votre compte n'a pas le droit d'ouvrir %1. Le port appartient au groupe "
                       "« %2 » : ajoutez votre compte à ce groupe (par exemple « sudo usermod "
                       "-aG %2 $USER »), puis fermez la session et reconnectez-vous.")
@@ -391,7 +244,7 @@ QString SerialLink::permissionAdvice(const QString &path, const QString &target)
                   "aucun groupe ne donne à la fois la lecture et l'écriture ; demandez à "
                   "l'administrateur de la machine de vous en donner l'accès.")
             .arg(path, target, owner, groupName,
-                 QStringLiteral("%1").arg(st.st_mode & 07777, 4, 8, QLatin1Char('0')));
+                 QStringLiteral("%1").arg(node->mode & 07777, 4, 8, QLatin1Char('0')));
     }
 #endif
     return tr("Votre compte n'a pas le droit d'ouvrir %1.").arg(path);
@@ -482,7 +335,7 @@ bool SerialLink::waitUntilSent(Wait wait)
 {
     if (!m_failure.isEmpty())
         return false;
-    const qint64 queued = m_port.bytesToWrite() + queuedInSystem(m_port);
+    const qint64 queued = m_port.bytesToWrite() + LineDrain::queuedInSystem(m_port);
     const QDeadlineTimer deadline(LineTimeMs(queued) + CloseMarginMs, Qt::PreciseTimer);
     std::unique_ptr<LineDrain> drain;
     // One look at the wait: whether it is over, delivered or not. Qt hands its

@@ -9,6 +9,7 @@
 #include <optional>
 
 class QEventLoop;
+enum class Module;
 
 // Asks the user which port to use; returns its number, or 0 when none was chosen.
 using PortPrompt = std::function<int(const PortCatalog &catalog)>;
@@ -47,6 +48,11 @@ public:
     }
 
     SerialLink(const QString &name, ControlLines lines, QObject *parent = nullptr);
+    // The link of `module`, for its page and for kesta-cli alike: named as the
+    // page names it (aCom for the sequencer, kesta23_com, kesta26_com,
+    // kesta37_com) and with the module's control-line levels (down for the
+    // sequencer, up for the others).
+    explicit SerialLink(Module module, QObject *parent = nullptr);
     ~SerialLink() override;
 
     void SetCatalog(const PortCatalog &catalog);

@@ -32,7 +32,7 @@ void makeStatusFont(QLabel *label)
 
 Kesta15Page::Kesta15Page(QWidget *parent) : ModulePage(QStringLiteral("jspKESTA15"), parent)
 {
-    m_link = new SerialLink(QStringLiteral("aCom"), SerialLink::ControlLines::Deasserted, this);
+    m_link = new SerialLink(Module::Kesta15, this);
     m_session = new SequencerSession(*m_link, this);
     connect(m_link, &SerialLink::failed, this, &Kesta15Page::onLinkFailed);
 
@@ -196,9 +196,7 @@ void Kesta15Page::kesta15_btnEnvoyerClick()
 
     // The module answers with what it stored; a short answer leaves the
     // fields at their lowest values.
-    m_edtNbVoie->setValue(0);
-    for (NumericField *field : m_edtT)
-        field->setValue(0);
+    applySettings(Sequencer::Settings{});
     if (echo->size() >= Sequencer::SettingsReplyLength) {
         applySettings(Sequencer::ParseSettings(*echo));
         keepSettingsExchange(JournalRecord::Kind::Sent);
@@ -207,14 +205,10 @@ void Kesta15Page::kesta15_btnEnvoyerClick()
 
 void Kesta15Page::keepSettingsExchange(JournalRecord::Kind kind)
 {
-    JournalRecord record;
-    record.kind = kind;
-    record.time = QDateTime::currentDateTime();
-    record.port = m_link->PortNumber();
-    record.device = m_link->DevicePath();
-    record.written = m_session->lastExchange().written;
-    record.received = {m_session->lastExchange().reply};
-    keepExchange(profile(), record);
+    keepExchange(profile(),
+                 JournalRecord::exchange(kind, m_link->PortNumber(), m_link->DevicePath(),
+                                         m_session->lastExchange().written,
+                                         {m_session->lastExchange().reply}));
 }
 
 Profile Kesta15Page::profile() const
@@ -240,10 +234,11 @@ Sequencer::Settings Kesta15Page::fieldSettings() const
 
 void Kesta15Page::applySettings(const Sequencer::Settings &settings)
 {
-    // The fields clamp what they are given to their bounds.
-    m_edtNbVoie->setValue(settings.channels);
+    // Each value held within its field's bounds, as kesta-cli shows a reply.
+    const Sequencer::Settings held = settings.clamped();
+    m_edtNbVoie->setValue(held.channels);
     for (int i = 0; i < TempoCount; ++i)
-        m_edtT[size_t(i)]->setValue(settings.tempos[size_t(i)]);
+        m_edtT[size_t(i)]->setValue(held.tempos[size_t(i)]);
 }
 
 void Kesta15Page::showModuleText(const QString &text)

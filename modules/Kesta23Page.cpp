@@ -16,8 +16,7 @@ constexpr int VisibleTones = 16;
 
 Kesta23Page::Kesta23Page(QWidget *parent) : ModulePage(QStringLiteral("jspKESTA23"), parent)
 {
-    m_link =
-        new SerialLink(QStringLiteral("kesta23_com"), SerialLink::ControlLines::Asserted, this);
+    m_link = new SerialLink(Module::Kesta23, this);
 
     addTitle(tr("KESTA23 - Micro générateur CTCSS"));
     QLabel *caption = addLabel(tr("Fréquence"), 8, 32);

@@ -65,14 +65,14 @@ MessageEdit *addMessage(QWidget *page, const QString &editName, const QString &c
     QObject::connect(edit, &MessageEdit::textChanged, counter,
                      [edit, counter] { counter->setText(remainingText(edit->remaining())); });
     Accessibility::tieCaption(caption, edit);
-    Accessibility::describe(edit,
-                            Text::tr("Message Morse de %1 caractères au plus ; caractères "
-                                     "autorisés : A-Z a-z 0-9 ' ( ) : , - / . ? \" et l'espace")
-                                .arg(Keyer::MaxMessageLength));
+    Accessibility::describe(edit, Text::tr("Message Morse de %1 caractères au plus ; caractères "
+                                           "autorisés : %2 et l'espace")
+                                      .arg(QString::number(Keyer::MaxMessageLength),
+                                           QLatin1String(Keyer::AllowedCharactersText)));
 
-    makeBlue(ModulePage::placeLabel(
-        Text::tr("Caractères autorisés: A-Z a-z 0-9 ' ( ) : , - / . ? \" espace "), page, FieldX,
-        AllowedCaptionY));
+    makeBlue(ModulePage::placeLabel(Text::tr("Caractères autorisés: %1 espace ")
+                                        .arg(QLatin1String(Keyer::AllowedCharactersText)),
+                                    page, FieldX, AllowedCaptionY));
     return edit;
 }
 

@@ -78,12 +78,8 @@ UploadRunner::Result UploadSequence::run(const Upload::Plan &plan,
         Messages::warning(&m_page, Messages::connectionError(), result.error);
         return result;
     }
-    JournalRecord record;
-    record.kind = JournalRecord::Kind::Sent;
-    record.time = QDateTime::currentDateTime();
-    record.port = m_link.PortNumber();
-    record.device = m_link.DevicePath();
-    record.written = result.frames;
+    const JournalRecord record = JournalRecord::exchange(
+        JournalRecord::Kind::Sent, m_link.PortNumber(), m_link.DevicePath(), result.frames);
     Messages::information(&m_page, Text::tr("Envoi effectué."));
     if (sent)
         m_page.keepExchange(sent(), record);

@@ -101,6 +101,28 @@ bool newerFirst(const JournalEntry &a, const JournalEntry &b)
 
 } // namespace
 
+JournalRecord JournalRecord::exchange(Kind kind, int port, const QString &device,
+                                      const QByteArrayList &written, const QByteArrayList &received)
+{
+    JournalRecord record;
+    record.kind = kind;
+    record.time = QDateTime::currentDateTime();
+    record.port = port;
+    record.device = device;
+    record.written = written;
+    record.received = received;
+    return record;
+}
+
+JournalRecord JournalRecord::heard(const Hearing &hearing)
+{
+    JournalRecord record;
+    record.kind = Kind::Heard;
+    record.time = QDateTime::currentDateTime();
+    record.hearing = hearing;
+    return record;
+}
+
 QString JournalEntry::summary() const
 {
     const QString text = profile.summary();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Profile.h"
+#include "ProfileFile.h"
 
 #include <QByteArrayList>
 #include <QDateTime>
@@ -49,6 +49,15 @@ struct JournalRecord
         bool operator==(const Hearing &) const = default;
     };
     Hearing hearing;
+
+    // The record of an exchange that ends now, on COM`port` (0 for a device
+    // that has none) at `device`: the frames exactly as written and (KESTA15)
+    // the replies from their start byte.
+    static JournalRecord exchange(Kind kind, int port, const QString &device,
+                                  const QByteArrayList &written,
+                                  const QByteArrayList &received = {});
+    // The record of a verification by ear settled now.
+    static JournalRecord heard(const Hearing &hearing);
 };
 
 struct JournalEntry

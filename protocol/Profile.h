@@ -1,43 +1,27 @@
 #pragma once
 
-#include "JsonText.h"
 #include "KeyerEncoding.h"
 #include "Limits.h"
 #include "SequencerProtocol.h"
 #include "UploadPlan.h"
 
-#include <QByteArray>
-#include <QJsonObject>
 #include <QString>
 
 #include <optional>
 
-// One module's settings, as a page holds them and as a profile file (.kesta)
-// carries them:
-//
-//   {
-//       "kesta": "profile",
-//       "version": 1,
-//       "module": "KESTA26",
-//       "settings": {
-//           "message": "DE N0CALL QRV", "tone": 800, "wpm": 20, "interval": "0:15",
-//           "kBeep": false, "idOnDemand": false, "beaconBeep": false
-//       }
-//   }
+// One module's settings, as a page holds them and as a profile file carries
+// them (see ProfileFile.h for the file):
 //
 //   KESTA15  channels (2 to 8), tempo (7 whole numbers, 0 to 250)
-//   KESTA23  tone: a tone of the module's list by its text; the trailing '*'
-//            and the letter case may be left out
-//   KESTA26  message, tone (800 to 3000), wpm (5 to 50), interval ("H:MM",
-//            0:00 to 99:59), kBeep, idOnDemand, beaconBeep
+//   KESTA23  the tone's position in the module's table
+//   KESTA26  message, tone (800 to 3000), wpm (5 to 50), interval (0:00 to
+//            99:59), kBeep, idOnDemand, beaconBeep
 //   KESTA37  message, tone, wpm, interval, kBeep, squelch (0.5 to 10.0 s,
 //            one decimal)
-//
-// A missing setting takes the page's start-up value; an unknown key is
-// ignored (a journal entry is a profile with one more block). Files are UTF-8
-// and at most 64 KiB.
 
 enum class Module { Kesta15, Kesta23, Kesta26, Kesta37 };
+inline constexpr Module AllModules[] = {Module::Kesta15, Module::Kesta23, Module::Kesta26,
+                                        Module::Kesta37};
 
 // "KESTA15" ... "KESTA37".
 QString moduleName(Module module);
@@ -83,40 +67,5 @@ struct Profile
     bool operator==(const Profile &other) const;
 };
 
-namespace ProfileFile {
-
-inline constexpr int FormatVersion = 1;
-inline constexpr qint64 MaxBytes = 64 * 1024;
-// The extension, without its dot, and the file dialogs' filter pattern.
-inline constexpr char Suffix[] = "kesta";
-inline constexpr char Pattern[] = "*.kesta";
-
-// What reading gave: a profile, or the reason it was refused, in French,
-// naming the file, the key and what is allowed.
-struct Read
-{
-    std::optional<Profile> profile;
-    QString error;
-    // The whole document, for readers of the blocks a profile does not hold.
-    QJsonObject document;
-
-    bool ok() const { return profile.has_value(); }
-};
-
-// Reads a profile from a file's bytes; `fileName` only names it in messages.
-Read parse(const QByteArray &bytes, const QString &fileName);
-// Reads the file (refusing one over MaxBytes before reading it).
-Read load(const QString &path);
-
-// The document as written: kesta, version, module, settings, in that order.
-JsonText::Value document(const Profile &profile);
-// The file's bytes: the document, then a line break.
-QByteArray encode(const Profile &profile);
-// Writes atomically: the file is either replaced whole or left as it was.
-// On failure returns false and `error` says why, in French.
-bool save(const Profile &profile, const QString &path, QString *error);
-
-// "H:MM" of an interval.
+// "H:MM" of an interval, as a profile and the lists write it.
 QString intervalText(int hours, int minutes);
-
-} // namespace ProfileFile

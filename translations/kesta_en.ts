@@ -265,8 +265,8 @@
         <translation>Text to send (192 characters maximum)</translation>
     </message>
     <message>
-        <source>Caractères autorisés: A-Z a-z 0-9 &apos; ( ) : , - / . ? &quot; espace </source>
-        <translation>Allowed characters: A-Z a-z 0-9 &apos; ( ) : , - / . ? &quot; space </translation>
+        <source>Caractères autorisés: %1 espace </source>
+        <translation>Allowed characters: %1 space </translation>
     </message>
     <message>
         <source>Tonalité en Hz</source>
@@ -297,8 +297,8 @@
         <translation>You must enter a text</translation>
     </message>
     <message>
-        <source>Message Morse de %1 caractères au plus ; caractères autorisés : A-Z a-z 0-9 &apos; ( ) : , - / . ? &quot; et l&apos;espace</source>
-        <translation>Morse message of at most %1 characters; allowed characters: A-Z a-z 0-9 &apos; ( ) : , - / . ? &quot; and the space</translation>
+        <source>Message Morse de %1 caractères au plus ; caractères autorisés : %2 et l&apos;espace</source>
+        <translation>Morse message of at most %1 characters; allowed characters: %2 and the space</translation>
     </message>
     <message>
         <source>Tonalité</source>
@@ -743,8 +743,8 @@
         <translation>&quot;%1&quot; has %2 characters; allowed: %3</translation>
     </message>
     <message>
-        <source>le caractère %1 en position %2 du message ne peut pas être envoyé par les modules ; permis : A-Z a-z 0-9 &apos; ( ) : , - / . ? &quot; et l&apos;espace</source>
-        <translation>the character %1 at position %2 of the message cannot be sent by the modules; allowed: A-Z a-z 0-9 &apos; ( ) : , - / . ? &quot; and the space</translation>
+        <source>le caractère %1 en position %2 du message ne peut pas être envoyé par les modules ; permis : %3 et l&apos;espace</source>
+        <translation>the character %1 at position %2 of the message cannot be sent by the modules; allowed: %3 and the space</translation>
     </message>
     <message>
         <source>un texte « H:MM » de 0:00 à %1</source>

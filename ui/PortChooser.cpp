@@ -3,16 +3,13 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 
-#ifdef Q_OS_UNIX
-#include <sys/stat.h>
-#else
+#ifndef Q_OS_UNIX
 #include <QSerialPortInfo>
 #endif
 
@@ -86,11 +83,9 @@ QList<PortChooser::NodeState> PortChooser::nodeStates() const
         const QString path = m_catalog.devicePath(n);
         if (path.isEmpty())
             continue;
-        struct stat st;
-        if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISCHR(st.st_mode))
-            continue;
-        nodes.append({n, quint64(st.st_rdev), quint64(st.st_ino), quint32(st.st_mode),
-                      quint32(st.st_uid), quint32(st.st_gid)});
+        if (const std::optional<TerminalDevice::Node> node =
+                TerminalDevice::characterDeviceAt(path))
+            nodes.append({n, *node});
     }
 #else
     // Windows has no device nodes to look at; its list of COM ports comes
@@ -100,7 +95,7 @@ QList<PortChooser::NodeState> PortChooser::nodeStates() const
         const QString name = m_catalog.devicePath(n);
         for (const QSerialPortInfo &info : infos) {
             if (!name.isEmpty() && info.portName().compare(name, Qt::CaseInsensitive) == 0)
-                nodes.append({n, 0, 0, 0, 0, 0});
+                nodes.append({n, {}});
         }
     }
 #endif

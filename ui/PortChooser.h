@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PortCatalog.h"
+#include "TerminalDevice.h"
 
 #include <QDialog>
 #include <QList>
@@ -59,11 +60,7 @@ private:
     struct NodeState
     {
         int number = 0;
-        quint64 device = 0;
-        quint64 inode = 0;
-        quint32 mode = 0;
-        quint32 owner = 0;
-        quint32 group = 0;
+        TerminalDevice::Node node;
         bool operator==(const NodeState &) const = default;
     };
     QList<NodeState> nodeStates() const;

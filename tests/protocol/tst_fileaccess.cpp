@@ -4,7 +4,7 @@
 #include "FileAccess.h"
 #include "Journal.h"
 #include "MorseSynthesiser.h"
-#include "Profile.h"
+#include "ProfileFile.h"
 #include "WavFile.h"
 
 #include <QDir>

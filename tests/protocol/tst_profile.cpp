@@ -1,5 +1,5 @@
 #include "CtcssFrame.h"
-#include "Profile.h"
+#include "ProfileFile.h"
 
 #include "Frames.h"
 
