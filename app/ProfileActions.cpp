@@ -3,6 +3,7 @@
 #include "Messages.h"
 #include "ModuleMemory.h"
 #include "ModulePage.h"
+#include "ProfileFile.h"
 
 #include <QDir>
 #include <QDragMoveEvent>
