@@ -22,19 +22,15 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QFrame>
 #include <QHeaderView>
 #include <QIcon>
 #include <QLabel>
-#include <QMimeData>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
 #include <QStackedWidget>
-#include <QStandardPaths>
 #include <QTreeWidget>
 #include <QUrl>
 
@@ -45,8 +41,16 @@ constexpr int PageListHeight = 425;
 constexpr int ListIndent = 19;
 constexpr int WindowFontPixels = 11;
 
+// The bottom bar: a sunken line over the buttons, « Mise à jour » on the
+// left, « Quitter » on the right.
+constexpr int BarLeft = 8;
 constexpr int BarTop = 440;
+constexpr int BarButtonWidth = 73;
 constexpr int BarButtonHeight = 25;
+constexpr int QuitterLeft = 504;
+constexpr int BevelTop = 432;
+constexpr int BevelWidth = 577;
+constexpr int BevelHeight = 2;
 
 constexpr QSize WelcomePictureSize(348, 272);
 constexpr QSize BannerSize(533, 98);
@@ -103,17 +107,17 @@ TfrmPrincipale::TfrmPrincipale(const QString &executable, QWidget *parent, PageB
     bevel->setObjectName(QStringLiteral("Bevel1"));
     bevel->setFrameShape(QFrame::HLine);
     bevel->setFrameShadow(QFrame::Sunken);
-    bevel->setGeometry(8, 432, 577, 2);
+    bevel->setGeometry(BarLeft, BevelTop, BevelWidth, BevelHeight);
 
     m_btnMiseAJour = new QPushButton(tr("&Mise à jour"), panel);
     m_btnMiseAJour->setObjectName(QStringLiteral("btnMiseAJour"));
-    m_btnMiseAJour->setGeometry(8, 440, 73, 25);
+    m_btnMiseAJour->setGeometry(BarLeft, BarTop, BarButtonWidth, BarButtonHeight);
     m_btnMiseAJour->setFocusPolicy(Qt::NoFocus);
     connect(m_btnMiseAJour, &QPushButton::clicked, this, &TfrmPrincipale::btnMiseAJourClick);
 
     m_btnQuitter = new QPushButton(tr("&Quitter"), panel);
     m_btnQuitter->setObjectName(QStringLiteral("btnQuitter"));
-    m_btnQuitter->setGeometry(504, 440, 73, 25);
+    m_btnQuitter->setGeometry(QuitterLeft, BarTop, BarButtonWidth, BarButtonHeight);
     m_btnQuitter->setFocusPolicy(Qt::NoFocus);
     connect(m_btnQuitter, &QPushButton::clicked, this, &TfrmPrincipale::btnQuitterClick);
     // The window has no close box: Ctrl+Q quits too, when « Quitter » may (a
@@ -124,17 +128,10 @@ TfrmPrincipale::TfrmPrincipale(const QString &executable, QWidget *parent, PageB
 
     m_memory = std::make_unique<ModuleMemory>();
     createProfileButtons(panel);
-    m_chooseFile = [this](bool save, const QString &suggestion) {
-        QFileDialog dialog(this, save ? tr("Enregistrer le profil") : tr("Ouvrir un profil"));
-        dialog.setNameFilter(tr("Profils kesta (%1)").arg(QLatin1String(ProfileFile::Pattern)));
-        dialog.setDefaultSuffix(QLatin1String(ProfileFile::Suffix));
-        dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-        dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-        dialog.selectFile(suggestion);
-        if (dialog.exec() != QDialog::Accepted)
-            return QString();
-        return dialog.selectedFiles().value(0);
-    };
+    m_profiles = std::make_unique<ProfileActions>(
+        this, *m_memory,
+        ProfileActions::Window{[this] { return linkHeld(); }, [this] { return currentPage(); },
+                               [this](const Profile &profile) { showProfile(profile); }});
 
     FormCreate(executable.isEmpty() ? QCoreApplication::applicationFilePath() : executable);
     m_memory->setVersion(m_versionText.isEmpty() ? QCoreApplication::applicationVersion()
@@ -143,7 +140,7 @@ TfrmPrincipale::TfrmPrincipale(const QString &executable, QWidget *parent, PageB
     // A profile dropped anywhere on the window opens, even over a field that
     // takes dropped text.
     setAcceptDrops(true);
-    acceptProfileDrops(this);
+    m_profiles->acceptDrops(this);
     updateBottomBar();
 
     // Centre on the screen.
@@ -155,15 +152,6 @@ TfrmPrincipale::TfrmPrincipale(const QString &executable, QWidget *parent, PageB
 }
 
 TfrmPrincipale::~TfrmPrincipale() = default;
-
-void TfrmPrincipale::acceptProfileDrops(QWidget *root)
-{
-    const auto children = root->findChildren<QWidget *>();
-    for (QWidget *w : children) {
-        if (w->acceptDrops())
-            w->installEventFilter(this);
-    }
-}
 
 void TfrmPrincipale::FormCreate(const QString &executable)
 {
@@ -205,7 +193,7 @@ void TfrmPrincipale::ensurePages()
         page->link()->SetPortPrompt([this, page](const PortCatalog &catalog) {
             return PortChooser::choose(catalog, nullptr, m_memory->rememberedPort(page->module()));
         });
-        acceptProfileDrops(page);
+        m_profiles->acceptDrops(page);
     }
 }
 
@@ -278,7 +266,7 @@ void TfrmPrincipale::setUrlOpener(std::function<void(const QUrl &)> opener)
 
 void TfrmPrincipale::setFileChooser(FileChooser chooser)
 {
-    m_chooseFile = std::move(chooser);
+    m_profiles->setFileChooser(std::move(chooser));
 }
 
 void TfrmPrincipale::tvListeChange(QTreeWidgetItem *node)
@@ -299,6 +287,7 @@ void TfrmPrincipale::btnQuitterClick()
     close();
 }
 
+// Kept where the window has always had it, but there is no update service to ask: does nothing.
 void TfrmPrincipale::btnMiseAJourClick() {}
 
 void TfrmPrincipale::lblEmailClick()
@@ -342,15 +331,15 @@ void TfrmPrincipale::createProfileButtons(QWidget *panel)
         void (TfrmPrincipale::*click)();
     };
     const Spec specs[] = {
-        {m_btnOuvrir, "btnOuvrir", tr("&Ouvrir…"), tr("Ouvrir un profil"), 88, 73,
+        {m_btnOuvrir, "btnOuvrir", tr("&Ouvrir…"), tr("Ouvrir un profil"), 88, BarButtonWidth,
          &TfrmPrincipale::btnOuvrirClick},
         {m_btnEnregistrer, "btnEnregistrer", tr("Enregi&strer…"),
          tr("Enregistrer la page dans un profil"), 168, 81, &TfrmPrincipale::btnEnregistrerClick},
         {m_btnDernierEnvoi, "btnDernierEnvoi", tr("De&rnier envoi"),
          tr("Remplir la page avec le dernier envoi du journal"), 256, 81,
          &TfrmPrincipale::btnDernierEnvoiClick},
-        {m_btnJournal, "btnJournal", tr("&Journal…"), tr("Ouvrir le journal des envois"), 344, 73,
-         &TfrmPrincipale::btnJournalClick},
+        {m_btnJournal, "btnJournal", tr("&Journal…"), tr("Ouvrir le journal des envois"), 344,
+         BarButtonWidth, &TfrmPrincipale::btnJournalClick},
     };
     for (const Spec &spec : specs) {
         spec.button = new QPushButton(spec.text, panel);
@@ -408,62 +397,22 @@ void TfrmPrincipale::showProfile(const Profile &profile)
 
 bool TfrmPrincipale::openProfile(const QString &path)
 {
-    if (linkHeld())
-        return false;
-    const ProfileFile::Read read = ProfileFile::load(path);
-    if (!read.ok()) {
-        Messages::warning(this, read.error);
-        return false;
-    }
-    m_profileFolder = QFileInfo(path).absolutePath();
-    showProfile(*read.profile);
-    return true;
+    return m_profiles->open(path);
 }
 
 void TfrmPrincipale::btnOuvrirClick()
 {
-    const QString folder = m_profileFolder.isEmpty()
-                               ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
-                               : m_profileFolder;
-    const QString path = m_chooseFile(false, folder);
-    if (!path.isEmpty())
-        openProfile(path);
+    m_profiles->openChosen();
 }
 
 void TfrmPrincipale::btnEnregistrerClick()
 {
-    const ModulePage *page = currentPage();
-    if (!page)
-        return;
-    const Profile profile = page->profile();
-    const QString folder = m_profileFolder.isEmpty()
-                               ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
-                               : m_profileFolder;
-    const QString path =
-        m_chooseFile(true, QDir(folder).filePath(moduleName(profile.module) + QLatin1Char('.') +
-                                                 QLatin1String(ProfileFile::Suffix)));
-    if (path.isEmpty())
-        return;
-    QString error;
-    if (!ProfileFile::save(profile, path, &error)) {
-        Messages::warning(this, error);
-        return;
-    }
-    m_profileFolder = QFileInfo(path).absolutePath();
+    m_profiles->saveChosen();
 }
 
 void TfrmPrincipale::btnDernierEnvoiClick()
 {
-    const ModulePage *page = currentPage();
-    if (!page)
-        return;
-    const std::optional<JournalEntry> entry = m_memory->journal().newest(page->module());
-    if (!entry) {
-        Messages::information(this, tr("Le journal ne contient encore aucun échange avec le %1.")
-                                        .arg(moduleName(page->module())));
-        return;
-    }
-    showProfile(entry->profile);
+    m_profiles->showLastSent();
 }
 
 void TfrmPrincipale::btnJournalClick()
@@ -485,76 +434,22 @@ void TfrmPrincipale::pruneJournal()
     m_memory->journal().prune();
 }
 
-QString TfrmPrincipale::draggedProfile(const QMimeData *data) const
-{
-    if (!data || !data->hasUrls() || data->urls().size() != 1)
-        return {};
-    const QUrl url = data->urls().constFirst();
-    const QString path = url.toLocalFile();
-    if (!url.isLocalFile() ||
-        !path.endsWith(QLatin1Char('.') + QLatin1String(ProfileFile::Suffix), Qt::CaseInsensitive))
-        return {};
-    return path;
-}
-
-bool TfrmPrincipale::handleDrop(QEvent *event)
-{
-    switch (event->type()) {
-    case QEvent::DragEnter:
-    case QEvent::DragMove: {
-        auto *drag = static_cast<QDragMoveEvent *>(event);
-        if (draggedProfile(drag->mimeData()).isEmpty())
-            return false;
-        // While a page holds its link nothing may change the pages.
-        if (linkHeld()) {
-            drag->ignore();
-        } else {
-            drag->setDropAction(Qt::CopyAction);
-            drag->accept();
-        }
-        return true;
-    }
-    case QEvent::Drop: {
-        auto *drop = static_cast<QDropEvent *>(event);
-        const QString path = draggedProfile(drop->mimeData());
-        if (path.isEmpty())
-            return false;
-        drop->setDropAction(Qt::CopyAction);
-        drop->accept();
-        // Opened once the drop is over: a refusal shows a message box, which
-        // must not keep the file manager waiting for the drop to end.
-        QMetaObject::invokeMethod(
-            this, [this, path] { openProfile(path); }, Qt::QueuedConnection);
-        return true;
-    }
-    default:
-        return false;
-    }
-}
-
 void TfrmPrincipale::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (!handleDrop(event))
+    if (!m_profiles->handleDrop(event))
         QWidget::dragEnterEvent(event);
 }
 
 void TfrmPrincipale::dragMoveEvent(QDragMoveEvent *event)
 {
-    if (!handleDrop(event))
+    if (!m_profiles->handleDrop(event))
         QWidget::dragMoveEvent(event);
 }
 
 void TfrmPrincipale::dropEvent(QDropEvent *event)
 {
-    if (!handleDrop(event))
+    if (!m_profiles->handleDrop(event))
         QWidget::dropEvent(event);
-}
-
-bool TfrmPrincipale::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched != this && handleDrop(event))
-        return true;
-    return QWidget::eventFilter(watched, event);
 }
 
 void TfrmPrincipale::closeEvent(QCloseEvent *event)

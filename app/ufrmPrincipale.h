@@ -3,6 +3,7 @@
 #include "ModuleMemory.h"
 #include "PortCatalog.h"
 #include "Profile.h"
+#include "ProfileActions.h"
 
 #include <QList>
 #include <QWidget>
@@ -16,7 +17,6 @@ class QDragEnterEvent;
 class QDragMoveEvent;
 class QDropEvent;
 class QFrame;
-class QMimeData;
 class QUrl;
 class QLabel;
 class QPushButton;
@@ -35,6 +35,7 @@ class Kesta37Page;
 // Profiles open into the page of their module (switching to it first), from
 // « Ouvrir… », a dropped .kesta file, « Dernier envoi » or the « Journal »
 // window; opening never sends anything, and a refused file changes nothing.
+// ProfileActions does the work of the files; the window shows the profile.
 class TfrmPrincipale : public QWidget
 {
     Q_OBJECT
@@ -51,9 +52,7 @@ public:
     // window's first frame, and sooner when something needs them.
     enum class PageBuilding { Now, AfterFirstFrame };
 
-    // Asks for a profile file to open (save false) or to save to (save
-    // true), starting from `suggestion`; empty when the user cancelled.
-    using FileChooser = std::function<QString(bool save, const QString &suggestion)>;
+    using FileChooser = ProfileActions::FileChooser;
 
     // `executable` is the file whose version block goes in the caption; by
     // default the running program itself.
@@ -88,14 +87,11 @@ protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void FormCreate(const QString &executable);
     // Builds the module pages if they do not exist yet.
     void ensurePages();
-    // Lets a profile dropped on any part of `root` open.
-    void acceptProfileDrops(QWidget *root);
     void tvListeChange(QTreeWidgetItem *node);
     void btnQuitterClick();
     void btnMiseAJourClick();
@@ -116,11 +112,6 @@ private:
     ModulePage *pageOf(Module module);
     // Switches to the profile's page and fills it.
     void showProfile(const Profile &profile);
-    // The profile file a drag carries, if it carries exactly one.
-    QString draggedProfile(const QMimeData *data) const;
-    // Handles a drag or drop event of any part of the window; whether it
-    // carried a profile.
-    bool handleDrop(QEvent *event);
 
     QTreeWidget *m_tvListe = nullptr;
     QStackedWidget *m_pltKESTA = nullptr;
@@ -135,7 +126,6 @@ private:
     std::optional<PortCatalog> m_catalog; // set before the pages were built
     QString m_versionText;
     std::function<void(const QUrl &)> m_openUrl;
-    FileChooser m_chooseFile;
     std::unique_ptr<ModuleMemory> m_memory;
-    QString m_profileFolder; // where the file dialogs start
+    std::unique_ptr<ProfileActions> m_profiles; // uses m_memory
 };

@@ -1,19 +1,13 @@
 #include "Kesta26Page.h"
 
 #include "Accessibility.h"
-#include "KeyerControls.h"
 #include "KeyerEncoding.h"
-#include "MessageEdit.h"
-#include "MessagePreview.h"
 #include "NumericField.h"
 #include "RadioGroup.h"
-#include "SerialLink.h"
 #include "UploadPlan.h"
-#include "UploadSequence.h"
 
 #include <QGroupBox>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 
 namespace {
@@ -28,14 +22,11 @@ QLabel *centredCaption(const QString &text, QWidget *parent, int left, int right
 }
 } // namespace
 
-Kesta26Page::Kesta26Page(QWidget *parent) : ModulePage(QStringLiteral("jspKESTA26"), parent)
+Kesta26Page::Kesta26Page(QWidget *parent)
+    : KeyerPage(QStringLiteral("jspKESTA26"), QStringLiteral("kesta26_com"),
+                tr("KESTA26 - ID Keyer"), QStringLiteral("mmoTexte"), QStringLiteral("lblRestant"),
+                parent)
 {
-    m_link =
-        new SerialLink(QStringLiteral("kesta26_com"), SerialLink::ControlLines::Asserted, this);
-    addTitle(tr("KESTA26 - ID Keyer"));
-    m_texte =
-        KeyerControls::addMessage(this, QStringLiteral("mmoTexte"), QStringLiteral("lblRestant"));
-
     const QStringList offOn = {tr("Désactivé"), tr("Activé")};
 
     auto *demande = new QGroupBox(tr("ID à la demande"), this);
@@ -83,22 +74,9 @@ Kesta26Page::Kesta26Page(QWidget *parent) : ModulePage(QStringLiteral("jspKESTA2
     m_tonalite = KeyerControls::addToneBox(this, QStringLiteral("kesta26"), 8, 288);
     m_kBeep = KeyerControls::addKBeep(this, QStringLiteral("kesta26"), 192, 288);
 
-    m_envoyer = addButton(QStringLiteral("kesta26_btnEnvoyer"), tr("&Envoyer"), 504, 328);
-    addListenButton(QStringLiteral("kesta26"));
-    connect(m_envoyer, &QPushButton::clicked, this, &Kesta26Page::kesta26_btnEnvoyerClick);
-    m_lblEnvoi = KeyerControls::addProgressLabel(this, QStringLiteral("kesta26"));
-    m_pbEnvoi =
-        KeyerControls::addProgressBar(this, QStringLiteral("kesta26"), Upload::KeyerUploadSteps);
-
-    // The message heard and seen before it goes on air, in free space of the page.
-    m_preview = new MessagePreview(
-        this, QStringLiteral("kesta26"), keyerFields(),
-        {QRect(8, 356, 569, 19), QRect(368, 256, 209, 40), QPoint(368, 296), QPoint(448, 296)});
-}
-
-KeyerControls::Fields Kesta26Page::keyerFields() const
-{
-    return {m_texte, m_tonalite, m_vitesse, m_heure, m_minute, m_kBeep};
+    finishPage(QStringLiteral("kesta26"), {QRect(8, 356, 569, 19), QRect(368, 256, 209, 40),
+                                           QPoint(368, 296), QPoint(448, 296)});
+    connect(sendButton(), &QPushButton::clicked, this, &Kesta26Page::kesta26_btnEnvoyerClick);
 }
 
 Profile Kesta26Page::profile() const
@@ -120,7 +98,7 @@ void Kesta26Page::applyProfile(const Profile &profile)
 Keyer::IdKeyerSettings Kesta26Page::settings() const
 {
     Keyer::IdKeyerSettings s;
-    s.timing = {m_tonalite->value(), m_vitesse->value(), m_heure->value(), m_minute->value()};
+    s.timing = timing();
     s.kBeep = m_kBeep->itemIndex() == 1;
     s.idOnDemand = m_demandeActif->itemIndex() == 1;
     s.idAtStart = m_message->itemIndex() == 1;
@@ -129,19 +107,16 @@ Keyer::IdKeyerSettings Kesta26Page::settings() const
     return s;
 }
 
+Upload::Plan Kesta26Page::uploadPlan(const QByteArray &block,
+                                     const std::function<void()> &beforeParameters) const
+{
+    return Upload::IdKeyerPlan(block, [this, beforeParameters] {
+        beforeParameters();
+        return settings();
+    });
+}
+
 void Kesta26Page::kesta26_btnEnvoyerClick()
 {
-    m_preview->stop();
-    const QByteArray block = KeyerControls::messageBlock(this, m_texte);
-    if (block.isEmpty())
-        return;
-    UploadSequence upload(*this, *m_link, *m_envoyer);
-    upload.setProgressControls(m_lblEnvoi, m_pbEnvoi);
-    KeyerControls::SentProfile sent(*this);
-    upload.run(Upload::IdKeyerPlan(block,
-                                   [this, &sent] {
-                                       sent.takeParameters();
-                                       return settings();
-                                   }),
-               [&sent] { return sent.profile(); });
+    send();
 }

@@ -1,33 +1,24 @@
 #include "Kesta37Page.h"
 
 #include "Accessibility.h"
-#include "KeyerControls.h"
 #include "KeyerEncoding.h"
-#include "MessageEdit.h"
-#include "MessagePreview.h"
 #include "NumericField.h"
 #include "RadioGroup.h"
-#include "SerialLink.h"
 #include "UploadPlan.h"
-#include "UploadSequence.h"
 
 #include <QLabel>
 #include <QLocale>
-#include <QProgressBar>
 #include <QPushButton>
 
 namespace {
 constexpr double TenthsPerSecond = Limits::TenthsPerSecond;
 } // namespace
 
-Kesta37Page::Kesta37Page(QWidget *parent) : ModulePage(QStringLiteral("jspKESTA37"), parent)
+Kesta37Page::Kesta37Page(QWidget *parent)
+    : KeyerPage(QStringLiteral("jspKESTA37"), QStringLiteral("kesta37_com"),
+                tr("KESTA37 - Mini répéteur"), QStringLiteral("kesta37_mmoTexte"),
+                QStringLiteral("kesta37_lblRestant"), parent)
 {
-    m_link =
-        new SerialLink(QStringLiteral("kesta37_com"), SerialLink::ControlLines::Asserted, this);
-    addTitle(tr("KESTA37 - Mini répéteur"));
-    m_texte = KeyerControls::addMessage(this, QStringLiteral("kesta37_mmoTexte"),
-                                        QStringLiteral("kesta37_lblRestant"));
-
     m_tonalite = KeyerControls::addToneBox(this, QStringLiteral("kesta37"), 8, 128);
     m_kBeep = KeyerControls::addKBeep(this, QStringLiteral("kesta37"), 8, 200);
 
@@ -63,22 +54,9 @@ Kesta37Page::Kesta37Page(QWidget *parent) : ModulePage(QStringLiteral("jspKESTA3
     // be seen.
     addLabel(tr("WPM"), 472, 272);
 
-    m_envoyer = addButton(QStringLiteral("kesta37_btnEnvoyer"), tr("&Envoyer"), 504, 328);
-    addListenButton(QStringLiteral("kesta37"));
-    connect(m_envoyer, &QPushButton::clicked, this, &Kesta37Page::kesta37_btnEnvoyerClick);
-    m_lblEnvoi = KeyerControls::addProgressLabel(this, QStringLiteral("kesta37"));
-    m_pbEnvoi =
-        KeyerControls::addProgressBar(this, QStringLiteral("kesta37"), Upload::KeyerUploadSteps);
-
-    // The message heard and seen before it goes on air, in free space of the page.
-    m_preview = new MessagePreview(
-        this, QStringLiteral("kesta37"), keyerFields(),
-        {QRect(8, 356, 569, 19), QRect(192, 136, 176, 44), QPoint(192, 184), QPoint(192, 216)});
-}
-
-KeyerControls::Fields Kesta37Page::keyerFields() const
-{
-    return {m_texte, m_tonalite, m_vitesse, m_heure, m_minute, m_kBeep};
+    finishPage(QStringLiteral("kesta37"), {QRect(8, 356, 569, 19), QRect(192, 136, 176, 44),
+                                           QPoint(192, 184), QPoint(192, 216)});
+    connect(sendButton(), &QPushButton::clicked, this, &Kesta37Page::kesta37_btnEnvoyerClick);
 }
 
 Profile Kesta37Page::profile() const
@@ -98,25 +76,22 @@ void Kesta37Page::applyProfile(const Profile &profile)
 Keyer::RepeaterSettings Kesta37Page::settings() const
 {
     Keyer::RepeaterSettings s;
-    s.timing = {m_tonalite->value(), m_vitesse->value(), m_heure->value(), m_minute->value()};
+    s.timing = timing();
     s.kBeep = m_kBeep->itemIndex() == 1;
     s.squelchSeconds = m_squelch->value();
     return s;
 }
 
+Upload::Plan Kesta37Page::uploadPlan(const QByteArray &block,
+                                     const std::function<void()> &beforeParameters) const
+{
+    return Upload::RepeaterPlan(block, [this, beforeParameters] {
+        beforeParameters();
+        return settings();
+    });
+}
+
 void Kesta37Page::kesta37_btnEnvoyerClick()
 {
-    m_preview->stop();
-    const QByteArray block = KeyerControls::messageBlock(this, m_texte);
-    if (block.isEmpty())
-        return;
-    UploadSequence upload(*this, *m_link, *m_envoyer);
-    upload.setProgressControls(m_lblEnvoi, m_pbEnvoi);
-    KeyerControls::SentProfile sent(*this);
-    upload.run(Upload::RepeaterPlan(block,
-                                    [this, &sent] {
-                                        sent.takeParameters();
-                                        return settings();
-                                    }),
-               [&sent] { return sent.profile(); });
+    send();
 }

@@ -211,10 +211,6 @@
         <translation>WPM</translation>
     </message>
     <message>
-        <source>&amp;Envoyer</source>
-        <translation>&amp;Send</translation>
-    </message>
-    <message>
         <source>Position de l&apos;ID dans le message</source>
         <translation>Position of the ID in the message</translation>
     </message>
@@ -252,10 +248,6 @@
     <message>
         <source>WPM</source>
         <translation>WPM</translation>
-    </message>
-    <message>
-        <source>&amp;Envoyer</source>
-        <translation>&amp;Send</translation>
     </message>
     <message>
         <source>Tempo squelch en secondes</source>
@@ -327,6 +319,13 @@
     <message>
         <source>Vitesse en mots par minute (WPM)</source>
         <translation>Speed in words per minute (WPM)</translation>
+    </message>
+</context>
+<context>
+    <name>KeyerPage</name>
+    <message>
+        <source>&amp;Envoyer</source>
+        <translation>&amp;Send</translation>
     </message>
 </context>
 <context>
@@ -849,6 +848,25 @@
     </message>
 </context>
 <context>
+    <name>ProfileActions</name>
+    <message>
+        <source>Enregistrer le profil</source>
+        <translation>Save the profile</translation>
+    </message>
+    <message>
+        <source>Ouvrir un profil</source>
+        <translation>Open a profile</translation>
+    </message>
+    <message>
+        <source>Profils kesta (%1)</source>
+        <translation>kesta profiles (%1)</translation>
+    </message>
+    <message>
+        <source>Le journal ne contient encore aucun échange avec le %1.</source>
+        <translation>The history holds no exchange with the %1 yet.</translation>
+    </message>
+</context>
+<context>
     <name>SerialLink</name>
     <message>
         <source>Votre compte n&apos;a pas le droit d&apos;ouvrir %1. %2 appartient à %3:%4, mode %5 : aucun groupe ne donne à la fois la lecture et l&apos;écriture ; demandez à l&apos;administrateur de la machine de vous en donner l&apos;accès.</source>
@@ -1027,16 +1045,8 @@
         <translation>&amp;Quit</translation>
     </message>
     <message>
-        <source>Enregistrer le profil</source>
-        <translation>Save the profile</translation>
-    </message>
-    <message>
         <source>Ouvrir un profil</source>
         <translation>Open a profile</translation>
-    </message>
-    <message>
-        <source>Profils kesta (%1)</source>
-        <translation>kesta profiles (%1)</translation>
     </message>
     <message>
         <source>KESTA15 - Séquenceur programmables 8 voies</source>
@@ -1081,10 +1091,6 @@
     <message>
         <source>Ouvrir le journal des envois</source>
         <translation>Open the history of sends</translation>
-    </message>
-    <message>
-        <source>Le journal ne contient encore aucun échange avec le %1.</source>
-        <translation>The history holds no exchange with the %1 yet.</translation>
     </message>
     <message>
         <source>Modules</source>

@@ -114,6 +114,10 @@ private slots:
         for (int i = 0; i < buttons.size(); ++i)
             QCOMPARE(shownText(window.findChild<QPushButton *>(QLatin1String(names[i]))),
                      buttons.at(i));
+        // The keyer pages share their « Envoyer » with each other, not with the KESTA15.
+        for (const char *name : {"kesta26_btnEnvoyer", "kesta37_btnEnvoyer"})
+            QCOMPARE(shownText(window.findChild<QPushButton *>(QLatin1String(name))),
+                     buttons.at(2));
 
         const auto *picture = window.findChild<QLabel *>(QStringLiteral("imgBandeau"));
         QVERIFY(picture);
