@@ -23,9 +23,8 @@ QLabel *centredCaption(const QString &text, QWidget *parent, int left, int right
 } // namespace
 
 Kesta26Page::Kesta26Page(QWidget *parent)
-    : KeyerPage(QStringLiteral("jspKESTA26"), QStringLiteral("kesta26_com"),
-                tr("KESTA26 - ID Keyer"), QStringLiteral("mmoTexte"), QStringLiteral("lblRestant"),
-                parent)
+    : KeyerPage(QStringLiteral("jspKESTA26"), Module::Kesta26, tr("KESTA26 - ID Keyer"),
+                QStringLiteral("mmoTexte"), QStringLiteral("lblRestant"), parent)
 {
     const QStringList offOn = {tr("Désactivé"), tr("Activé")};
 

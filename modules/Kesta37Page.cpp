@@ -15,9 +15,8 @@ constexpr double TenthsPerSecond = Limits::TenthsPerSecond;
 } // namespace
 
 Kesta37Page::Kesta37Page(QWidget *parent)
-    : KeyerPage(QStringLiteral("jspKESTA37"), QStringLiteral("kesta37_com"),
-                tr("KESTA37 - Mini répéteur"), QStringLiteral("kesta37_mmoTexte"),
-                QStringLiteral("kesta37_lblRestant"), parent)
+    : KeyerPage(QStringLiteral("jspKESTA37"), Module::Kesta37, tr("KESTA37 - Mini répéteur"),
+                QStringLiteral("kesta37_mmoTexte"), QStringLiteral("kesta37_lblRestant"), parent)
 {
     m_tonalite = KeyerControls::addToneBox(this, QStringLiteral("kesta37"), 8, 128);
     m_kBeep = KeyerControls::addKBeep(this, QStringLiteral("kesta37"), 8, 200);

@@ -15,11 +15,11 @@ constexpr int SendButtonX = 504;
 constexpr int SendButtonY = 328;
 } // namespace
 
-KeyerPage::KeyerPage(const QString &objectName, const QString &linkName, const QString &title,
+KeyerPage::KeyerPage(const QString &objectName, Module module, const QString &title,
                      const QString &editName, const QString &counterName, QWidget *parent)
     : ModulePage(objectName, parent)
 {
-    m_link = new SerialLink(linkName, SerialLink::ControlLines::Asserted, this);
+    m_link = new SerialLink(module, this);
     addTitle(title);
     m_texte = KeyerControls::addMessage(this, editName, counterName);
 }

@@ -31,9 +31,9 @@ public:
     SerialLink *link() const override { return m_link; }
 
 protected:
-    // Makes the page's link and places the title and the message controls
-    // (see KeyerControls::addMessage).
-    KeyerPage(const QString &objectName, const QString &linkName, const QString &title,
+    // Makes the link of `module` and places the title and the message
+    // controls (see KeyerControls::addMessage).
+    KeyerPage(const QString &objectName, Module module, const QString &title,
               const QString &editName, const QString &counterName, QWidget *parent);
 
     // Places « Envoyer » (<prefix>_btnEnvoyer), « Vérifier à l'écoute… », the
