@@ -47,7 +47,7 @@ const QStringList &CtcssTable()
     return table;
 }
 
-int FindTone(const QString &name)
+int findTone(const QString &name)
 {
     const auto bare = [](QString text) {
         text = text.trimmed();
@@ -118,7 +118,7 @@ double ToneHz(int position)
 
 int FindTypedTone(const QString &typed)
 {
-    const int named = FindTone(typed);
+    const int named = findTone(typed);
     if (named >= 0)
         return named;
     const std::optional<double> hz = typedHz(typed);

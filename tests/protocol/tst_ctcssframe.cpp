@@ -49,7 +49,7 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(int, position);
-        QCOMPARE(Ctcss::FindTone(name), position);
+        QCOMPARE(Ctcss::findTone(name), position);
     }
 
     void tableHoldsEveryToneOnce()
