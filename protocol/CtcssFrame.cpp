@@ -107,7 +107,7 @@ int spellingDistance(const QString &a, const QString &b)
 
 } // namespace
 
-double ToneHz(int position)
+double toneHz(int position)
 {
     static const QRegularExpression lead(QStringLiteral("^([0-9.]+)\\s*(k?)"),
                                          QRegularExpression::CaseInsensitiveOption);
@@ -125,7 +125,7 @@ int FindTypedTone(const QString &typed)
     if (!hz)
         return -1;
     for (int i = 0; i < ToneCount; ++i) {
-        if (std::fabs(ToneHz(i) - *hz) < SameHz)
+        if (std::fabs(toneHz(i) - *hz) < SameHz)
             return i;
     }
     return -1;
@@ -140,7 +140,7 @@ QList<int> NearestTones(const QString &typed, int count)
         if (text.endsWith(QLatin1Char('*')))
             text.chop(1);
         const double score =
-            hz ? std::fabs(ToneHz(i) - *hz) : spellingDistance(typed.trimmed(), text);
+            hz ? std::fabs(toneHz(i) - *hz) : spellingDistance(typed.trimmed(), text);
         scored.append({score, i});
     }
     std::stable_sort(scored.begin(), scored.end(),

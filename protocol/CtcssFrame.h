@@ -20,7 +20,7 @@ int findTone(const QString &name);
 
 // The frequency a tone of the table stands for, in Hz ("1Khz" is 1000,
 // "1750 Eu Tone" 1750).
-double ToneHz(int position);
+double toneHz(int position);
 
 // The position of a tone as people type it on a command line: its text as
 // findTone() takes it, or its frequency written as a number with a point or
