@@ -137,7 +137,7 @@ Checked<QString> message(const QString &option, const QString &text)
 
 Checked<int> ctcssTone(const QString &option, const QString &text)
 {
-    const int position = Ctcss::FindTypedTone(text);
+    const int position = Ctcss::findTypedTone(text);
     if (position >= 0)
         return {position, {}};
     // The table's start, where to find it whole, and the tones meant most likely.

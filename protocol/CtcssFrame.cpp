@@ -116,7 +116,7 @@ double toneHz(int position)
     return match.captured(2).isEmpty() ? value : value * HzPerKhz;
 }
 
-int FindTypedTone(const QString &typed)
+int findTypedTone(const QString &typed)
 {
     const int named = findTone(typed);
     if (named >= 0)

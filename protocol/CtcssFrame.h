@@ -26,7 +26,7 @@ double toneHz(int position);
 // findTone() takes it, or its frequency written as a number with a point or
 // a comma ("67", "67.0", "88,5", "1750", "1000" for "1Khz"). -1 when no
 // tone is meant.
-int FindTypedTone(const QString &typed);
+int findTypedTone(const QString &typed);
 
 // The positions of the tones closest to what was typed, closest first, at
 // most `count`: by frequency when it is a number, by spelling otherwise.
