@@ -143,7 +143,7 @@ Checked<int> ctcssTone(const QString &option, const QString &text)
     // The table's start, where to find it whole, and the tones meant most likely.
     const QStringList &table = Ctcss::CtcssTable();
     QStringList nearest;
-    for (const int near : Ctcss::NearestTones(text, NearestToneCount))
+    for (const int near : Ctcss::nearestTones(text, NearestToneCount))
         nearest << table.at(near);
     return Checked<int>::refused(
         refusal(option, text,

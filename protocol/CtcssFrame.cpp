@@ -131,7 +131,7 @@ int findTypedTone(const QString &typed)
     return -1;
 }
 
-QList<int> NearestTones(const QString &typed, int count)
+QList<int> nearestTones(const QString &typed, int count)
 {
     const std::optional<double> hz = typedHz(typed);
     QList<std::pair<double, int>> scored;

@@ -30,7 +30,7 @@ int findTypedTone(const QString &typed);
 
 // The positions of the tones closest to what was typed, closest first, at
 // most `count`: by frequency when it is a number, by spelling otherwise.
-QList<int> NearestTones(const QString &typed, int count);
+QList<int> nearestTones(const QString &typed, int count);
 
 // The frame selecting the tone at `position` (0 to 63).
 QByteArray Frame(int position);
