@@ -151,7 +151,7 @@ QList<int> nearestTones(const QString &typed, int count)
     return nearest;
 }
 
-QByteArray Frame(int position)
+QByteArray frame(int position)
 {
     Q_ASSERT(position >= 0 && position < ToneCount);
     QByteArray frame;

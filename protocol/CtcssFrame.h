@@ -33,6 +33,6 @@ int findTypedTone(const QString &typed);
 QList<int> nearestTones(const QString &typed, int count);
 
 // The frame selecting the tone at `position` (0 to 63).
-QByteArray Frame(int position);
+QByteArray frame(int position);
 
 } // namespace Ctcss

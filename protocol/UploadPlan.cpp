@@ -29,7 +29,7 @@ int ProgressSteps(const Plan &plan)
 
 Plan CtcssPlan(int position)
 {
-    return {fixed(Ctcss::Frame(position), CtcssAfterFrameMs, -1)};
+    return {fixed(Ctcss::frame(position), CtcssAfterFrameMs, -1)};
 }
 
 Plan IdKeyerPlan(const QByteArray &block, std::function<Keyer::IdKeyerSettings()> settings)

@@ -26,7 +26,7 @@ private slots:
         QFETCH(QByteArray, frame);
         const int position = Ctcss::CtcssTable().indexOf(tone);
         QVERIFY(position >= 0);
-        QCOMPARE(Ctcss::Frame(position), frame);
+        QCOMPARE(Ctcss::frame(position), frame);
     }
 
     void findTone_data()
