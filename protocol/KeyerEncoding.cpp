@@ -135,7 +135,7 @@ QString keepAllowed(const QString &text, qsizetype limit)
     for (const QChar c : text) {
         if (kept.size() == limit)
             break;
-        if (IsAllowedCharacter(c))
+        if (isAllowedCharacter(c))
             kept.append(c);
     }
     return kept;
@@ -151,7 +151,7 @@ quint64 truncated(const Extended &x)
 
 } // namespace
 
-bool IsAllowedCharacter(QChar c)
+bool isAllowedCharacter(QChar c)
 {
     const char16_t u = c.unicode();
     return u == ' ' || u == '"' || u == '\'' || u == '(' || u == ')' ||

@@ -19,7 +19,7 @@ inline constexpr int RepeaterFrameLength = 10;
 
 // The characters the modules can key: space, letters, digits and
 // " ' ( ) , - . / : ? (backspace is an editing key, not part of the text).
-bool IsAllowedCharacter(QChar c);
+bool isAllowedCharacter(QChar c);
 // Those characters as the user is told them, the space aside.
 inline constexpr char AllowedCharactersText[] = "A-Z a-z 0-9 ' ( ) : , - / . ? \"";
 // The part of a message that counts: without the characters up to 0x20

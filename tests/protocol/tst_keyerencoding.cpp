@@ -311,12 +311,12 @@ private slots:
         const QByteArray allowed = " \"'(),-./0123456789:?ABCDEFGHIJKLMNOPQRSTUVWXYZ"
                                    "abcdefghijklmnopqrstuvwxyz";
         for (int code = 0; code <= 0xFF; ++code) {
-            QVERIFY2(Keyer::IsAllowedCharacter(QChar(char16_t(code))) ==
+            QVERIFY2(Keyer::isAllowedCharacter(QChar(char16_t(code))) ==
                          allowed.contains(char(code)),
                      qPrintable(QString::number(code, 16)));
         }
-        QVERIFY(!Keyer::IsAllowedCharacter(QChar(u'€')));
-        QVERIFY(!Keyer::IsAllowedCharacter(QChar(u'Ａ'))); // full-width A
+        QVERIFY(!Keyer::isAllowedCharacter(QChar(u'€')));
+        QVERIFY(!Keyer::isAllowedCharacter(QChar(u'Ａ'))); // full-width A
     }
 
     void filterMessage_data()
