@@ -159,7 +159,7 @@ bool isAllowedCharacter(QChar c)
            u == '?' || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z');
 }
 
-QString FilterMessage(const QString &text)
+QString filterMessage(const QString &text)
 {
     return keepAllowed(text, MaxMessageLength);
 }

@@ -32,7 +32,7 @@ struct Span
 Span TrimmedSpan(QStringView text);
 // The text with every character the modules cannot key removed, cut at
 // MaxMessageLength characters. Whatever reaches a frame has passed here.
-QString FilterMessage(const QString &text);
+QString filterMessage(const QString &text);
 
 // The message as the modules receive it: the allowed characters of the text,
 // without the leading and trailing characters up to 0x20, at most

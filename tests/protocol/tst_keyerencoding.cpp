@@ -339,7 +339,7 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(QString, kept);
-        QCOMPARE(Keyer::FilterMessage(text), kept);
+        QCOMPARE(Keyer::filterMessage(text), kept);
     }
 
     // Profiles and the command line name the first character a keyer cannot
