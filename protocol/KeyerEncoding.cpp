@@ -164,7 +164,7 @@ QString filterMessage(const QString &text)
     return keepAllowed(text, MaxMessageLength);
 }
 
-QString KeyedText(const QString &fieldText)
+QString keyedText(const QString &fieldText)
 {
     const QString text = keepAllowed(fieldText, fieldText.size());
     const Span kept = TrimmedSpan(text);
@@ -184,7 +184,7 @@ Span TrimmedSpan(QStringView text)
 
 QByteArray PadMessage(const QString &fieldText)
 {
-    const QString text = KeyedText(fieldText);
+    const QString text = keyedText(fieldText);
     if (text.isEmpty())
         return {};
     // Only ASCII characters pass the filter: Latin-1 is the byte itself.

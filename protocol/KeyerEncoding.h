@@ -37,7 +37,7 @@ QString filterMessage(const QString &text);
 // The message as the modules receive it: the allowed characters of the text,
 // without the leading and trailing characters up to 0x20, at most
 // MaxMessageLength of them. Empty when nothing is left.
-QString KeyedText(const QString &fieldText);
+QString keyedText(const QString &fieldText);
 // The 192-byte message block: KeyedText padded with 0x00. Empty when
 // KeyedText is.
 QByteArray PadMessage(const QString &fieldText);

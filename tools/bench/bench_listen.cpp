@@ -143,7 +143,7 @@ public:
                               {QStringLiteral("-q"), QStringLiteral("-t"), QStringLiteral("raw"),
                                QStringLiteral("-a"), QStringLiteral("MORSE_CW"), file.fileName()});
             }
-            const QString expected = normalised(Keyer::KeyedText(k.text));
+            const QString expected = normalised(Keyer::keyedText(k.text));
             const double start = cpuSeconds();
             MorseDecoder decoder(ReferenceRate);
             const qsizetype block = ReferenceRate / 50;
