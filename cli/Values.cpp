@@ -104,7 +104,7 @@ Checked<int> squelchTenths(const QString &option, const QString &text)
 
 Checked<QString> message(const QString &option, const QString &text)
 {
-    const Keyer::Span kept = Keyer::TrimmedSpan(text);
+    const Keyer::Span kept = Keyer::trimmedSpan(text);
     const qsizetype first = kept.start;
     const QString trimmed = text.mid(kept.start, kept.length);
     if (trimmed.isEmpty())

@@ -42,7 +42,7 @@ QString timingNote()
 // Characters of the field before the first one the module receives.
 int leadingBlanks(const QString &text)
 {
-    return int(Keyer::TrimmedSpan(text).start);
+    return int(Keyer::trimmedSpan(text).start);
 }
 
 } // namespace

@@ -167,11 +167,11 @@ QString filterMessage(const QString &text)
 QString keyedText(const QString &fieldText)
 {
     const QString text = keepAllowed(fieldText, fieldText.size());
-    const Span kept = TrimmedSpan(text);
+    const Span kept = trimmedSpan(text);
     return text.mid(kept.start, qMin(kept.length, qsizetype(MaxMessageLength)));
 }
 
-Span TrimmedSpan(QStringView text)
+Span trimmedSpan(QStringView text)
 {
     qsizetype first = 0;
     qsizetype last = text.size();

@@ -29,7 +29,7 @@ struct Span
     qsizetype start = 0;
     qsizetype length = 0;
 };
-Span TrimmedSpan(QStringView text);
+Span trimmedSpan(QStringView text);
 // The text with every character the modules cannot key removed, cut at
 // MaxMessageLength characters. Whatever reaches a frame has passed here.
 QString filterMessage(const QString &text);
