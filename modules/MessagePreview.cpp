@@ -131,7 +131,7 @@ void MessagePreview::soundChanged()
 void MessagePreview::refresh()
 {
     const int wpm = m_fields.wordsPerMinute->value();
-    const int interval = Keyer::IntervalMinutes(m_fields.hours->value(), m_fields.minutes->value());
+    const int interval = Keyer::intervalMinutes(m_fields.hours->value(), m_fields.minutes->value());
     QString text = Morse::durationText(m_keying.units(), wpm);
     const QString airTime = Morse::airTimeText(m_keying.units(), wpm, interval);
     if (!airTime.isEmpty())

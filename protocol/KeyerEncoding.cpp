@@ -220,7 +220,7 @@ double emittedToneHz(int pageHz)
     return halfPeriod > 0 ? 500000.0 / halfPeriod : 0;
 }
 
-int IntervalMinutes(int hours, int minutes)
+int intervalMinutes(int hours, int minutes)
 {
     return hours * 60 + minutes;
 }
@@ -228,7 +228,7 @@ int IntervalMinutes(int hours, int minutes)
 QByteArray ParameterHead(const Timing &timing)
 {
     const quint16 halfPeriod = ToneHalfPeriod(timing.toneHz);
-    const int interval = IntervalMinutes(timing.hours, timing.minutes);
+    const int interval = intervalMinutes(timing.hours, timing.minutes);
     QByteArray head;
     head.reserve(HeadLength);
     head.append(FrameStart);

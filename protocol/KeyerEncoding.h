@@ -54,7 +54,7 @@ quint16 ToneHalfPeriod(int f);
 // gives no half period.
 double emittedToneHz(int pageHz);
 // Hours and minutes of the repetition interval as minutes (0 to 5999).
-int IntervalMinutes(int hours, int minutes);
+int intervalMinutes(int hours, int minutes);
 
 // The values of the fields the timing head carries.
 struct Timing
