@@ -225,7 +225,7 @@ int intervalMinutes(int hours, int minutes)
     return hours * 60 + minutes;
 }
 
-QByteArray ParameterHead(const Timing &timing)
+QByteArray parameterHead(const Timing &timing)
 {
     const quint16 halfPeriod = ToneHalfPeriod(timing.toneHz);
     const int interval = intervalMinutes(timing.hours, timing.minutes);
@@ -252,7 +252,7 @@ QByteArray IdKeyerParameterFrame(const IdKeyerSettings &settings)
         flags |= FlagIdAtStart;
     if (settings.beaconBeep)
         flags |= FlagBeaconBeep;
-    QByteArray frame = ParameterHead(settings.timing);
+    QByteArray frame = parameterHead(settings.timing);
     frame.append(char(flags));
     frame.append(char(settings.beaconBeepSeconds & 0xFF));
     return frame;
@@ -279,7 +279,7 @@ QByteArray RepeaterParameterFrame(const RepeaterSettings &settings)
     quint8 flags = FlagIdOnDemand | FlagIdAtStart;
     if (settings.kBeep)
         flags |= FlagKBeep;
-    QByteArray frame = ParameterHead(settings.timing);
+    QByteArray frame = parameterHead(settings.timing);
     frame.append(char(flags));
     frame.append('\0');
     frame.append(char(SquelchTenths(settings.squelchSeconds)));

@@ -67,7 +67,7 @@ struct Timing
 
 // The common head: 0x7C, half period (low, high), 0xC0, speed, interval in
 // minutes (low, high).
-QByteArray ParameterHead(const Timing &timing);
+QByteArray parameterHead(const Timing &timing);
 
 struct IdKeyerSettings
 {

@@ -227,7 +227,7 @@ private slots:
         QFETCH(int, hours);
         QFETCH(int, minutes);
         QFETCH(QByteArray, head);
-        QCOMPARE(Keyer::ParameterHead({hz, wpm, hours, minutes}), head);
+        QCOMPARE(Keyer::parameterHead({hz, wpm, hours, minutes}), head);
     }
 
     void idKeyerFrame_data()
