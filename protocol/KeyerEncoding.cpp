@@ -241,7 +241,7 @@ QByteArray parameterHead(const Timing &timing)
     return head;
 }
 
-QByteArray IdKeyerParameterFrame(const IdKeyerSettings &settings)
+QByteArray idKeyerParameterFrame(const IdKeyerSettings &settings)
 {
     quint8 flags = 0;
     if (settings.kBeep)

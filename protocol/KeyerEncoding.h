@@ -82,7 +82,7 @@ struct IdKeyerSettings
 // The ID keyer's 9-byte parameter frame: the head, the flags byte
 // (bit 0 K beep, bit 1 on demand, bit 2 at start, bit 3 beacon beep) and the
 // beacon beep duration.
-QByteArray IdKeyerParameterFrame(const IdKeyerSettings &settings);
+QByteArray idKeyerParameterFrame(const IdKeyerSettings &settings);
 
 // The flags' bits, shared by both parameter frames.
 inline constexpr quint8 FlagKBeep = 0x01;

@@ -37,7 +37,7 @@ Plan IdKeyerPlan(const QByteArray &block, std::function<Keyer::IdKeyerSettings()
     Plan plan;
     appendTextFrames(plan, block);
     plan.append(
-        {[settings] { return Keyer::IdKeyerParameterFrame(settings()); }, 0, KeyerUploadSteps});
+        {[settings] { return Keyer::idKeyerParameterFrame(settings()); }, 0, KeyerUploadSteps});
     return plan;
 }
 

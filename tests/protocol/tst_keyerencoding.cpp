@@ -259,7 +259,7 @@ private slots:
         s.idAtStart = atStart;
         s.beaconBeep = beacon;
         s.beaconBeepSeconds = seconds;
-        QCOMPARE(Keyer::IdKeyerParameterFrame(s),
+        QCOMPARE(Keyer::idKeyerParameterFrame(s),
                  bytes({0x7C, 0x71, 0x02, 0xC0, 0x14, 0x0F, 0x00}) + tail);
     }
 
