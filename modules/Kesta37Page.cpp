@@ -85,7 +85,7 @@ Profile Kesta37Page::profile() const
 {
     Profile p = Profile::defaults(Module::Kesta37);
     keyerFields().readInto(p);
-    p.squelchTenths = Keyer::SquelchTenths(m_squelch->value());
+    p.squelchTenths = Keyer::squelchTenths(m_squelch->value());
     return p;
 }
 

@@ -258,7 +258,7 @@ QByteArray idKeyerParameterFrame(const IdKeyerSettings &settings)
     return frame;
 }
 
-int SquelchTenths(double seconds)
+int squelchTenths(double seconds)
 {
     constexpr double MaxTenths = 255; // one byte
     if (!(seconds > 0))               // also NaN
@@ -282,7 +282,7 @@ QByteArray RepeaterParameterFrame(const RepeaterSettings &settings)
     QByteArray frame = parameterHead(settings.timing);
     frame.append(char(flags));
     frame.append('\0');
-    frame.append(char(SquelchTenths(settings.squelchSeconds)));
+    frame.append(char(squelchTenths(settings.squelchSeconds)));
     return frame;
 }
 

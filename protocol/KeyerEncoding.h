@@ -99,7 +99,7 @@ struct RepeaterSettings
 
 // The squelch delay in tenths of a second, rounded to the nearest tenth
 // (a typed 2.3 is 23, although 2.3 * 10 is 22.999... in binary).
-int SquelchTenths(double seconds);
+int squelchTenths(double seconds);
 
 // The mini repeater's wake-up frame, sent before its text frames.
 QByteArray WakeUpFrame();

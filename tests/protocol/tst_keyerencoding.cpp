@@ -293,11 +293,11 @@ private slots:
     {
         for (int tenths = 5; tenths <= 100; ++tenths) {
             const double typed = QString::number(tenths / 10.0, 'f', 1).toDouble();
-            QCOMPARE(Keyer::SquelchTenths(typed), tenths);
-            QCOMPARE(Keyer::SquelchTenths(tenths * 0.1), tenths);
+            QCOMPARE(Keyer::squelchTenths(typed), tenths);
+            QCOMPARE(Keyer::squelchTenths(tenths * 0.1), tenths);
         }
-        QCOMPARE(Keyer::SquelchTenths(2.3), 23);
-        QCOMPARE(Keyer::SquelchTenths(0.1 + 0.2), 3);
+        QCOMPARE(Keyer::squelchTenths(2.3), 23);
+        QCOMPARE(Keyer::squelchTenths(0.1 + 0.2), 3);
     }
 
     void wakeUpFrame()
