@@ -266,7 +266,7 @@ int squelchTenths(double seconds)
     return int(std::round(qMin(seconds * 10.0, MaxTenths)));
 }
 
-QByteArray WakeUpFrame()
+QByteArray wakeUpFrame()
 {
     QByteArray frame(1, FrameStart);
     frame.append(WakeUpCommand);

@@ -102,7 +102,7 @@ struct RepeaterSettings
 int squelchTenths(double seconds);
 
 // The mini repeater's wake-up frame, sent before its text frames.
-QByteArray WakeUpFrame();
+QByteArray wakeUpFrame();
 // The mini repeater's 10-byte parameter frame: the head, the flags byte (its
 // K beep, identification on demand and at the start always on), 0x00 and the
 // squelch delay in tenths of a second.

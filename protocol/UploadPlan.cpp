@@ -43,7 +43,7 @@ Plan IdKeyerPlan(const QByteArray &block, std::function<Keyer::IdKeyerSettings()
 
 Plan RepeaterPlan(const QByteArray &block, std::function<Keyer::RepeaterSettings()> settings)
 {
-    Plan plan{fixed(Keyer::WakeUpFrame(), KeyerBetweenFramesMs, -1)};
+    Plan plan{fixed(Keyer::wakeUpFrame(), KeyerBetweenFramesMs, -1)};
     appendTextFrames(plan, block);
     plan.append(
         {[settings] { return Keyer::RepeaterParameterFrame(settings()); }, 0, KeyerUploadSteps});

@@ -302,7 +302,7 @@ private slots:
 
     void wakeUpFrame()
     {
-        QCOMPARE(Keyer::WakeUpFrame(), bytes({0x7C, 0xAA}));
+        QCOMPARE(Keyer::wakeUpFrame(), bytes({0x7C, 0xAA}));
     }
 
     // The allowed table, read code by code over the whole single-byte range.
