@@ -273,7 +273,7 @@ QByteArray wakeUpFrame()
     return frame;
 }
 
-QByteArray RepeaterParameterFrame(const RepeaterSettings &settings)
+QByteArray repeaterParameterFrame(const RepeaterSettings &settings)
 {
     // The repeater always identifies on demand and at the start of its message.
     quint8 flags = FlagIdOnDemand | FlagIdAtStart;

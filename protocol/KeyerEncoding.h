@@ -106,6 +106,6 @@ QByteArray wakeUpFrame();
 // The mini repeater's 10-byte parameter frame: the head, the flags byte (its
 // K beep, identification on demand and at the start always on), 0x00 and the
 // squelch delay in tenths of a second.
-QByteArray RepeaterParameterFrame(const RepeaterSettings &settings);
+QByteArray repeaterParameterFrame(const RepeaterSettings &settings);
 
 } // namespace Keyer

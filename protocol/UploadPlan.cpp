@@ -46,7 +46,7 @@ Plan RepeaterPlan(const QByteArray &block, std::function<Keyer::RepeaterSettings
     Plan plan{fixed(Keyer::wakeUpFrame(), KeyerBetweenFramesMs, -1)};
     appendTextFrames(plan, block);
     plan.append(
-        {[settings] { return Keyer::RepeaterParameterFrame(settings()); }, 0, KeyerUploadSteps});
+        {[settings] { return Keyer::repeaterParameterFrame(settings()); }, 0, KeyerUploadSteps});
     return plan;
 }
 

@@ -283,7 +283,7 @@ private slots:
         Keyer::RepeaterSettings s;
         s.kBeep = kBeep;
         s.squelchSeconds = squelch;
-        QCOMPARE(Keyer::RepeaterParameterFrame(s),
+        QCOMPARE(Keyer::repeaterParameterFrame(s),
                  bytes({0x7C, 0x71, 0x02, 0xC0, 0x14, 0x0F, 0x00}) + tail);
     }
 
