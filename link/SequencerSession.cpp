@@ -73,7 +73,7 @@ std::optional<QString> SequencerSession::Identify()
     // Bytes that came before the request are never its answer.
     const quint32 request =
         m_receiver->BeginRequest(Sequencer::IdentifyReplyLength, ReplyReceiver::Earlier::Drop);
-    std::optional<QByteArray> reply = awaitReply(request, Sequencer::IdentifyRequest());
+    std::optional<QByteArray> reply = awaitReply(request, Sequencer::identifyRequest());
     if (!reply)
         return std::nullopt;
     reply->chop(1); // the end byte, or the 50th byte of a reply without one

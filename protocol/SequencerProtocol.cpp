@@ -25,7 +25,7 @@ QByteArray bytes(std::initializer_list<char> list)
 
 } // namespace
 
-QByteArray IdentifyRequest()
+QByteArray identifyRequest()
 {
     return bytes({RequestByte, IdentifyCommand});
 }

@@ -38,7 +38,7 @@ struct Settings
     Settings clamped() const;
 };
 
-QByteArray IdentifyRequest();
+QByteArray identifyRequest();
 QByteArray ReadRequest();
 QByteArray WriteAnnounce();
 // 'P', then each value's low 8 bits.

@@ -329,7 +329,7 @@ private slots:
 
     void requestFrames()
     {
-        QCOMPARE(Sequencer::IdentifyRequest(), hex("fdfc"));
+        QCOMPARE(Sequencer::identifyRequest(), hex("fdfc"));
         QCOMPARE(Sequencer::ReadRequest(), hex("fdfd"));
         QCOMPARE(Sequencer::WriteAnnounce(), hex("fdfb"));
         Sequencer::Settings settings;
