@@ -87,7 +87,7 @@ std::optional<Sequencer::Settings> SequencerSession::Read()
     // settings.
     const quint32 request = m_receiver->BeginRequest(
         Sequencer::SettingsReplyLength, ReplyReceiver::Earlier::Drop, ReplyState::Shape::Exact);
-    const std::optional<QByteArray> reply = awaitReply(request, Sequencer::ReadRequest());
+    const std::optional<QByteArray> reply = awaitReply(request, Sequencer::readRequest());
     if (!reply || reply->size() < Sequencer::SettingsReplyLength)
         return std::nullopt;
     return Sequencer::ParseSettings(*reply);

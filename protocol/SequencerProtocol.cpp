@@ -30,7 +30,7 @@ QByteArray identifyRequest()
     return bytes({RequestByte, IdentifyCommand});
 }
 
-QByteArray ReadRequest()
+QByteArray readRequest()
 {
     return bytes({RequestByte, ReadCommand});
 }

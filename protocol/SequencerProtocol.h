@@ -39,7 +39,7 @@ struct Settings
 };
 
 QByteArray identifyRequest();
-QByteArray ReadRequest();
+QByteArray readRequest();
 QByteArray WriteAnnounce();
 // 'P', then each value's low 8 bits.
 QByteArray SettingsFrame(const Settings &settings);

@@ -330,7 +330,7 @@ private slots:
     void requestFrames()
     {
         QCOMPARE(Sequencer::identifyRequest(), hex("fdfc"));
-        QCOMPARE(Sequencer::ReadRequest(), hex("fdfd"));
+        QCOMPARE(Sequencer::readRequest(), hex("fdfd"));
         QCOMPARE(Sequencer::WriteAnnounce(), hex("fdfb"));
         Sequencer::Settings settings;
         settings.channels = 8;
