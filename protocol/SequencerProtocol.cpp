@@ -35,7 +35,7 @@ QByteArray readRequest()
     return bytes({RequestByte, ReadCommand});
 }
 
-QByteArray WriteAnnounce()
+QByteArray writeAnnounce()
 {
     return bytes({RequestByte, WriteCommand});
 }

@@ -40,7 +40,7 @@ struct Settings
 
 QByteArray identifyRequest();
 QByteArray readRequest();
-QByteArray WriteAnnounce();
+QByteArray writeAnnounce();
 // 'P', then each value's low 8 bits.
 QByteArray SettingsFrame(const Settings &settings);
 

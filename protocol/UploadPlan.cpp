@@ -52,7 +52,7 @@ Plan RepeaterPlan(const QByteArray &block, std::function<Keyer::RepeaterSettings
 
 Plan SequencerWritePlan(std::function<Sequencer::Settings()> settings)
 {
-    return {fixed(Sequencer::WriteAnnounce(), Sequencer::WriteAnnounceMs, -1),
+    return {fixed(Sequencer::writeAnnounce(), Sequencer::WriteAnnounceMs, -1),
             {[settings] { return Sequencer::SettingsFrame(settings()); }, 0, -1}};
 }
 

@@ -331,7 +331,7 @@ private slots:
     {
         QCOMPARE(Sequencer::identifyRequest(), hex("fdfc"));
         QCOMPARE(Sequencer::readRequest(), hex("fdfd"));
-        QCOMPARE(Sequencer::WriteAnnounce(), hex("fdfb"));
+        QCOMPARE(Sequencer::writeAnnounce(), hex("fdfb"));
         Sequencer::Settings settings;
         settings.channels = 8;
         settings.tempos = {10, 20, 30, 40, 50, 60, 70};
