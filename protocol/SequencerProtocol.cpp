@@ -40,7 +40,7 @@ QByteArray writeAnnounce()
     return bytes({RequestByte, WriteCommand});
 }
 
-QByteArray SettingsFrame(const Settings &settings)
+QByteArray settingsFrame(const Settings &settings)
 {
     QByteArray frame;
     frame.reserve(1 + SettingsReplyLength);

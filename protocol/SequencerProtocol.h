@@ -42,7 +42,7 @@ QByteArray identifyRequest();
 QByteArray readRequest();
 QByteArray writeAnnounce();
 // 'P', then each value's low 8 bits.
-QByteArray SettingsFrame(const Settings &settings);
+QByteArray settingsFrame(const Settings &settings);
 
 // The settings in a read or write reply (at least SettingsReplyLength bytes
 // after the start byte); each value is the byte as it came.

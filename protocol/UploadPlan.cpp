@@ -53,7 +53,7 @@ Plan RepeaterPlan(const QByteArray &block, std::function<Keyer::RepeaterSettings
 Plan SequencerWritePlan(std::function<Sequencer::Settings()> settings)
 {
     return {fixed(Sequencer::writeAnnounce(), Sequencer::WriteAnnounceMs, -1),
-            {[settings] { return Sequencer::SettingsFrame(settings()); }, 0, -1}};
+            {[settings] { return Sequencer::settingsFrame(settings()); }, 0, -1}};
 }
 
 } // namespace Upload

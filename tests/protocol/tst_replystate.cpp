@@ -335,10 +335,10 @@ private slots:
         Sequencer::Settings settings;
         settings.channels = 8;
         settings.tempos = {10, 20, 30, 40, 50, 60, 70};
-        QCOMPARE(Sequencer::SettingsFrame(settings), hex("50080a141e28323c46"));
+        QCOMPARE(Sequencer::settingsFrame(settings), hex("50080a141e28323c46"));
         settings.channels = 0x102; // low 8 bits only
         settings.tempos = {250, 0, 255, 256, 1, 2, 3};
-        QCOMPARE(Sequencer::SettingsFrame(settings), hex("5002fa00ff00010203"));
+        QCOMPARE(Sequencer::settingsFrame(settings), hex("5002fa00ff00010203"));
     }
 
     void identificationText_data()
