@@ -104,8 +104,8 @@ private:
                                     .arg(Sequencer::SettingsReplyLength));
                 return ExitCode::TransferFailed;
             }
-            printSettings(Sequencer::ParseSettings(*echo));
-            keepExchange(JournalRecord::Kind::Sent, Sequencer::ParseSettings(*echo));
+            printSettings(Sequencer::parseSettings(*echo));
+            keepExchange(JournalRecord::Kind::Sent, Sequencer::parseSettings(*echo));
             return ExitCode::Done;
         }
         }

@@ -90,7 +90,7 @@ std::optional<Sequencer::Settings> SequencerSession::Read()
     const std::optional<QByteArray> reply = awaitReply(request, Sequencer::readRequest());
     if (!reply || reply->size() < Sequencer::SettingsReplyLength)
         return std::nullopt;
-    return Sequencer::ParseSettings(*reply);
+    return Sequencer::parseSettings(*reply);
 }
 
 std::optional<QByteArray> SequencerSession::Write(const SettingsSource &settings)

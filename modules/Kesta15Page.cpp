@@ -200,7 +200,7 @@ void Kesta15Page::kesta15_btnEnvoyerClick()
     for (NumericField *field : m_edtT)
         field->setValue(0);
     if (echo->size() >= Sequencer::SettingsReplyLength) {
-        applySettings(Sequencer::ParseSettings(*echo));
+        applySettings(Sequencer::parseSettings(*echo));
         keepSettingsExchange(JournalRecord::Kind::Sent);
     }
 }

@@ -51,7 +51,7 @@ QByteArray settingsFrame(const Settings &settings)
     return frame;
 }
 
-Settings ParseSettings(const QByteArray &reply)
+Settings parseSettings(const QByteArray &reply)
 {
     Settings settings;
     if (reply.size() < SettingsReplyLength)

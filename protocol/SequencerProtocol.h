@@ -46,7 +46,7 @@ QByteArray settingsFrame(const Settings &settings);
 
 // The settings in a read or write reply (at least SettingsReplyLength bytes
 // after the start byte); each value is the byte as it came.
-Settings ParseSettings(const QByteArray &reply);
+Settings parseSettings(const QByteArray &reply);
 
 // The module's identification bytes as text: the module speaks the Windows-1252
 // code page, one character per byte.
