@@ -77,7 +77,7 @@ std::optional<QString> SequencerSession::Identify()
     if (!reply)
         return std::nullopt;
     reply->chop(1); // the end byte, or the 50th byte of a reply without one
-    return Sequencer::DecodeText(*reply);
+    return Sequencer::decodeText(*reply);
 }
 
 std::optional<Sequencer::Settings> SequencerSession::Read()

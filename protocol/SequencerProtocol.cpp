@@ -62,7 +62,7 @@ Settings parseSettings(const QByteArray &reply)
     return settings;
 }
 
-QString DecodeText(const QByteArray &bytes)
+QString decodeText(const QByteArray &bytes)
 {
     QString text;
     text.reserve(bytes.size());

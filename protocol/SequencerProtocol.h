@@ -50,6 +50,6 @@ Settings parseSettings(const QByteArray &reply);
 
 // The module's identification bytes as text: the module speaks the Windows-1252
 // code page, one character per byte.
-QString DecodeText(const QByteArray &bytes);
+QString decodeText(const QByteArray &bytes);
 
 } // namespace Sequencer

@@ -358,7 +358,7 @@ private slots:
     {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, text);
-        QCOMPARE(Sequencer::DecodeText(bytes), text);
+        QCOMPARE(Sequencer::decodeText(bytes), text);
     }
 };
 
