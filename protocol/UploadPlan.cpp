@@ -19,7 +19,7 @@ void appendTextFrames(Plan &plan, const QByteArray &block)
 
 } // namespace
 
-int ProgressSteps(const Plan &plan)
+int progressSteps(const Plan &plan)
 {
     int steps = 0;
     for (const Step &step : plan)

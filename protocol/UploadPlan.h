@@ -27,7 +27,7 @@ struct Step
 using Plan = QList<Step>;
 
 // The highest progress a plan reaches (0 for a plan without progress).
-int ProgressSteps(const Plan &plan);
+int progressSteps(const Plan &plan);
 
 // KESTA23: the tone's frame, then a moment for the module before the port goes.
 inline constexpr int CtcssAfterFrameMs = 100;
