@@ -396,7 +396,7 @@ Upload::Plan Profile::uploadPlan() const
     case Module::Kesta15:
         return {};
     case Module::Kesta23:
-        return Upload::CtcssPlan(tonePosition);
+        return Upload::ctcssPlan(tonePosition);
     case Module::Kesta26: {
         const QByteArray block = Keyer::PadMessage(message);
         if (block.isEmpty())

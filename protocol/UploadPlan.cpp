@@ -27,7 +27,7 @@ int progressSteps(const Plan &plan)
     return steps;
 }
 
-Plan CtcssPlan(int position)
+Plan ctcssPlan(int position)
 {
     return {fixed(Ctcss::frame(position), CtcssAfterFrameMs, -1)};
 }

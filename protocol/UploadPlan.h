@@ -31,7 +31,7 @@ int progressSteps(const Plan &plan);
 
 // KESTA23: the tone's frame, then a moment for the module before the port goes.
 inline constexpr int CtcssAfterFrameMs = 100;
-Plan CtcssPlan(int position);
+Plan ctcssPlan(int position);
 
 // The keyers store each frame before they can take the next one.
 inline constexpr int KeyerBetweenFramesMs = 1000;

@@ -198,12 +198,12 @@ private slots:
         const auto block = Keyer::PadMessage(QString::fromLatin1(cq));
         const Keyer::Timing defaults;
         QTest::newRow("ctcss 88.5")
-            << QStringList{"ctcss", "--port", PortMark, "--tone", "88.5"} << Upload::CtcssPlan(9);
+            << QStringList{"ctcss", "--port", PortMark, "--tone", "88.5"} << Upload::ctcssPlan(9);
         QTest::newRow("ctcss without its star, any case")
             << QStringList{"ctcss", "--tone", "1750 EU TONE", "--port", PortMark}
-            << Upload::CtcssPlan(52);
+            << Upload::ctcssPlan(52);
         QTest::newRow("ctcss 69.4")
-            << QStringList{"ctcss", "--port", PortMark, "--tone", "69.4"} << Upload::CtcssPlan(2);
+            << QStringList{"ctcss", "--port", PortMark, "--tone", "69.4"} << Upload::ctcssPlan(2);
 
         QTest::newRow("idkeyer, the page's start-up values")
             << QStringList{"idkeyer", "--port", PortMark, "--message", "  CQ DE F1ABC "}
@@ -253,7 +253,7 @@ private slots:
                                                    "module": "KESTA23",
                                                    "settings": {"tone": "69.4"}})"),
                            "--port", PortMark}
-            << Upload::CtcssPlan(2);
+            << Upload::ctcssPlan(2);
     }
     void uploads()
     {
