@@ -138,7 +138,7 @@ void Kesta26Page::kesta26_btnEnvoyerClick()
     UploadSequence upload(*this, *m_link, *m_envoyer);
     upload.setProgressControls(m_lblEnvoi, m_pbEnvoi);
     KeyerControls::SentProfile sent(*this);
-    upload.run(Upload::IdKeyerPlan(block,
+    upload.run(Upload::idKeyerPlan(block,
                                    [this, &sent] {
                                        sent.takeParameters();
                                        return settings();

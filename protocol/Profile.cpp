@@ -401,7 +401,7 @@ Upload::Plan Profile::uploadPlan() const
         const QByteArray block = Keyer::PadMessage(message);
         if (block.isEmpty())
             return {};
-        return Upload::IdKeyerPlan(block, [s = idKeyerSettings()] { return s; });
+        return Upload::idKeyerPlan(block, [s = idKeyerSettings()] { return s; });
     }
     case Module::Kesta37: {
         const QByteArray block = Keyer::PadMessage(message);

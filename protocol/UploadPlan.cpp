@@ -32,7 +32,7 @@ Plan ctcssPlan(int position)
     return {fixed(Ctcss::frame(position), CtcssAfterFrameMs, -1)};
 }
 
-Plan IdKeyerPlan(const QByteArray &block, std::function<Keyer::IdKeyerSettings()> settings)
+Plan idKeyerPlan(const QByteArray &block, std::function<Keyer::IdKeyerSettings()> settings)
 {
     Plan plan;
     appendTextFrames(plan, block);

@@ -39,7 +39,7 @@ inline constexpr int KeyerBetweenFramesMs = 1000;
 inline constexpr int KeyerUploadSteps = Keyer::TextFrameCount + 1;
 // KESTA26: the three text frames of the 192-byte block (progress 1 to 3,
 // a pause after each), then the parameter frame (progress 4).
-Plan IdKeyerPlan(const QByteArray &block, std::function<Keyer::IdKeyerSettings()> settings);
+Plan idKeyerPlan(const QByteArray &block, std::function<Keyer::IdKeyerSettings()> settings);
 // KESTA37: the wake-up frame and its pause (no progress), then as the ID keyer
 // with the repeater's parameter frame.
 Plan RepeaterPlan(const QByteArray &block, std::function<Keyer::RepeaterSettings()> settings);

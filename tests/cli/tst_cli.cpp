@@ -207,18 +207,18 @@ private slots:
 
         QTest::newRow("idkeyer, the page's start-up values")
             << QStringList{"idkeyer", "--port", PortMark, "--message", "  CQ DE F1ABC "}
-            << Upload::IdKeyerPlan(block, [=] { return idKeyer(defaults, false, false, false); });
+            << Upload::idKeyerPlan(block, [=] { return idKeyer(defaults, false, false, false); });
         QTest::newRow("idkeyer, every option")
             << QStringList{"idkeyer", "--port",   PortMark,      "--message",    "CQ DE F1ABC",
                            "--tone",  "1000",     "--wpm",       "35",           "--interval",
                            "2:05",    "--k-beep", "--on-demand", "--beacon-beep"}
-            << Upload::IdKeyerPlan(block, [=] {
+            << Upload::idKeyerPlan(block, [=] {
                    return idKeyer({1000, 35, 2, 5}, true, true, true);
                });
         const QString longest(Keyer::MaxMessageLength, QLatin1Char('E'));
         QTest::newRow("idkeyer, 192 characters")
             << QStringList{"idkeyer", "--port", PortMark, "--message", longest}
-            << Upload::IdKeyerPlan(Keyer::PadMessage(longest),
+            << Upload::idKeyerPlan(Keyer::PadMessage(longest),
                                    [=] { return idKeyer(defaults, false, false, false); });
 
         QTest::newRow("repeater, the page's start-up values")

@@ -382,7 +382,7 @@ int main(int argc, char *argv[])
     measureUpload({"CTCSS", {"ctcss", "--tone", "88.5"}, ::Upload::ctcssPlan(9)});
     measureUpload({"ID keyer",
                    {"idkeyer", "--message", "CQ CQ DE F1ABC F1ABC K"},
-                   ::Upload::IdKeyerPlan(block, [] { return Keyer::IdKeyerSettings{}; })});
+                   ::Upload::idKeyerPlan(block, [] { return Keyer::IdKeyerSettings{}; })});
     measureUpload({"Mini repeater",
                    {"repeater", "--message", "CQ CQ DE F1ABC F1ABC K"},
                    ::Upload::RepeaterPlan(block, [] { return Keyer::RepeaterSettings{}; })});
