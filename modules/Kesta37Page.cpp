@@ -113,7 +113,7 @@ void Kesta37Page::kesta37_btnEnvoyerClick()
     UploadSequence upload(*this, *m_link, *m_envoyer);
     upload.setProgressControls(m_lblEnvoi, m_pbEnvoi);
     KeyerControls::SentProfile sent(*this);
-    upload.run(Upload::RepeaterPlan(block,
+    upload.run(Upload::repeaterPlan(block,
                                     [this, &sent] {
                                         sent.takeParameters();
                                         return settings();

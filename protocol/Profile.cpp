@@ -407,7 +407,7 @@ Upload::Plan Profile::uploadPlan() const
         const QByteArray block = Keyer::PadMessage(message);
         if (block.isEmpty())
             return {};
-        return Upload::RepeaterPlan(block, [s = repeaterSettings()] { return s; });
+        return Upload::repeaterPlan(block, [s = repeaterSettings()] { return s; });
     }
     }
     return {};

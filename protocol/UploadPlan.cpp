@@ -41,7 +41,7 @@ Plan idKeyerPlan(const QByteArray &block, std::function<Keyer::IdKeyerSettings()
     return plan;
 }
 
-Plan RepeaterPlan(const QByteArray &block, std::function<Keyer::RepeaterSettings()> settings)
+Plan repeaterPlan(const QByteArray &block, std::function<Keyer::RepeaterSettings()> settings)
 {
     Plan plan{fixed(Keyer::wakeUpFrame(), KeyerBetweenFramesMs, -1)};
     appendTextFrames(plan, block);

@@ -42,7 +42,7 @@ inline constexpr int KeyerUploadSteps = Keyer::TextFrameCount + 1;
 Plan idKeyerPlan(const QByteArray &block, std::function<Keyer::IdKeyerSettings()> settings);
 // KESTA37: the wake-up frame and its pause (no progress), then as the ID keyer
 // with the repeater's parameter frame.
-Plan RepeaterPlan(const QByteArray &block, std::function<Keyer::RepeaterSettings()> settings);
+Plan repeaterPlan(const QByteArray &block, std::function<Keyer::RepeaterSettings()> settings);
 
 // KESTA15 write: the announce and the module's pause, then the settings
 // frame, asked for once the pause is over. The sequencer session writes these

@@ -223,17 +223,17 @@ private slots:
 
         QTest::newRow("repeater, the page's start-up values")
             << QStringList{"repeater", "--port", PortMark, "--message", "CQ DE F1ABC"}
-            << Upload::RepeaterPlan(block, [=] { return repeater(defaults, false, 3.0); });
+            << Upload::repeaterPlan(block, [=] { return repeater(defaults, false, 3.0); });
         QTest::newRow("repeater, squelch with a decimal comma")
             << QStringList{"repeater",   "--port",    PortMark, "--message", "CQ DE F1ABC",
                            "--k-beep",   "--squelch", "2,3",    "--tone",    "3000",
                            "--interval", "99:59",     "--wpm",  "5"}
-            << Upload::RepeaterPlan(block, [=] {
+            << Upload::repeaterPlan(block, [=] {
                    return repeater({3000, 5, 99, 59}, true, 2.3);
                });
         QTest::newRow("repeater, squelch bounds")
             << QStringList{"repeater", "--port", PortMark, "--message", "CQ", "--squelch", "0.5"}
-            << Upload::RepeaterPlan(Keyer::PadMessage(QStringLiteral("CQ")),
+            << Upload::repeaterPlan(Keyer::PadMessage(QStringLiteral("CQ")),
                                     [=] { return repeater(defaults, false, 0.5); });
 
         // Profiles as the window saves them, written out by hand.
@@ -243,7 +243,7 @@ private slots:
                                        R"({"kesta": "profile", "version": 1, "module": "KESTA37",
                                            "settings": {"message": "CQ DE F1ABC", "tone": 1200,
                                                         "squelch": 2.5, "kBeep": true}})")}
-            << Upload::RepeaterPlan(block, [=] {
+            << Upload::repeaterPlan(block, [=] {
                    return repeater({1200, 20, 0, 15}, true, 2.5);
                });
         QTest::newRow("send, a KESTA23 profile")
@@ -516,7 +516,7 @@ private slots:
         const QStringList repeaterUpload{"repeater", "--port", PortMark, "--message",
                                          "CQ DE F1ABC"};
         const QByteArrayList repeaterFrames =
-            framesOf(Upload::RepeaterPlan(Keyer::PadMessage(QStringLiteral("CQ DE F1ABC")),
+            framesOf(Upload::repeaterPlan(Keyer::PadMessage(QStringLiteral("CQ DE F1ABC")),
                                           [] { return repeater({}, false, 3); }));
         QTest::newRow("SIGINT during an upload") << repeaterUpload << int(SIGINT) << repeaterFrames;
         QTest::newRow("SIGTERM during an upload")

@@ -385,6 +385,6 @@ int main(int argc, char *argv[])
                    ::Upload::idKeyerPlan(block, [] { return Keyer::IdKeyerSettings{}; })});
     measureUpload({"Mini repeater",
                    {"repeater", "--message", "CQ CQ DE F1ABC F1ABC K"},
-                   ::Upload::RepeaterPlan(block, [] { return Keyer::RepeaterSettings{}; })});
+                   ::Upload::repeaterPlan(block, [] { return Keyer::RepeaterSettings{}; })});
     return 0;
 }
