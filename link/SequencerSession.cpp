@@ -95,7 +95,7 @@ std::optional<Sequencer::Settings> SequencerSession::Read()
 
 std::optional<QByteArray> SequencerSession::Write(const SettingsSource &settings)
 {
-    const Upload::Plan plan = Upload::SequencerWritePlan(settings);
+    const Upload::Plan plan = Upload::sequencerWritePlan(settings);
     const QByteArray announce = plan.first().frame();
     // The announce asks for no reply: a request still waiting keeps the reply
     // state until the settings frame goes out.

@@ -50,7 +50,7 @@ Plan repeaterPlan(const QByteArray &block, std::function<Keyer::RepeaterSettings
     return plan;
 }
 
-Plan SequencerWritePlan(std::function<Sequencer::Settings()> settings)
+Plan sequencerWritePlan(std::function<Sequencer::Settings()> settings)
 {
     return {fixed(Sequencer::writeAnnounce(), Sequencer::WriteAnnounceMs, -1),
             {[settings] { return Sequencer::settingsFrame(settings()); }, 0, -1}};

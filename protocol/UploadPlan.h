@@ -47,6 +47,6 @@ Plan repeaterPlan(const QByteArray &block, std::function<Keyer::RepeaterSettings
 // KESTA15 write: the announce and the module's pause, then the settings
 // frame, asked for once the pause is over. The sequencer session writes these
 // frames, waiting for the echo after the last one; a dry run prints them.
-Plan SequencerWritePlan(std::function<Sequencer::Settings()> settings);
+Plan sequencerWritePlan(std::function<Sequencer::Settings()> settings);
 
 } // namespace Upload
