@@ -38,7 +38,7 @@ quint32 ReplyReceiver::BeginRequest(int expected, Earlier earlier, ReplyState::S
     m_settle.stop();
     if (earlier == Earlier::Drop) {
         m_link.DiscardInput();
-        m_state.DropCollected();
+        m_state.dropCollected();
     }
     return m_state.BeginRequest(expected, shape);
 }

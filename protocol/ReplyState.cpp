@@ -20,7 +20,7 @@ quint32 ReplyState::BeginRequest(int expected, Shape shape)
     return ++m_request;
 }
 
-void ReplyState::DropCollected()
+void ReplyState::dropCollected()
 {
     m_candidate = false;
     m_syncSeen = false;
@@ -119,7 +119,7 @@ void ReplyState::Reset()
     m_pending = false;
     m_incomplete.clear();
     m_received.clear();
-    DropCollected();
+    dropCollected();
     ++m_request;
 }
 

@@ -72,7 +72,7 @@ public:
 
     // Forgets the bytes collected so far, and a completed reply nobody took:
     // the next reply starts at the next start byte.
-    void DropCollected();
+    void dropCollected();
 
     // The bytes of one bytes-available event. Returns whether they completed
     // the reply of the waiting request (never for Shape::Exact: see
