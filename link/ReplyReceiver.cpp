@@ -17,7 +17,7 @@ ReplyReceiver::ReplyReceiver(SerialLink &link, QObject *parent) : QObject(parent
     m_settle.setSingleShot(true);
     m_settle.setInterval(SettleMs);
     connect(&m_settle, &QTimer::timeout, this, [this] {
-        if (m_state.Settle())
+        if (m_state.settle())
             completed();
     });
     connect(&m_link, &SerialLink::bytesAvailable, this, &ReplyReceiver::aComTriggerAvail);

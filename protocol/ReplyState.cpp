@@ -53,7 +53,7 @@ bool ReplyState::receiveExact(const QByteArray &chunk)
     return false;
 }
 
-bool ReplyState::Settle()
+bool ReplyState::settle()
 {
     if (!m_candidate)
         return false;
@@ -106,7 +106,7 @@ void ReplyState::TimeOut()
 {
     if (m_replyReady)
         return; // the reply came first
-    if (Settle())
+    if (settle())
         return; // it came in time; the line had no time to stay quiet
     m_incomplete = std::exchange(m_received, {});
     m_syncSeen = false;

@@ -39,7 +39,7 @@
 // else (the late answer to an earlier request): they are dropped up to the
 // next start byte, and the request keeps waiting. So bytes of the right
 // count are only a candidate until the line has stayed quiet a moment:
-// Settle() then makes them the reply, and any byte received before that
+// settle() then makes them the reply, and any byte received before that
 // drops them.
 //
 // When the request times out, the bytes that came while it waited are kept
@@ -68,7 +68,7 @@ public:
 
     // An Exact request's candidate: the line stayed quiet after it, so it
     // becomes the waiting request's reply. Returns whether it did.
-    bool Settle();
+    bool settle();
 
     // Forgets the bytes collected so far, and a completed reply nobody took:
     // the next reply starts at the next start byte.
@@ -76,7 +76,7 @@ public:
 
     // The bytes of one bytes-available event. Returns whether they completed
     // the reply of the waiting request (never for Shape::Exact: see
-    // candidate() and Settle()).
+    // candidate() and settle()).
     bool Receive(const QByteArray &chunk);
 
     // The reply timer expired: the waiting request has timed out and the bytes
@@ -103,7 +103,7 @@ public:
     quint32 currentRequest() const { return m_request; }
     // A completed reply waits in the buffer for the page to take it.
     bool replyReady() const { return m_replyReady; }
-    // Bytes of the right count wait for Settle() (Shape::Exact).
+    // Bytes of the right count wait for settle() (Shape::Exact).
     bool candidate() const { return m_candidate; }
     // After a time-out: the bytes that came while the request waited (at most
     // MaxBufferLength), as they came; empty when none did.

@@ -80,7 +80,7 @@ private slots:
     // A settings answer is the start byte and exactly 8 bytes, none 0xFF, with
     // the line quiet after them; anything else is no answer, and what came is
     // told at the time-out. An empty event here stands for the line staying
-    // quiet (Settle()).
+    // quiet (settle()).
     void exactShape_data()
     {
         QTest::addColumn<Chunks>("events");
@@ -125,7 +125,7 @@ private slots:
             state.BeginRequest(Sequencer::SettingsReplyLength, ReplyState::Shape::Exact);
         for (const QByteArray &event : events) {
             if (event.isEmpty())
-                state.Settle();
+                state.settle();
             else
                 QVERIFY(!state.Receive(event)); // only the quiet line decides
         }
