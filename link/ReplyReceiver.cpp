@@ -84,7 +84,7 @@ void ReplyReceiver::aComTriggerAvail(qsizetype count)
             break;
         chunk.append(char(*byte));
     }
-    if (m_state.Receive(chunk)) {
+    if (m_state.receive(chunk)) {
         completed();
         return;
     }

@@ -68,7 +68,7 @@ bool ReplyState::settle()
     return true;
 }
 
-bool ReplyState::Receive(const QByteArray &chunk)
+bool ReplyState::receive(const QByteArray &chunk)
 {
     if (m_replyReady)
         return false;

@@ -77,7 +77,7 @@ public:
     // The bytes of one bytes-available event. Returns whether they completed
     // the reply of the waiting request (never for Shape::Exact: see
     // candidate() and settle()).
-    bool Receive(const QByteArray &chunk);
+    bool receive(const QByteArray &chunk);
 
     // The reply timer expired: the waiting request has timed out and the bytes
     // collected so far are dropped.

@@ -65,7 +65,7 @@ private slots:
         const quint32 request = state.BeginRequest(expected);
         int completedAt = -1;
         for (int i = 0; i < chunks.size(); ++i) {
-            if (state.Receive(chunks[i])) {
+            if (state.receive(chunks[i])) {
                 QCOMPARE(completedAt, -1); // completes once
                 completedAt = i;
             }
@@ -127,7 +127,7 @@ private slots:
             if (event.isEmpty())
                 state.settle();
             else
-                QVERIFY(!state.Receive(event)); // only the quiet line decides
+                QVERIFY(!state.receive(event)); // only the quiet line decides
         }
         state.TimeOut();
         QCOMPARE(state.IsComplete(request), !answer.isEmpty());
@@ -142,14 +142,14 @@ private slots:
     {
         ReplyState state;
         state.BeginRequest(50);
-        QVERIFY(state.Receive(hex("ff41ff")));
+        QVERIFY(state.receive(hex("ff41ff")));
         QVERIFY(!state.syncSeen());
         QCOMPARE(state.TakeBuffer(), hex("41ff"));
 
         state.BeginRequest(8);
-        QVERIFY(!state.Receive(hex("424344")));
+        QVERIFY(!state.receive(hex("424344")));
         QVERIFY(state.buffer().isEmpty());
-        QVERIFY(state.Receive(hex("45ff0102030405060708")));
+        QVERIFY(state.receive(hex("45ff0102030405060708")));
         QCOMPARE(state.TakeBuffer(), hex("0102030405060708"));
     }
 
@@ -159,15 +159,15 @@ private slots:
     {
         ReplyState state;
         state.BeginRequest(8);
-        QVERIFY(state.Receive(hex("ff0102030405060708")));
+        QVERIFY(state.receive(hex("ff0102030405060708")));
         state.TakeBuffer();
 
-        QVERIFY(!state.Receive(hex("ffaabb"))); // stray, no request waits
+        QVERIFY(!state.receive(hex("ffaabb"))); // stray, no request waits
         QCOMPARE(state.buffer(), hex("aabb"));
         const quint32 request = state.BeginRequest(8);
         QCOMPARE(state.buffer(), hex("aabb"));
         QVERIFY(!state.syncSeen());
-        QVERIFY(state.Receive(hex("ff010203040506")));
+        QVERIFY(state.receive(hex("ff010203040506")));
         QVERIFY(state.IsComplete(request));
         QCOMPARE(state.TakeBuffer(), hex("aabb010203040506"));
     }
@@ -176,7 +176,7 @@ private slots:
     {
         ReplyState state;
         const quint32 request = state.BeginRequest(8);
-        QVERIFY(!state.Receive(hex("ff010203")));
+        QVERIFY(!state.receive(hex("ff010203")));
         state.TimeOut();
         QVERIFY(state.timedOut());
         QVERIFY(!state.syncSeen());
@@ -184,7 +184,7 @@ private slots:
         QVERIFY(!state.IsWaiting(request));
         QVERIFY(!state.IsComplete(request));
         // The rest of the cut reply: no start byte, nothing collected.
-        QVERIFY(!state.Receive(hex("0405060708")));
+        QVERIFY(!state.receive(hex("0405060708")));
         QVERIFY(state.buffer().isEmpty());
     }
 
@@ -195,12 +195,12 @@ private slots:
         ReplyState state;
         state.BeginRequest(8);
         state.TimeOut();
-        QVERIFY(!state.Receive(hex("ff0102030405060708")));
+        QVERIFY(!state.receive(hex("ff0102030405060708")));
         QVERIFY(state.buffer().isEmpty());
         QVERIFY(!state.pending());
 
         const quint32 next = state.BeginRequest(8);
-        QVERIFY(state.Receive(hex("ff1112131415161718")));
+        QVERIFY(state.receive(hex("ff1112131415161718")));
         QVERIFY(state.IsComplete(next));
         QCOMPARE(state.TakeBuffer(), hex("1112131415161718"));
     }
@@ -211,13 +211,13 @@ private slots:
     {
         ReplyState state;
         const quint32 read = state.BeginRequest(8);
-        QVERIFY(!state.Receive(hex("ff0102")));
+        QVERIFY(!state.receive(hex("ff0102")));
         const quint32 identify = state.BeginRequest(50);
         QVERIFY(!state.IsWaiting(read));
         QVERIFY(state.IsWaiting(identify));
         QCOMPARE(state.expectedLength(), 50);
         // The new request keeps the bytes already collected.
-        QVERIFY(state.Receive(hex("ff414243ff")));
+        QVERIFY(state.receive(hex("ff414243ff")));
         QVERIFY(state.IsComplete(identify));
         QVERIFY(!state.IsComplete(read));
         QCOMPARE(state.TakeBuffer(), hex("0102414243ff"));
@@ -229,13 +229,13 @@ private slots:
     {
         ReplyState state;
         state.BeginRequest(50);
-        QVERIFY(state.Receive(hex("ff414243ff")));
-        QVERIFY(!state.Receive(hex("ff4445")));
+        QVERIFY(state.receive(hex("ff414243ff")));
+        QVERIFY(!state.receive(hex("ff4445")));
         QCOMPARE(state.buffer(), hex("414243ff"));
 
         const quint32 next = state.BeginRequest(8);
         QVERIFY(state.buffer().isEmpty());
-        QVERIFY(state.Receive(hex("ff0102030405060708")));
+        QVERIFY(state.receive(hex("ff0102030405060708")));
         QVERIFY(state.IsComplete(next));
         QCOMPARE(state.TakeBuffer(), hex("0102030405060708"));
     }
@@ -244,7 +244,7 @@ private slots:
     {
         ReplyState state;
         const quint32 request = state.BeginRequest(8);
-        QVERIFY(!state.Receive(hex("ff0102")));
+        QVERIFY(!state.receive(hex("ff0102")));
         state.Reset();
         QVERIFY(!state.pending());
         QVERIFY(!state.syncSeen());
@@ -293,7 +293,7 @@ private slots:
             qsizetype scanFrom = 0; // where the oracle looks for the next start byte
             qsizetype eventStart = 0;
             for (const qsizetype end : std::as_const(ends)) {
-                const bool completed = state.Receive(stream.mid(eventStart, end - eventStart));
+                const bool completed = state.receive(stream.mid(eventStart, end - eventStart));
                 eventStart = end;
                 QVERIFY(state.buffer().size() <= ReplyState::MaxBufferLength);
 
