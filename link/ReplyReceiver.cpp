@@ -108,7 +108,7 @@ void ReplyReceiver::timTimeOutTimer()
     m_timTimeOut.stop();
     m_settle.stop();
     const bool candidate = m_state.candidate();
-    m_state.TimeOut(); // a candidate that came in time is the reply
+    m_state.timeOut(); // a candidate that came in time is the reply
     wakeWaits();
     if (candidate && m_state.replyReady())
         emit replyCompleted();

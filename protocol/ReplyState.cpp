@@ -102,7 +102,7 @@ bool ReplyState::receive(const QByteArray &chunk)
     return forWaitingRequest;
 }
 
-void ReplyState::TimeOut()
+void ReplyState::timeOut()
 {
     if (m_replyReady)
         return; // the reply came first

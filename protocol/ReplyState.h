@@ -81,7 +81,7 @@ public:
 
     // The reply timer expired: the waiting request has timed out and the bytes
     // collected so far are dropped.
-    void TimeOut();
+    void timeOut();
 
     // Connecting or disconnecting: no request waits any more, and whatever was
     // collected is dropped. A request that was waiting counts as abandoned.

@@ -129,7 +129,7 @@ private slots:
             else
                 QVERIFY(!state.receive(event)); // only the quiet line decides
         }
-        state.TimeOut();
+        state.timeOut();
         QCOMPARE(state.IsComplete(request), !answer.isEmpty());
         QCOMPARE(state.incomplete(), incomplete);
         if (!answer.isEmpty())
@@ -177,7 +177,7 @@ private slots:
         ReplyState state;
         const quint32 request = state.BeginRequest(8);
         QVERIFY(!state.receive(hex("ff010203")));
-        state.TimeOut();
+        state.timeOut();
         QVERIFY(state.timedOut());
         QVERIFY(!state.syncSeen());
         QVERIFY(state.buffer().isEmpty());
@@ -194,7 +194,7 @@ private slots:
     {
         ReplyState state;
         state.BeginRequest(8);
-        state.TimeOut();
+        state.timeOut();
         QVERIFY(!state.receive(hex("ff0102030405060708")));
         QVERIFY(state.buffer().isEmpty());
         QVERIFY(!state.pending());
