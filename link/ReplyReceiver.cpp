@@ -50,7 +50,7 @@ void ReplyReceiver::StartTimer()
 
 bool ReplyReceiver::WaitReply(quint32 request)
 {
-    if (m_state.IsWaiting(request)) {
+    if (m_state.isWaiting(request)) {
         if (!m_timTimeOut.isActive())
             m_timTimeOut.start(); // never wait without an end
         QPointer<ReplyReceiver> self(this);

@@ -129,7 +129,7 @@ QByteArray ReplyState::TakeBuffer()
     return std::exchange(m_buffer, {});
 }
 
-bool ReplyState::IsWaiting(quint32 request) const
+bool ReplyState::isWaiting(quint32 request) const
 {
     return request == m_request && m_pending && !m_timedOut;
 }

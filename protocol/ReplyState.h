@@ -91,7 +91,7 @@ public:
     QByteArray TakeBuffer();
 
     // Whether `request` is the current request and still waits for its reply.
-    bool IsWaiting(quint32 request) const;
+    bool isWaiting(quint32 request) const;
     // Whether `request` is the current request and its reply is complete.
     bool IsComplete(quint32 request) const;
 

@@ -73,7 +73,7 @@ private slots:
         QCOMPARE(completedAt, completingChunk);
         QCOMPARE(state.buffer(), buffer);
         QCOMPARE(state.IsComplete(request), completingChunk >= 0);
-        QCOMPARE(state.IsWaiting(request), completingChunk < 0);
+        QCOMPARE(state.isWaiting(request), completingChunk < 0);
         QCOMPARE(state.pending(), completingChunk < 0);
     }
 
@@ -181,7 +181,7 @@ private slots:
         QVERIFY(state.timedOut());
         QVERIFY(!state.syncSeen());
         QVERIFY(state.buffer().isEmpty());
-        QVERIFY(!state.IsWaiting(request));
+        QVERIFY(!state.isWaiting(request));
         QVERIFY(!state.IsComplete(request));
         // The rest of the cut reply: no start byte, nothing collected.
         QVERIFY(!state.receive(hex("0405060708")));
@@ -213,8 +213,8 @@ private slots:
         const quint32 read = state.BeginRequest(8);
         QVERIFY(!state.receive(hex("ff0102")));
         const quint32 identify = state.BeginRequest(50);
-        QVERIFY(!state.IsWaiting(read));
-        QVERIFY(state.IsWaiting(identify));
+        QVERIFY(!state.isWaiting(read));
+        QVERIFY(state.isWaiting(identify));
         QCOMPARE(state.expectedLength(), 50);
         // The new request keeps the bytes already collected.
         QVERIFY(state.receive(hex("ff414243ff")));
@@ -249,7 +249,7 @@ private slots:
         QVERIFY(!state.pending());
         QVERIFY(!state.syncSeen());
         QVERIFY(state.buffer().isEmpty());
-        QVERIFY(!state.IsWaiting(request));
+        QVERIFY(!state.isWaiting(request));
         QVERIFY(!state.IsComplete(request));
     }
 
