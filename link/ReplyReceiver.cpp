@@ -63,7 +63,7 @@ bool ReplyReceiver::WaitReply(quint32 request)
             return false;
         m_waits.removeOne(&loop);
     }
-    return m_state.IsComplete(request);
+    return m_state.isComplete(request);
 }
 
 void ReplyReceiver::Reset()

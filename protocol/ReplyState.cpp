@@ -134,7 +134,7 @@ bool ReplyState::isWaiting(quint32 request) const
     return request == m_request && m_pending && !m_timedOut;
 }
 
-bool ReplyState::IsComplete(quint32 request) const
+bool ReplyState::isComplete(quint32 request) const
 {
     return request == m_request && !m_pending && !m_timedOut;
 }

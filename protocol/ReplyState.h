@@ -93,7 +93,7 @@ public:
     // Whether `request` is the current request and still waits for its reply.
     bool isWaiting(quint32 request) const;
     // Whether `request` is the current request and its reply is complete.
-    bool IsComplete(quint32 request) const;
+    bool isComplete(quint32 request) const;
 
     bool pending() const { return m_pending; }
     bool syncSeen() const { return m_syncSeen; }

@@ -72,7 +72,7 @@ private slots:
         }
         QCOMPARE(completedAt, completingChunk);
         QCOMPARE(state.buffer(), buffer);
-        QCOMPARE(state.IsComplete(request), completingChunk >= 0);
+        QCOMPARE(state.isComplete(request), completingChunk >= 0);
         QCOMPARE(state.isWaiting(request), completingChunk < 0);
         QCOMPARE(state.pending(), completingChunk < 0);
     }
@@ -130,7 +130,7 @@ private slots:
                 QVERIFY(!state.receive(event)); // only the quiet line decides
         }
         state.timeOut();
-        QCOMPARE(state.IsComplete(request), !answer.isEmpty());
+        QCOMPARE(state.isComplete(request), !answer.isEmpty());
         QCOMPARE(state.incomplete(), incomplete);
         if (!answer.isEmpty())
             QCOMPARE(state.TakeBuffer(), answer);
@@ -168,7 +168,7 @@ private slots:
         QCOMPARE(state.buffer(), hex("aabb"));
         QVERIFY(!state.syncSeen());
         QVERIFY(state.receive(hex("ff010203040506")));
-        QVERIFY(state.IsComplete(request));
+        QVERIFY(state.isComplete(request));
         QCOMPARE(state.TakeBuffer(), hex("aabb010203040506"));
     }
 
@@ -182,7 +182,7 @@ private slots:
         QVERIFY(!state.syncSeen());
         QVERIFY(state.buffer().isEmpty());
         QVERIFY(!state.isWaiting(request));
-        QVERIFY(!state.IsComplete(request));
+        QVERIFY(!state.isComplete(request));
         // The rest of the cut reply: no start byte, nothing collected.
         QVERIFY(!state.receive(hex("0405060708")));
         QVERIFY(state.buffer().isEmpty());
@@ -201,7 +201,7 @@ private slots:
 
         const quint32 next = state.BeginRequest(8);
         QVERIFY(state.receive(hex("ff1112131415161718")));
-        QVERIFY(state.IsComplete(next));
+        QVERIFY(state.isComplete(next));
         QCOMPARE(state.TakeBuffer(), hex("1112131415161718"));
     }
 
@@ -218,8 +218,8 @@ private slots:
         QCOMPARE(state.expectedLength(), 50);
         // The new request keeps the bytes already collected.
         QVERIFY(state.receive(hex("ff414243ff")));
-        QVERIFY(state.IsComplete(identify));
-        QVERIFY(!state.IsComplete(read));
+        QVERIFY(state.isComplete(identify));
+        QVERIFY(!state.isComplete(read));
         QCOMPARE(state.TakeBuffer(), hex("0102414243ff"));
     }
 
@@ -236,7 +236,7 @@ private slots:
         const quint32 next = state.BeginRequest(8);
         QVERIFY(state.buffer().isEmpty());
         QVERIFY(state.receive(hex("ff0102030405060708")));
-        QVERIFY(state.IsComplete(next));
+        QVERIFY(state.isComplete(next));
         QCOMPARE(state.TakeBuffer(), hex("0102030405060708"));
     }
 
@@ -250,7 +250,7 @@ private slots:
         QVERIFY(!state.syncSeen());
         QVERIFY(state.buffer().isEmpty());
         QVERIFY(!state.isWaiting(request));
-        QVERIFY(!state.IsComplete(request));
+        QVERIFY(!state.isComplete(request));
     }
 
     void expectedLengthIsBounded()
@@ -317,7 +317,7 @@ private slots:
                 }
                 if (completed) {
                     // The page takes the reply and sends the next request.
-                    QVERIFY(state.IsComplete(request));
+                    QVERIFY(state.isComplete(request));
                     state.TakeBuffer();
                     expected = expectations[random.bounded(8)];
                     request = state.BeginRequest(expected);
