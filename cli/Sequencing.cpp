@@ -48,7 +48,7 @@ public:
         // An unplugged adapter ends the request at once, not at its time-out.
         QObject::connect(&m_link, &SerialLink::failed, &m_session, [this](const QString &reason) {
             m_failure = reason;
-            m_session.receiver()->Reset();
+            m_session.receiver()->reset();
         });
         QObject::connect(&m_session, &SequencerSession::frameWritten, &m_session,
                          [this](const QByteArray &frame) { Output::frameOut(m_context, frame); });

@@ -66,11 +66,11 @@ bool ReplyReceiver::WaitReply(quint32 request)
     return m_state.isComplete(request);
 }
 
-void ReplyReceiver::Reset()
+void ReplyReceiver::reset()
 {
     m_timTimeOut.stop();
     m_settle.stop();
-    m_state.Reset();
+    m_state.reset();
     wakeWaits();
 }
 

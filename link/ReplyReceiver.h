@@ -60,7 +60,7 @@ public:
     QByteArray TakeIncomplete() { return m_state.TakeIncomplete(); }
     // Connecting, disconnecting or losing the link: every request is
     // abandoned, the timer stopped and the collected bytes dropped.
-    void Reset();
+    void reset();
 
     const ReplyState &state() const { return m_state; }
     QTimer *timer() { return &m_timTimeOut; }

@@ -22,7 +22,7 @@ bool SequencerSession::Connect()
         m_link.SetPortNumber(0);
         return false;
     }
-    m_receiver->Reset();
+    m_receiver->reset();
     // Whatever waited on the line was sent before this connection: no answer.
     m_link.DiscardInput();
     return true;
@@ -37,7 +37,7 @@ bool SequencerSession::Disconnect()
     if (!self)
         return false; // destroyed with its link during the close
     m_link.SetPortNumber(0);
-    m_receiver->Reset();
+    m_receiver->reset();
     return delivered;
 }
 
@@ -49,7 +49,7 @@ bool SequencerSession::send(const QByteArray &frame)
     }
     // Only a link that is closed or failing refuses a request; its failure is
     // reported on its own. Nothing will answer: end the request now.
-    m_receiver->Reset();
+    m_receiver->reset();
     return false;
 }
 

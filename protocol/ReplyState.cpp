@@ -114,7 +114,7 @@ void ReplyState::timeOut()
     m_timedOut = true;
 }
 
-void ReplyState::Reset()
+void ReplyState::reset()
 {
     m_pending = false;
     m_incomplete.clear();

@@ -85,7 +85,7 @@ public:
 
     // Connecting or disconnecting: no request waits any more, and whatever was
     // collected is dropped. A request that was waiting counts as abandoned.
-    void Reset();
+    void reset();
 
     // The collected bytes, leaving the buffer empty.
     QByteArray TakeBuffer();

@@ -245,7 +245,7 @@ private slots:
         ReplyState state;
         const quint32 request = state.BeginRequest(8);
         QVERIFY(!state.receive(hex("ff0102")));
-        state.Reset();
+        state.reset();
         QVERIFY(!state.pending());
         QVERIFY(!state.syncSeen());
         QVERIFY(state.buffer().isEmpty());
