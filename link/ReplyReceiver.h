@@ -55,7 +55,7 @@ public:
     // request no longer waits.
     bool WaitReply(quint32 request);
     // The collected reply, leaving the buffer empty.
-    QByteArray TakeBuffer() { return m_state.TakeBuffer(); }
+    QByteArray takeBuffer() { return m_state.takeBuffer(); }
     // What came of an answer cut short, once (see ReplyState::incomplete()).
     QByteArray TakeIncomplete() { return m_state.TakeIncomplete(); }
     // Connecting, disconnecting or losing the link: every request is

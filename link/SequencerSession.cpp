@@ -62,7 +62,7 @@ std::optional<QByteArray> SequencerSession::awaitReply(quint32 request, const QB
     QPointer<SequencerSession> self(this);
     if (!m_receiver->WaitReply(request) || !self)
         return std::nullopt;
-    const QByteArray reply = m_receiver->TakeBuffer();
+    const QByteArray reply = m_receiver->takeBuffer();
     before.append(frame);
     m_last = {before, QByteArray(1, char(ReplyState::StartByte)) + reply};
     return reply;

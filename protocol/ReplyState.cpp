@@ -123,7 +123,7 @@ void ReplyState::reset()
     ++m_request;
 }
 
-QByteArray ReplyState::TakeBuffer()
+QByteArray ReplyState::takeBuffer()
 {
     m_replyReady = false;
     return std::exchange(m_buffer, {});

@@ -88,7 +88,7 @@ public:
     void reset();
 
     // The collected bytes, leaving the buffer empty.
-    QByteArray TakeBuffer();
+    QByteArray takeBuffer();
 
     // Whether `request` is the current request and still waits for its reply.
     bool isWaiting(quint32 request) const;

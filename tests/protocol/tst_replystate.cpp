@@ -133,7 +133,7 @@ private slots:
         QCOMPARE(state.isComplete(request), !answer.isEmpty());
         QCOMPARE(state.incomplete(), incomplete);
         if (!answer.isEmpty())
-            QCOMPARE(state.TakeBuffer(), answer);
+            QCOMPARE(state.takeBuffer(), answer);
     }
 
     // After the event that completes a reply, bytes are dropped until the next
@@ -144,13 +144,13 @@ private slots:
         state.BeginRequest(50);
         QVERIFY(state.receive(hex("ff41ff")));
         QVERIFY(!state.syncSeen());
-        QCOMPARE(state.TakeBuffer(), hex("41ff"));
+        QCOMPARE(state.takeBuffer(), hex("41ff"));
 
         state.BeginRequest(8);
         QVERIFY(!state.receive(hex("424344")));
         QVERIFY(state.buffer().isEmpty());
         QVERIFY(state.receive(hex("45ff0102030405060708")));
-        QCOMPARE(state.TakeBuffer(), hex("0102030405060708"));
+        QCOMPARE(state.takeBuffer(), hex("0102030405060708"));
     }
 
     // Bytes collected after a stray start byte while no request waits stay in
@@ -160,7 +160,7 @@ private slots:
         ReplyState state;
         state.BeginRequest(8);
         QVERIFY(state.receive(hex("ff0102030405060708")));
-        state.TakeBuffer();
+        state.takeBuffer();
 
         QVERIFY(!state.receive(hex("ffaabb"))); // stray, no request waits
         QCOMPARE(state.buffer(), hex("aabb"));
@@ -169,7 +169,7 @@ private slots:
         QVERIFY(!state.syncSeen());
         QVERIFY(state.receive(hex("ff010203040506")));
         QVERIFY(state.isComplete(request));
-        QCOMPARE(state.TakeBuffer(), hex("aabb010203040506"));
+        QCOMPARE(state.takeBuffer(), hex("aabb010203040506"));
     }
 
     void timeOutDropsTheCollectedBytes()
@@ -202,7 +202,7 @@ private slots:
         const quint32 next = state.BeginRequest(8);
         QVERIFY(state.receive(hex("ff1112131415161718")));
         QVERIFY(state.isComplete(next));
-        QCOMPARE(state.TakeBuffer(), hex("1112131415161718"));
+        QCOMPARE(state.takeBuffer(), hex("1112131415161718"));
     }
 
     // A request started while another waits takes the state over: the reply
@@ -220,7 +220,7 @@ private slots:
         QVERIFY(state.receive(hex("ff414243ff")));
         QVERIFY(state.isComplete(identify));
         QVERIFY(!state.isComplete(read));
-        QCOMPARE(state.TakeBuffer(), hex("0102414243ff"));
+        QCOMPARE(state.takeBuffer(), hex("0102414243ff"));
     }
 
     // A completed reply belongs to its request: bytes arriving before it is
@@ -237,7 +237,7 @@ private slots:
         QVERIFY(state.buffer().isEmpty());
         QVERIFY(state.receive(hex("ff0102030405060708")));
         QVERIFY(state.isComplete(next));
-        QCOMPARE(state.TakeBuffer(), hex("0102030405060708"));
+        QCOMPARE(state.takeBuffer(), hex("0102030405060708"));
     }
 
     void resetAbandonsTheRequest()
@@ -318,7 +318,7 @@ private slots:
                 if (completed) {
                     // The page takes the reply and sends the next request.
                     QVERIFY(state.isComplete(request));
-                    state.TakeBuffer();
+                    state.takeBuffer();
                     expected = expectations[random.bounded(8)];
                     request = state.BeginRequest(expected);
                     scanFrom = end;
