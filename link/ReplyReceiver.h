@@ -57,7 +57,7 @@ public:
     // The collected reply, leaving the buffer empty.
     QByteArray takeBuffer() { return m_state.takeBuffer(); }
     // What came of an answer cut short, once (see ReplyState::incomplete()).
-    QByteArray TakeIncomplete() { return m_state.TakeIncomplete(); }
+    QByteArray takeIncomplete() { return m_state.takeIncomplete(); }
     // Connecting, disconnecting or losing the link: every request is
     // abandoned, the timer stopped and the collected bytes dropped.
     void reset();

@@ -124,5 +124,5 @@ std::optional<QByteArray> SequencerSession::Write(const Sequencer::Settings &set
 
 QByteArray SequencerSession::takeIncompleteReply()
 {
-    return m_receiver->TakeIncomplete();
+    return m_receiver->takeIncomplete();
 }

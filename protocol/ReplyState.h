@@ -109,7 +109,7 @@ public:
     // MaxBufferLength), as they came; empty when none did.
     const QByteArray &incomplete() const { return m_incomplete; }
     // The same, leaving it empty: it is told once.
-    QByteArray TakeIncomplete() { return std::exchange(m_incomplete, {}); }
+    QByteArray takeIncomplete() { return std::exchange(m_incomplete, {}); }
 
 private:
     bool receiveExact(const QByteArray &chunk);
