@@ -43,7 +43,7 @@ quint32 ReplyReceiver::BeginRequest(int expected, Earlier earlier, ReplyState::S
     return m_state.BeginRequest(expected, shape);
 }
 
-void ReplyReceiver::StartTimer()
+void ReplyReceiver::startTimer()
 {
     m_timTimeOut.start();
 }
