@@ -75,7 +75,7 @@ bool PortTarget::open(SerialLink &link, const PortCatalog &catalog) const
 {
     if (number == 0)
         return link.OpenDevice(devicePath);
-    link.SetCatalog(catalog);
+    link.setCatalog(catalog);
     link.SetPortNumber(number);
     return link.Open();
 }

@@ -197,7 +197,7 @@ SerialLink::~SerialLink()
     closePort(Wait::Blocking);
 }
 
-void SerialLink::SetCatalog(const PortCatalog &catalog)
+void SerialLink::setCatalog(const PortCatalog &catalog)
 {
     m_catalog = catalog;
 }

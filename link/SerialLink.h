@@ -49,7 +49,7 @@ public:
     SerialLink(const QString &name, ControlLines lines, QObject *parent = nullptr);
     ~SerialLink() override;
 
-    void SetCatalog(const PortCatalog &catalog);
+    void setCatalog(const PortCatalog &catalog);
     const PortCatalog &Catalog() const { return m_catalog; }
     // Who answers when Open() needs a port: the window installs its port
     // chooser; tests and tools answer themselves. Without one, an Open()

@@ -95,7 +95,7 @@ private slots:
         QVERIFY(m_pty->isValid());
         m_link = std::make_unique<SerialLink>(QStringLiteral("kesta23_com"),
                                               SerialLink::ControlLines::Asserted);
-        m_link->SetCatalog(PortCatalog({{PtyPort, m_pty->slavePath()}}));
+        m_link->setCatalog(PortCatalog({{PtyPort, m_pty->slavePath()}}));
         m_link->SetPortPrompt([](const PortCatalog &) { return PtyPort; });
     }
 
@@ -164,7 +164,7 @@ private slots:
             QVERIFY(plain.open());
             device = plain.fileName();
         }
-        m_link->SetCatalog(PortCatalog({{PtyPort, device}}));
+        m_link->setCatalog(PortCatalog({{PtyPort, device}}));
         QVERIFY(!m_link->Open());
         QVERIFY(!m_link->IsOpen());
         checkReason(m_link->ErrorString(), device, sentence);
@@ -197,7 +197,7 @@ private slots:
         RuntimeFolder runtime;
         QVERIFY(runtime.isValid());
         QVERIFY(runtime.link(m_pty->slavePath()));
-        m_link->SetCatalog(PortCatalog::system());
+        m_link->setCatalog(PortCatalog::system());
         m_link->SetPortPrompt([](const PortCatalog &) { return PortCatalog::SimulatorPort; });
         QCOMPARE(m_link->Catalog().state(PortCatalog::SimulatorPort), DeviceState::Available);
 

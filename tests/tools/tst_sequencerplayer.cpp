@@ -167,7 +167,7 @@ private slots:
         });
 
         SerialLink link(QStringLiteral("aCom"), SerialLink::ControlLines::Deasserted);
-        link.SetCatalog(PortCatalog({{50, pty.slavePath()}}));
+        link.setCatalog(PortCatalog({{50, pty.slavePath()}}));
         link.SetPortPrompt([](const PortCatalog &) { return 50; });
         QVERIFY(link.Open());
         QByteArray received;

@@ -121,7 +121,7 @@ private slots:
         QSignalSpy frames(&sim, &Simulator::frameReceived);
 
         SerialLink link(QStringLiteral("kesta23_com"), SerialLink::ControlLines::Asserted);
-        link.SetCatalog(PortCatalog({{50, pty.slavePath()}}));
+        link.setCatalog(PortCatalog({{50, pty.slavePath()}}));
         link.SetPortPrompt([](const PortCatalog &) { return 50; });
         QVERIFY(link.Open());
         QVERIFY(link.Write(QByteArray("\x49\x09", 2)));
