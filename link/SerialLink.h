@@ -50,7 +50,7 @@ public:
     ~SerialLink() override;
 
     void setCatalog(const PortCatalog &catalog);
-    const PortCatalog &Catalog() const { return m_catalog; }
+    const PortCatalog &catalog() const { return m_catalog; }
     // Who answers when Open() needs a port: the window installs its port
     // chooser; tests and tools answer themselves. Without one, an Open()
     // that needs a port fails as if the user had cancelled.

@@ -145,7 +145,7 @@ private slots:
         QTRY_VERIFY(window.pagesBuilt());
         auto *link = child<SerialLink>(&window, "kesta23_com");
         QVERIFY(link);
-        QCOMPARE(link->Catalog().devicePath(PtyPort), m_pty->slavePath());
+        QCOMPARE(link->catalog().devicePath(PtyPort), m_pty->slavePath());
         auto *tree = child<QTreeWidget>(&window, "tvListe");
         tree->setCurrentItem(tree->topLevelItem(2));
         QCOMPARE(child<QStackedWidget>(&window, "pltKESTA")->currentWidget()->objectName(),

@@ -199,7 +199,7 @@ private slots:
         QVERIFY(runtime.link(m_pty->slavePath()));
         m_link->setCatalog(PortCatalog::system());
         m_link->SetPortPrompt([](const PortCatalog &) { return PortCatalog::SimulatorPort; });
-        QCOMPARE(m_link->Catalog().state(PortCatalog::SimulatorPort), DeviceState::Available);
+        QCOMPARE(m_link->catalog().state(PortCatalog::SimulatorPort), DeviceState::Available);
 
         if (change == QLatin1String("/dev/null"))
             QVERIFY(runtime.link(QStringLiteral("/dev/null")));
