@@ -202,7 +202,7 @@ void SerialLink::setCatalog(const PortCatalog &catalog)
     m_catalog = catalog;
 }
 
-void SerialLink::SetPortPrompt(PortPrompt prompt)
+void SerialLink::setPortPrompt(PortPrompt prompt)
 {
     m_prompt = std::move(prompt);
 }

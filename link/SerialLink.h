@@ -54,7 +54,7 @@ public:
     // Who answers when Open() needs a port: the window installs its port
     // chooser; tests and tools answer themselves. Without one, an Open()
     // that needs a port fails as if the user had cancelled.
-    void SetPortPrompt(PortPrompt prompt);
+    void setPortPrompt(PortPrompt prompt);
 
     int PortNumber() const { return m_portNumber; }
     void SetPortNumber(int number) { m_portNumber = number; }

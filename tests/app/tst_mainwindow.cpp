@@ -262,7 +262,7 @@ private slots:
     void ctcssDeviceGoneIsNotConfirmed()
     {
         selectEntry(2);
-        ctcssLink()->SetPortPrompt([](const PortCatalog &) { return PtyPort; });
+        ctcssLink()->setPortPrompt([](const PortCatalog &) { return PtyPort; });
         QStringList messages;
         // Unplug as soon as the frame has arrived, during the pause after it.
         QTimer unplug;
@@ -292,7 +292,7 @@ private slots:
     void closeRequestRefusedWhileLinkHeld()
     {
         selectEntry(2);
-        ctcssLink()->SetPortPrompt([](const PortCatalog &) { return PtyPort; });
+        ctcssLink()->setPortPrompt([](const PortCatalog &) { return PtyPort; });
         bool closedWhileHeld = true;
         ModalHelper::answerNext([&](QWidget *box) {
             m_window->close();
@@ -308,7 +308,7 @@ private slots:
     void destroyingWindowClosesLinks()
     {
         SerialLink *link = ctcssLink();
-        link->SetPortPrompt([](const PortCatalog &) { return PtyPort; });
+        link->setPortPrompt([](const PortCatalog &) { return PtyPort; });
         QVERIFY(link->Open());
         QVERIFY(link->Write(QByteArray(65, 'k')));
         m_window.reset();

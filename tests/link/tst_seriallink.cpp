@@ -96,7 +96,7 @@ private slots:
         m_link = std::make_unique<SerialLink>(QStringLiteral("kesta23_com"),
                                               SerialLink::ControlLines::Asserted);
         m_link->setCatalog(PortCatalog({{PtyPort, m_pty->slavePath()}}));
-        m_link->SetPortPrompt([](const PortCatalog &) { return PtyPort; });
+        m_link->setPortPrompt([](const PortCatalog &) { return PtyPort; });
     }
 
     void cleanup()
@@ -109,7 +109,7 @@ private slots:
     void openAsksForPortAndKeepsIt()
     {
         int asked = 0;
-        m_link->SetPortPrompt([&asked](const PortCatalog &) { return ++asked, PtyPort; });
+        m_link->setPortPrompt([&asked](const PortCatalog &) { return ++asked, PtyPort; });
         QCOMPARE(m_link->PortNumber(), 0);
         openLink();
         QCOMPARE(asked, 1);
@@ -135,7 +135,7 @@ private slots:
         QFETCH(int, answer);
         QFETCH(QString, reasonPart);
         QFETCH(int, portAfter);
-        m_link->SetPortPrompt([answer](const PortCatalog &) { return answer; });
+        m_link->setPortPrompt([answer](const PortCatalog &) { return answer; });
         QVERIFY(!m_link->Open());
         QVERIFY(!m_link->IsOpen());
         QVERIFY2(m_link->ErrorString().contains(reasonPart), qPrintable(m_link->ErrorString()));
@@ -198,7 +198,7 @@ private slots:
         QVERIFY(runtime.isValid());
         QVERIFY(runtime.link(m_pty->slavePath()));
         m_link->setCatalog(PortCatalog::system());
-        m_link->SetPortPrompt([](const PortCatalog &) { return PortCatalog::SimulatorPort; });
+        m_link->setPortPrompt([](const PortCatalog &) { return PortCatalog::SimulatorPort; });
         QCOMPARE(m_link->catalog().state(PortCatalog::SimulatorPort), DeviceState::Available);
 
         if (change == QLatin1String("/dev/null"))

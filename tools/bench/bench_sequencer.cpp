@@ -65,7 +65,7 @@ int main(int argc, char *argv[])
     auto *list = window.findChild<QTreeWidget *>(QStringLiteral("tvListe"));
     list->setCurrentItem(list->topLevelItem(1));
     auto *page = window.findChild<Kesta15Page *>(QStringLiteral("jspKESTA15"));
-    page->link()->SetPortPrompt([](const PortCatalog &) { return PtyPort; });
+    page->link()->setPortPrompt([](const PortCatalog &) { return PtyPort; });
     auto *connecter = window.findChild<QPushButton *>(QStringLiteral("kesta15_Connecter"));
     auto *lecture = window.findChild<QPushButton *>(QStringLiteral("kesta15_btnLecture"));
     auto *lastField = window.findChild<QSpinBox *>(QStringLiteral("edtT7"));
