@@ -12,7 +12,7 @@ void keepInJournal(const Context &context, const PortTarget &port, const SerialL
     record.kind = kind;
     record.time = QDateTime::currentDateTime();
     record.port = port.comNumber(context.catalog);
-    record.device = link.DevicePath();
+    record.device = link.devicePath();
     record.written = written;
     record.received = received;
     QString error;

@@ -86,7 +86,7 @@ int sendProfile(Context &context, const PortTarget &port, const Profile &profile
             {QStringLiteral("module"), moduleName(profile.module)},
             {QStringLiteral("port"),
              number > 0 ? QJsonValue(QStringLiteral("COM%1").arg(number)) : QJsonValue()},
-            {QStringLiteral("device"), link.DevicePath()},
+            {QStringLiteral("device"), link.devicePath()},
             {QStringLiteral("frames"), Output::hexFrames(result.frames)},
             {QStringLiteral("bytes"), result.byteCount()},
             {QStringLiteral("seconds"), double(clock.elapsed()) / MsPerSecond},

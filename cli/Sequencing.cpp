@@ -121,7 +121,7 @@ private:
             {QStringLiteral("module"), moduleName(Module::Kesta15)},
             {QStringLiteral("port"),
              number > 0 ? QJsonValue(QStringLiteral("COM%1").arg(number)) : QJsonValue()},
-            {QStringLiteral("device"), m_link.DevicePath()},
+            {QStringLiteral("device"), m_link.devicePath()},
             {QStringLiteral("frames"), Output::hexFrames(exchange.written)},
             {QStringLiteral("reply"), Output::hex(exchange.reply)},
             {QStringLiteral("time"), Output::isoTime(QDateTime::currentDateTime())},

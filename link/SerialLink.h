@@ -60,7 +60,7 @@ public:
     void SetPortNumber(int number) { m_portNumber = number; }
     bool IsOpen() const { return m_port.isOpen(); }
     // The device of the port opened last, for the user's information.
-    QString DevicePath() const { return m_devicePath; }
+    QString devicePath() const { return m_devicePath; }
 
     // Opens COM<PortNumber>, asking the user for a port first when PortNumber
     // is 0. On failure returns false, leaves the link closed and ErrorString()

@@ -95,7 +95,7 @@ void Kesta15Page::setConnected(bool connected)
 {
     if (connected) {
         m_lblConnexion->setText(tr("Connecté au COM%1").arg(m_link->PortNumber()));
-        m_lblConnexion->setToolTip(m_link->DevicePath());
+        m_lblConnexion->setToolTip(m_link->devicePath());
     } else {
         m_lblConnexion->setText(tr("Non connecté"));
         m_lblConnexion->setToolTip(QString());
@@ -211,7 +211,7 @@ void Kesta15Page::keepSettingsExchange(JournalRecord::Kind kind)
     record.kind = kind;
     record.time = QDateTime::currentDateTime();
     record.port = m_link->PortNumber();
-    record.device = m_link->DevicePath();
+    record.device = m_link->devicePath();
     record.written = m_session->lastExchange().written;
     record.received = {m_session->lastExchange().reply};
     keepExchange(profile(), record);

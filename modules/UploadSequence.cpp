@@ -82,7 +82,7 @@ UploadRunner::Result UploadSequence::run(const Upload::Plan &plan,
     record.kind = JournalRecord::Kind::Sent;
     record.time = QDateTime::currentDateTime();
     record.port = m_link.PortNumber();
-    record.device = m_link.DevicePath();
+    record.device = m_link.devicePath();
     record.written = result.frames;
     Messages::information(&m_page, Text::tr("Envoi effectué."));
     if (sent)

@@ -114,7 +114,7 @@ private slots:
         openLink();
         QCOMPARE(asked, 1);
         QCOMPARE(m_link->PortNumber(), PtyPort);
-        QCOMPARE(m_link->DevicePath(), m_pty->slavePath());
+        QCOMPARE(m_link->devicePath(), m_pty->slavePath());
         QVERIFY(m_link->Close());
         QVERIFY(!m_link->IsOpen());
         QCOMPARE(m_link->PortNumber(), PtyPort);
@@ -212,7 +212,7 @@ private slots:
 
         if (change.isEmpty()) {
             openLink();
-            QCOMPARE(m_link->DevicePath(), runtime.linkPath());
+            QCOMPARE(m_link->devicePath(), runtime.linkPath());
             return;
         }
         QVERIFY(!m_link->Open());
