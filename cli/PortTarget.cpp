@@ -74,7 +74,7 @@ std::optional<PortTarget> PortTarget::fromOption(const Context &context,
 bool PortTarget::open(SerialLink &link, const PortCatalog &catalog) const
 {
     if (number == 0)
-        return link.OpenDevice(devicePath);
+        return link.openDevice(devicePath);
     link.setCatalog(catalog);
     link.SetPortNumber(number);
     return link.Open();

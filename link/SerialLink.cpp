@@ -247,7 +247,7 @@ bool SerialLink::Open()
     });
 }
 
-bool SerialLink::OpenDevice(const QString &path)
+bool SerialLink::openDevice(const QString &path)
 {
     if (!beginOpen())
         return IsOpen();

@@ -70,7 +70,7 @@ public:
     // a terminal a user named on a command line. Only a terminal device is
     // opened: anything else is refused before it is opened, and a path that
     // leads elsewhere once opened is closed again. Otherwise fails as Open().
-    bool OpenDevice(const QString &path);
+    bool openDevice(const QString &path);
     // Sends every queued byte, waits for the line to drain, then releases the
     // device; unread received bytes are discarded. Returns false when the bytes
     // written since Open could not all be delivered (device gone, I/O error,
