@@ -103,7 +103,7 @@ std::optional<QByteArray> SequencerSession::Write(const SettingsSource &settings
         return std::nullopt;
     // The module counts its pause from the announce on the line: hand it to
     // the system before the pause starts.
-    m_link.Flush();
+    m_link.flush();
     QPointer<SequencerSession> self(this);
     Pause(plan.first().pauseAfterMs);
     if (!self)

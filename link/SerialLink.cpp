@@ -560,7 +560,7 @@ bool SerialLink::Write(const QByteArray &bytes)
     return true;
 }
 
-void SerialLink::Flush()
+void SerialLink::flush()
 {
     if (m_port.isOpen())
         m_port.flush();

@@ -88,7 +88,7 @@ public:
     bool Write(const QByteArray &bytes);
     // Hands the queued bytes to the system now rather than from the event
     // loop (they still take their time on the line). Does not wait.
-    void Flush();
+    void flush();
     // Discards every received byte not yet read, in the link and in the
     // system's queue.
     // What to tell a user who may not open `target` (reached as `path`): the
