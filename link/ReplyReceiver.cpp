@@ -37,7 +37,7 @@ quint32 ReplyReceiver::BeginRequest(int expected, Earlier earlier, ReplyState::S
     m_timTimeOut.stop();
     m_settle.stop();
     if (earlier == Earlier::Drop) {
-        m_link.DiscardInput();
+        m_link.discardInput();
         m_state.dropCollected();
     }
     return m_state.BeginRequest(expected, shape);

@@ -24,7 +24,7 @@ bool SequencerSession::Connect()
     }
     m_receiver->reset();
     // Whatever waited on the line was sent before this connection: no answer.
-    m_link.DiscardInput();
+    m_link.discardInput();
     return true;
 }
 

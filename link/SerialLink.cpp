@@ -566,7 +566,7 @@ void SerialLink::flush()
         m_port.flush();
 }
 
-void SerialLink::DiscardInput()
+void SerialLink::discardInput()
 {
     if (m_port.isOpen())
         m_port.clear(QSerialPort::Input);

@@ -95,7 +95,7 @@ public:
     // group to join when that group may read and write the device and is not
     // root's, otherwise who owns it and its mode.
     static QString permissionAdvice(const QString &path, const QString &target);
-    void DiscardInput();
+    void discardInput();
     // The oldest received byte, or nothing when no byte is waiting.
     std::optional<quint8> ReadByte();
 
