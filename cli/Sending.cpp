@@ -50,7 +50,7 @@ int sendProfile(Context &context, const PortTarget &port, const Profile &profile
     QElapsedTimer clock;
     clock.start();
     if (!port.open(link, context.catalog)) {
-        context.error(link.ErrorString());
+        context.error(link.errorString());
         return ExitCode::PortUnavailable;
     }
 

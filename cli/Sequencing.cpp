@@ -57,13 +57,13 @@ public:
     int run(Action action, const Sequencer::Settings &settings)
     {
         if (!m_port.open(m_link, m_context.catalog)) {
-            m_context.error(m_link.ErrorString());
+            m_context.error(m_link.errorString());
             return ExitCode::PortUnavailable;
         }
         int status = request(action, settings);
         const bool delivered = m_session.Disconnect();
         if (status == ExitCode::Done && !delivered) {
-            m_context.error(QStringLiteral("échec de l'échange : %1").arg(m_link.ErrorString()));
+            m_context.error(QStringLiteral("échec de l'échange : %1").arg(m_link.errorString()));
             status = ExitCode::TransferFailed;
         }
         if (status == ExitCode::Done && m_keep)
@@ -161,7 +161,7 @@ private:
         }
         if (!m_failure.isEmpty() || !m_link.IsOpen()) {
             m_context.error(QStringLiteral("échec de l'échange : %1")
-                                .arg(m_failure.isEmpty() ? m_link.ErrorString() : m_failure));
+                                .arg(m_failure.isEmpty() ? m_link.errorString() : m_failure));
             return ExitCode::TransferFailed;
         }
         const QByteArray cut = m_session.takeIncompleteReply();

@@ -54,11 +54,11 @@ public:
     ReplyReceiver *receiver() const { return m_receiver; }
 
     // Opens the link (asking for the port when none is set) with no request
-    // pending. On failure the link stays closed, its ErrorString() says why,
+    // pending. On failure the link stays closed, its errorString() says why,
     // and its port is forgotten, so that the next Connect() asks again.
     bool Connect();
     // Closes the link, forgets its port and abandons any request. Returns
-    // false when the bytes written could not all be delivered (ErrorString()
+    // false when the bytes written could not all be delivered (errorString()
     // of the link says why); the link is closed either way. The close waits
     // for the line with the event loop running (see SerialLink::Close()).
     bool Disconnect();

@@ -63,7 +63,7 @@ public:
     QString devicePath() const { return m_devicePath; }
 
     // Opens COM<PortNumber>, asking the user for a port first when PortNumber
-    // is 0. On failure returns false, leaves the link closed and ErrorString()
+    // is 0. On failure returns false, leaves the link closed and errorString()
     // says why (PortNumber keeps a port the user chose).
     bool Open();
     // Opens the device at `path` itself, with no port number and no prompt:
@@ -75,7 +75,7 @@ public:
     // device; unread received bytes are discarded. Returns false when the bytes
     // written since Open could not all be delivered (device gone, I/O error,
     // or still not sent when the bound above passed: they are then discarded);
-    // ErrorString() then says why. Closing a closed link does nothing.
+    // errorString() then says why. Closing a closed link does nothing.
     //
     // The wait runs a nested event loop: the window keeps repainting and
     // handling input. Meanwhile the link refuses Write() and Open(), and a
@@ -101,7 +101,7 @@ public:
 
     // Why the last operation failed, in the user's language, with the
     // system's own reason.
-    QString ErrorString() const { return m_error; }
+    QString errorString() const { return m_error; }
     QString Name() const { return objectName(); }
 
 signals:

@@ -127,14 +127,14 @@ void Kesta15Page::kesta15_ConnecterClick()
         m_connecter->setEnabled(true);
         setConnected(false);
         if (!closed)
-            Messages::warning(this, Messages::connectionError(), m_link->ErrorString());
+            Messages::warning(this, Messages::connectionError(), m_link->errorString());
         return;
     }
 
     // A failed open leaves the page disconnected and the port forgotten: the
     // next "Connecter" shows the port chooser again.
     if (!m_session->Connect()) {
-        Messages::warning(this, Messages::connectionError(), m_link->ErrorString());
+        Messages::warning(this, Messages::connectionError(), m_link->errorString());
         return;
     }
     setConnected(true);

@@ -61,7 +61,7 @@ UploadRunner::Result UploadSequence::run(const Upload::Plan &plan,
     UploadRunner::Result result;
     const bool opened = m_link.Open();
     if (!opened) {
-        result.error = m_link.ErrorString();
+        result.error = m_link.errorString();
         Messages::warning(&m_page, Messages::connectionError(), result.error);
     }
 

@@ -138,7 +138,7 @@ private slots:
         m_link->setPortPrompt([answer](const PortCatalog &) { return answer; });
         QVERIFY(!m_link->Open());
         QVERIFY(!m_link->IsOpen());
-        QVERIFY2(m_link->ErrorString().contains(reasonPart), qPrintable(m_link->ErrorString()));
+        QVERIFY2(m_link->errorString().contains(reasonPart), qPrintable(m_link->errorString()));
         QCOMPARE(m_link->PortNumber(), portAfter);
     }
 
@@ -167,7 +167,7 @@ private slots:
         m_link->setCatalog(PortCatalog({{PtyPort, device}}));
         QVERIFY(!m_link->Open());
         QVERIFY(!m_link->IsOpen());
-        checkReason(m_link->ErrorString(), device, sentence);
+        checkReason(m_link->errorString(), device, sentence);
     }
 
     // COM50, the simulator's port, checked again when it is opened, on what
@@ -218,12 +218,12 @@ private slots:
         QVERIFY(!m_link->Open());
         QVERIFY(!m_link->IsOpen());
         if (change == QLatin1String("folder")) // no COM50 for this user at all
-            QVERIFY2(m_link->ErrorString().contains(QStringLiteral("COM50")),
-                     qPrintable(m_link->ErrorString()));
+            QVERIFY2(m_link->errorString().contains(QStringLiteral("COM50")),
+                     qPrintable(m_link->errorString()));
         else
-            QVERIFY2(m_link->ErrorString().startsWith(
+            QVERIFY2(m_link->errorString().startsWith(
                          QStringLiteral("COM50 (%1) : %2").arg(runtime.linkPath(), sentence)),
-                     qPrintable(m_link->ErrorString()));
+                     qPrintable(m_link->errorString()));
     }
 
     // A device this user may not open, whose group may read and write it: the
@@ -235,7 +235,7 @@ private slots:
             QSKIP("root opens every device");
         QCOMPARE(::chmod(QFile::encodeName(m_pty->slavePath()).constData(), 0060), 0);
         QVERIFY(!m_link->Open());
-        const QString reason = m_link->ErrorString();
+        const QString reason = m_link->errorString();
         const group *owner = ::getgrgid(QFileInfo(m_pty->slavePath()).groupId());
         QVERIFY(owner);
         QVERIFY2(
@@ -292,7 +292,7 @@ private slots:
         ticker.stop();
 
         QVERIFY(!m_link->IsOpen());
-        QVERIFY2(!m_link->ErrorString().isEmpty(), "the reason is given");
+        QVERIFY2(!m_link->errorString().isEmpty(), "the reason is given");
         QVERIFY2(ticks > 0, "the event loop ran during the wait");
         QVERIFY2(took >= SerialLink::CloseMarginMs, qPrintable(QString::number(took)));
         QVERIFY2(took < HangMs, qPrintable(QString::number(took)));
@@ -366,7 +366,7 @@ private slots:
         QVERIFY(!m_link->IsOpen());
         QVERIFY(!m_link->Write(QByteArrayLiteral("\x49\x09")));
         QVERIFY(!m_link->Close());
-        QVERIFY(!m_link->ErrorString().isEmpty());
+        QVERIFY(!m_link->errorString().isEmpty());
     }
 
     void closeAfterDeviceGoneReportsFailure()
@@ -376,7 +376,7 @@ private slots:
         m_pty->closeMaster();
         QVERIFY(!m_link->Close());
         QVERIFY(!m_link->IsOpen());
-        QVERIFY(!m_link->ErrorString().isEmpty());
+        QVERIFY(!m_link->errorString().isEmpty());
     }
 };
 

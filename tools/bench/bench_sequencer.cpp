@@ -71,7 +71,7 @@ int main(int argc, char *argv[])
     auto *lastField = window.findChild<QSpinBox *>(QStringLiteral("edtT7"));
     QTest::mouseClick(connecter, Qt::LeftButton);
     if (!page->link()->IsOpen()) {
-        Bench::print(QStringLiteral("could not connect: %1").arg(page->link()->ErrorString()));
+        Bench::print(QStringLiteral("could not connect: %1").arg(page->link()->errorString()));
         return 1;
     }
 
