@@ -102,7 +102,7 @@ public:
     // Why the last operation failed, in the user's language, with the
     // system's own reason.
     QString errorString() const { return m_error; }
-    QString Name() const { return objectName(); }
+    QString name() const { return objectName(); }
 
 signals:
     // New bytes arrived; count is every received byte not yet read. Never raised
