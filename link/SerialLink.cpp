@@ -483,7 +483,7 @@ bool SerialLink::waitUntilSent(Wait wait)
     if (!m_failure.isEmpty())
         return false;
     const qint64 queued = m_port.bytesToWrite() + queuedInSystem(m_port);
-    const QDeadlineTimer deadline(LineTimeMs(queued) + CloseMarginMs, Qt::PreciseTimer);
+    const QDeadlineTimer deadline(lineTimeMs(queued) + CloseMarginMs, Qt::PreciseTimer);
     std::unique_ptr<LineDrain> drain;
     // One look at the wait: whether it is over, delivered or not. Qt hands its
     // queue to the system from the event loop (or from waitForBytesWritten);
@@ -502,7 +502,7 @@ bool SerialLink::waitUntilSent(Wait wait)
         if (deadline.hasExpired()) {
             m_failure = tr("Les dernières données n'ont pas quitté le port en %1 s : "
                            "l'adaptateur n'émet plus (débranché, bloqué ?).")
-                            .arg((LineTimeMs(queued) + CloseMarginMs + 999) / 1000);
+                            .arg((lineTimeMs(queued) + CloseMarginMs + 999) / 1000);
             return true;
         }
         return false;

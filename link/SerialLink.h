@@ -41,7 +41,7 @@ public:
     static constexpr int ClosePollMs = 1;
 
     // The time `bytes` take on the line at BaudRate, rounded up.
-    static constexpr qint64 LineTimeMs(qint64 bytes)
+    static constexpr qint64 lineTimeMs(qint64 bytes)
     {
         return (bytes * BitsPerByte * 1000 + BaudRate - 1) / BaudRate;
     }
