@@ -55,7 +55,7 @@ int sendProfile(Context &context, const PortTarget &port, const Profile &profile
     }
 
     const UploadRunner::Result result =
-        UploadRunner::Run(link, observed(context, plan), {}, context.interrupted);
+        UploadRunner::run(link, observed(context, plan), {}, context.interrupted);
     const double seconds = double(clock.elapsed()) / MsPerSecond;
     if (context.progress) {
         context.err << '\n';

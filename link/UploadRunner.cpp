@@ -11,7 +11,7 @@ qsizetype UploadRunner::Result::byteCount() const
     return count;
 }
 
-UploadRunner::Result UploadRunner::Run(SerialLink &link, const Upload::Plan &plan,
+UploadRunner::Result UploadRunner::run(SerialLink &link, const Upload::Plan &plan,
                                        const Progress &progress, const Stop &stop)
 {
     Result result;

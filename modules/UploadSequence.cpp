@@ -70,7 +70,7 @@ UploadRunner::Result UploadSequence::run(const Upload::Plan &plan,
     if (!opened)
         return result;
 
-    result = UploadRunner::Run(m_link, plan, [this](int value) {
+    result = UploadRunner::run(m_link, plan, [this](int value) {
         if (m_progressBar)
             m_progressBar->setValue(value);
     });
