@@ -76,7 +76,7 @@ private:
     {
         switch (action) {
         case Action::Identify: {
-            const std::optional<QString> text = m_session.Identify();
+            const std::optional<QString> text = m_session.identify();
             if (!text)
                 return whyNoAnswer();
             QJsonObject json = exchangeJson();

@@ -68,7 +68,7 @@ std::optional<QByteArray> SequencerSession::awaitReply(quint32 request, const QB
     return reply;
 }
 
-std::optional<QString> SequencerSession::Identify()
+std::optional<QString> SequencerSession::identify()
 {
     // Bytes that came before the request are never its answer.
     const quint32 request =

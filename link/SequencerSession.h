@@ -65,7 +65,7 @@ public:
 
     // 0xFD 0xFC: the module's identification text (without its end byte, or
     // the first 49 bytes of a reply without one).
-    std::optional<QString> Identify();
+    std::optional<QString> identify();
     // 0xFD 0xFD: the module's settings; nothing also when the reply was too
     // short to hold them.
     std::optional<Sequencer::Settings> Read();

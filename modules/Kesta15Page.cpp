@@ -153,7 +153,7 @@ void Kesta15Page::kesta15_btnIdentifierClick()
 {
     // Returns nothing when the page went away during the wait, too.
     QPointer<Kesta15Page> self(this);
-    if (const std::optional<QString> text = m_session->Identify()) {
+    if (const std::optional<QString> text = m_session->identify()) {
         showModuleText(*text);
         portWorked();
     } else if (self) {
