@@ -85,7 +85,7 @@ private:
             return ExitCode::Done;
         }
         case Action::Read: {
-            const std::optional<Sequencer::Settings> read = m_session.Read();
+            const std::optional<Sequencer::Settings> read = m_session.read();
             if (!read)
                 return whyNoAnswer();
             printSettings(*read);

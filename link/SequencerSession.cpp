@@ -80,7 +80,7 @@ std::optional<QString> SequencerSession::identify()
     return Sequencer::decodeText(*reply);
 }
 
-std::optional<Sequencer::Settings> SequencerSession::Read()
+std::optional<Sequencer::Settings> SequencerSession::read()
 {
     // Only an answer of the settings' exact shape, after the request: a late
     // answer to an earlier request (an identification) is never read as

@@ -68,7 +68,7 @@ public:
     std::optional<QString> identify();
     // 0xFD 0xFD: the module's settings; nothing also when the reply was too
     // short to hold them.
-    std::optional<Sequencer::Settings> Read();
+    std::optional<Sequencer::Settings> read();
     // 0xFD 0xFB, the pause, then the settings frame: the bytes the module
     // echoed after the start byte.
     std::optional<QByteArray> Write(const SettingsSource &settings);

@@ -164,7 +164,7 @@ void Kesta15Page::kesta15_btnIdentifierClick()
 void Kesta15Page::kesta15_btnLectureClick()
 {
     QPointer<Kesta15Page> self(this);
-    if (const std::optional<Sequencer::Settings> settings = m_session->Read()) {
+    if (const std::optional<Sequencer::Settings> settings = m_session->read()) {
         applySettings(*settings);
         keepSettingsExchange(JournalRecord::Kind::Read);
     } else if (self) {
