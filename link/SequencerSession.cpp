@@ -14,7 +14,7 @@ SequencerSession::SequencerSession(SerialLink &link, QObject *parent)
 
 SequencerSession::~SequencerSession() = default;
 
-bool SequencerSession::Connect()
+bool SequencerSession::connectLink()
 {
     if (!m_link.Open()) {
         // The port may be gone for good (adapter unplugged): the next attempt

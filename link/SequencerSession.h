@@ -55,8 +55,8 @@ public:
 
     // Opens the link (asking for the port when none is set) with no request
     // pending. On failure the link stays closed, its errorString() says why,
-    // and its port is forgotten, so that the next Connect() asks again.
-    bool Connect();
+    // and its port is forgotten, so that the next connectLink() asks again.
+    bool connectLink();
     // Closes the link, forgets its port and abandons any request. Returns
     // false when the bytes written could not all be delivered (errorString()
     // of the link says why); the link is closed either way. The close waits

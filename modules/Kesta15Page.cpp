@@ -133,7 +133,7 @@ void Kesta15Page::kesta15_ConnecterClick()
 
     // A failed open leaves the page disconnected and the port forgotten: the
     // next "Connecter" shows the port chooser again.
-    if (!m_session->Connect()) {
+    if (!m_session->connectLink()) {
         Messages::warning(this, Messages::connectionError(), m_link->errorString());
         return;
     }
