@@ -61,7 +61,7 @@ public:
             return ExitCode::PortUnavailable;
         }
         int status = request(action, settings);
-        const bool delivered = m_session.Disconnect();
+        const bool delivered = m_session.disconnectLink();
         if (status == ExitCode::Done && !delivered) {
             m_context.error(QStringLiteral("échec de l'échange : %1").arg(m_link.errorString()));
             status = ExitCode::TransferFailed;

@@ -28,7 +28,7 @@ bool SequencerSession::connectLink()
     return true;
 }
 
-bool SequencerSession::Disconnect()
+bool SequencerSession::disconnectLink()
 {
     // Close() has released the port even when it reports that the last bytes
     // could not be delivered.

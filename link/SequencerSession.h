@@ -61,7 +61,7 @@ public:
     // false when the bytes written could not all be delivered (errorString()
     // of the link says why); the link is closed either way. The close waits
     // for the line with the event loop running (see SerialLink::Close()).
-    bool Disconnect();
+    bool disconnectLink();
 
     // 0xFD 0xFC: the module's identification text (without its end byte, or
     // the first 49 bytes of a reply without one).

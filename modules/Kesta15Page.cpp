@@ -121,7 +121,7 @@ void Kesta15Page::kesta15_ConnecterClick()
         // The page is disconnected even when the last bytes could not be
         // delivered: the port has been released either way.
         QPointer<Kesta15Page> self(this);
-        const bool closed = m_session->Disconnect();
+        const bool closed = m_session->disconnectLink();
         if (!self)
             return;
         m_connecter->setEnabled(true);
@@ -143,7 +143,7 @@ void Kesta15Page::kesta15_ConnecterClick()
 void Kesta15Page::onLinkFailed(const QString &reason)
 {
     // The device went away (adapter unplugged): the link has closed itself.
-    m_session->Disconnect();
+    m_session->disconnectLink();
     setConnected(false);
     showModuleText(QString());
     Messages::warning(this, Messages::connectionError(), reason);
