@@ -43,7 +43,7 @@ quint32 ReplyReceiver::BeginRequest(int expected, Earlier earlier, ReplyState::S
     return m_state.BeginRequest(expected, shape);
 }
 
-void ReplyReceiver::startTimer()
+void ReplyReceiver::startReplyTimer()
 {
     m_timTimeOut.start();
 }

@@ -49,7 +49,7 @@ public:
     quint32 BeginRequest(int expected, Earlier earlier = Earlier::Keep,
                          ReplyState::Shape shape = ReplyState::Shape::Open);
     // Starts (or restarts) timTimeOut for the current request.
-    void startTimer();
+    void startReplyTimer();
     // Waits until the reply of `request` is complete (true), or until it timed
     // out, was taken over or abandoned (false). Returns at once when the
     // request no longer waits.

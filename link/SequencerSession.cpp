@@ -58,7 +58,7 @@ std::optional<QByteArray> SequencerSession::awaitReply(quint32 request, const QB
 {
     if (!send(frame))
         return std::nullopt;
-    m_receiver->startTimer();
+    m_receiver->startReplyTimer();
     QPointer<SequencerSession> self(this);
     if (!m_receiver->WaitReply(request) || !self)
         return std::nullopt;
