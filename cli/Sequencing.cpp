@@ -93,7 +93,7 @@ private:
             return ExitCode::Done;
         }
         case Action::Write: {
-            const std::optional<QByteArray> echo = m_session.Write(settings);
+            const std::optional<QByteArray> echo = m_session.write(settings);
             if (!echo)
                 return whyNoAnswer();
             if (echo->size() < Sequencer::SettingsReplyLength) {

@@ -93,7 +93,7 @@ std::optional<Sequencer::Settings> SequencerSession::read()
     return Sequencer::parseSettings(*reply);
 }
 
-std::optional<QByteArray> SequencerSession::Write(const SettingsSource &settings)
+std::optional<QByteArray> SequencerSession::write(const SettingsSource &settings)
 {
     const Upload::Plan plan = Upload::sequencerWritePlan(settings);
     const QByteArray announce = plan.first().frame();
@@ -117,9 +117,9 @@ std::optional<QByteArray> SequencerSession::Write(const SettingsSource &settings
     return awaitReply(request, plan.last().frame(), {announce});
 }
 
-std::optional<QByteArray> SequencerSession::Write(const Sequencer::Settings &settings)
+std::optional<QByteArray> SequencerSession::write(const Sequencer::Settings &settings)
 {
-    return Write([&settings] { return settings; });
+    return write([&settings] { return settings; });
 }
 
 QByteArray SequencerSession::takeIncompleteReply()

@@ -71,8 +71,8 @@ public:
     std::optional<Sequencer::Settings> read();
     // 0xFD 0xFB, the pause, then the settings frame: the bytes the module
     // echoed after the start byte.
-    std::optional<QByteArray> Write(const SettingsSource &settings);
-    std::optional<QByteArray> Write(const Sequencer::Settings &settings);
+    std::optional<QByteArray> write(const SettingsSource &settings);
+    std::optional<QByteArray> write(const Sequencer::Settings &settings);
 
     // The last request that got its reply: its frames exactly as written, and
     // the reply as received from its start byte (for the journal).

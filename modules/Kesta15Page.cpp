@@ -187,7 +187,7 @@ void Kesta15Page::kesta15_btnEnvoyerClick()
     // The fields as they are once the pause is over: the user may have
     // changed them meanwhile.
     QPointer<Kesta15Page> self(this);
-    const std::optional<QByteArray> echo = m_session->Write([this] { return fieldSettings(); });
+    const std::optional<QByteArray> echo = m_session->write([this] { return fieldSettings(); });
     if (!echo) {
         if (self)
             reportIncompleteAnswer();
