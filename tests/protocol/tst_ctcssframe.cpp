@@ -24,7 +24,7 @@ private slots:
     {
         QFETCH(QString, tone);
         QFETCH(QByteArray, frame);
-        const int position = Ctcss::CtcssTable().indexOf(tone);
+        const int position = int(Ctcss::CtcssTable().indexOf(tone));
         QVERIFY(position >= 0);
         QCOMPARE(Ctcss::frame(position), frame);
     }
