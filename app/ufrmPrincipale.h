@@ -37,6 +37,7 @@ class Kesta37Page;
 // window; opening never sends anything, and a refused file changes nothing.
 class TfrmPrincipale : public QWidget
 {
+    // Kept names: the class, FormCreate and the ...Click handlers. The rest is in Qt's style.
     Q_OBJECT
 public:
     static constexpr int ClientWidth = 892;

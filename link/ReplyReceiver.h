@@ -25,6 +25,7 @@ class SerialLink;
 // inner has, and reports that its request got no reply of its own.
 class ReplyReceiver : public QObject
 {
+    // Kept names: BeginRequest, WaitReply. The rest is in Qt's style.
     Q_OBJECT
 public:
     static constexpr int TimeOutMs = 3000;

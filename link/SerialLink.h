@@ -23,6 +23,7 @@ using PortPrompt = std::function<int(const PortCatalog &catalog)>;
 // loop keeps running meanwhile: a wedged adapter never freezes the window.
 class SerialLink : public QObject
 {
+    // Kept: Open, Close, Write, ReadByte, IsOpen, PortNumber, OnBytesAvailable. Rest: Qt style.
     Q_OBJECT
 public:
     enum class ControlLines { Deasserted, Asserted };

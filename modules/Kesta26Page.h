@@ -18,6 +18,7 @@ struct IdKeyerSettings;
 // beep and the "K" beep, uploaded in four frames.
 class Kesta26Page : public ModulePage
 {
+    // Kept names: kesta26_btnEnvoyerClick. The rest is in Qt's style.
     Q_OBJECT
 public:
     explicit Kesta26Page(QWidget *parent = nullptr);

@@ -19,6 +19,7 @@ struct RepeaterSettings;
 // frames after a wake-up frame.
 class Kesta37Page : public ModulePage
 {
+    // Kept names: kesta37_btnEnvoyerClick. The rest is in Qt's style.
     Q_OBJECT
 public:
     explicit Kesta37Page(QWidget *parent = nullptr);

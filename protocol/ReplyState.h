@@ -52,6 +52,7 @@
 // dropping the excess does not change when a reply completes.
 class ReplyState
 {
+    // Kept names: BeginRequest. The rest is in Qt's style.
 public:
     static constexpr quint8 StartByte = 0xFF;
     static constexpr quint8 EndByte = 0xFF;
