@@ -485,11 +485,11 @@ void TfrmPrincipale::pruneJournal()
     m_memory->journal().prune();
 }
 
-QString TfrmPrincipale::draggedProfile(const QMimeData *data) const
+QString TfrmPrincipale::draggedProfile(const QMimeData *mime) const
 {
-    if (!data || !data->hasUrls() || data->urls().size() != 1)
+    if (!mime || !mime->hasUrls() || mime->urls().size() != 1)
         return {};
-    const QUrl url = data->urls().constFirst();
+    const QUrl url = mime->urls().constFirst();
     const QString path = url.toLocalFile();
     if (!url.isLocalFile() ||
         !path.endsWith(QLatin1Char('.') + QLatin1String(ProfileFile::Suffix), Qt::CaseInsensitive))

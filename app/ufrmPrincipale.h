@@ -118,7 +118,7 @@ private:
     // Switches to the profile's page and fills it.
     void showProfile(const Profile &profile);
     // The profile file a drag carries, if it carries exactly one.
-    QString draggedProfile(const QMimeData *data) const;
+    QString draggedProfile(const QMimeData *mime) const;
     // Handles a drag or drop event of any part of the window; whether it
     // carried a profile.
     bool handleDrop(QEvent *event);
