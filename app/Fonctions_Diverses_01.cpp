@@ -39,7 +39,7 @@ private:
 };
 
 constexpr quint32 PtNote = 4;
-constexpr qint64 MaxHeaderBytes = 64 * 1024;
+constexpr qint64 MaxHeaderBytes = qint64(64) * 1024;
 
 quint64 alignUp(quint64 value, quint64 alignment)
 {
@@ -67,7 +67,7 @@ bool findNote(const ElfReader &elf, quint64 begin, quint64 size, quint64 alignme
                 same = same && elf.read(nameAt + i, 1) == quint8(VersionNote::Name[i]);
             if (same) {
                 for (int i = 0; i < 4; ++i)
-                    out[i] = quint16(elf.read(descAt + 2 * i, 2));
+                    out[i] = quint16(elf.read(descAt + 2 * quint64(i), 2));
                 return true;
             }
         }

@@ -11,6 +11,7 @@
 // through the file's note segments.
 class TrsFileVersion
 {
+    // Kept names: the class, ReadFrom, Clear and the five fields. The rest is in Qt's style.
 public:
     QString VersionString;
     quint16 Major = 0;

@@ -190,7 +190,7 @@ void TfrmPrincipale::ensurePages()
             page->setPortCatalog(*m_catalog);
         // Opening a link without a port number asks the user in "Select Port",
         // with the port that last worked for this module preselected.
-        page->link()->SetPortPrompt([this, page](const PortCatalog &catalog) {
+        page->link()->setPortPrompt([this, page](const PortCatalog &catalog) {
             return PortChooser::choose(catalog, nullptr, m_memory->rememberedPort(page->module()));
         });
         m_profiles->acceptDrops(page);

@@ -38,6 +38,7 @@ class Kesta37Page;
 // ProfileActions does the work of the files; the window shows the profile.
 class TfrmPrincipale : public QWidget
 {
+    // Kept names: the class, FormCreate and the ...Click handlers. The rest is in Qt's style.
     Q_OBJECT
 public:
     static constexpr int ClientWidth = 892;

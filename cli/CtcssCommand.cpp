@@ -40,7 +40,7 @@ int Commands::ctcssList(Context &context, const Invocation &)
         lines += QStringLiteral("%1\t%2\n").arg(i).arg(table.at(i));
         tones.append(QJsonObject{{QStringLiteral("position"), i},
                                  {QStringLiteral("tone"), table.at(i)},
-                                 {QStringLiteral("hz"), Ctcss::ToneHz(i)}});
+                                 {QStringLiteral("hz"), Ctcss::toneHz(i)}});
     }
     Output::result(context, lines, tones, Output::Kind::Data);
     return ExitCode::Done;

@@ -8,7 +8,7 @@ struct PortTarget;
 
 // --dry-run: what an upload would write, printed instead of sent. The plan
 // is the very one the upload sends (Profile::uploadPlan(),
-// Upload::SequencerWritePlan()), so the frames printed are byte for byte the
+// Upload::sequencerWritePlan()), so the frames printed are byte for byte the
 // frames written; nothing is opened.
 //
 //   7C AA

@@ -9,7 +9,7 @@ void keepInJournal(const Context &context, const PortTarget &port, const SerialL
                    const QByteArrayList &received)
 {
     const JournalRecord record = JournalRecord::exchange(kind, port.comNumber(context.catalog),
-                                                         link.DevicePath(), written, received);
+                                                         link.devicePath(), written, received);
     QString error;
     if (!Journal(context.journalFolder).add(profile, record, &error))
         context.error(error);

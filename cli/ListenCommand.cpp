@@ -244,7 +244,7 @@ int Commands::listenMorse(Context &context, const Invocation &invocation)
         if (!profile)
             return ExitCode::Usage;
         checked = *profile;
-        expectedText = Keyer::KeyedText(profile->message);
+        expectedText = Keyer::keyedText(profile->message);
         expectedWpm = profile->timing.wordsPerMinute;
         expectedTone = profile->timing.toneHz;
     }
@@ -255,7 +255,7 @@ int Commands::listenMorse(Context &context, const Invocation &invocation)
             context.take(CliValues::message(message, invocation.value(message)));
         if (!text)
             return ExitCode::Usage;
-        expectedText = Keyer::KeyedText(*text);
+        expectedText = Keyer::keyedText(*text);
         checked.message = *text;
     }
     const QString wpm = QStringLiteral("expect-wpm");

@@ -74,8 +74,8 @@ std::optional<PortTarget> PortTarget::fromOption(const Context &context,
 bool PortTarget::open(SerialLink &link, const PortCatalog &catalog) const
 {
     if (number == 0)
-        return link.OpenDevice(devicePath);
-    link.SetCatalog(catalog);
+        return link.openDevice(devicePath);
+    link.setCatalog(catalog);
     link.SetPortNumber(number);
     return link.Open();
 }

@@ -35,6 +35,6 @@ struct PortTarget
     static std::optional<PortTarget> fromOption(const Context &context,
                                                 const Invocation &invocation);
 
-    // Opens `link` on this port. On failure ErrorString() of the link says why.
+    // Opens `link` on this port. On failure errorString() of the link says why.
     bool open(SerialLink &link, const PortCatalog &catalog) const;
 };

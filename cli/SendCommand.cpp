@@ -67,7 +67,7 @@ int Commands::send(Context &context, const Invocation &invocation)
     if (invocation.isSet(QStringLiteral("dry-run"))) {
         const Upload::Plan plan =
             profile.module == Module::Kesta15
-                ? Upload::SequencerWritePlan([settings = profile.sequencer] { return settings; })
+                ? Upload::sequencerWritePlan([settings = profile.sequencer] { return settings; })
                 : profile.uploadPlan();
         return DryRun::print(context, *port, profile.module, plan);
     }

@@ -48,12 +48,12 @@ int sendProfile(Context &context, const PortTarget &port, const Profile &profile
     QElapsedTimer clock;
     clock.start();
     if (!port.open(link, context.catalog)) {
-        context.error(link.ErrorString());
+        context.error(link.errorString());
         return ExitCode::PortUnavailable;
     }
 
     const UploadRunner::Result result =
-        UploadRunner::Run(link, observed(context, plan), {}, context.interrupted);
+        UploadRunner::run(link, observed(context, plan), {}, context.interrupted);
     const double seconds = double(clock.elapsed()) / MsPerSecond;
     if (context.progress) {
         context.err << '\n';
@@ -84,7 +84,7 @@ int sendProfile(Context &context, const PortTarget &port, const Profile &profile
             {QStringLiteral("module"), moduleName(profile.module)},
             {QStringLiteral("port"),
              number > 0 ? QJsonValue(QStringLiteral("COM%1").arg(number)) : QJsonValue()},
-            {QStringLiteral("device"), link.DevicePath()},
+            {QStringLiteral("device"), link.devicePath()},
             {QStringLiteral("frames"), Output::hexFrames(result.frames)},
             {QStringLiteral("bytes"), result.byteCount()},
             {QStringLiteral("seconds"), double(clock.elapsed()) / MsPerSecond},

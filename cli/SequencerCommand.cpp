@@ -48,7 +48,7 @@ int Commands::sequencerWrite(Context &context, const Invocation &invocation)
         if (!port)
             return ExitCode::Usage;
         return DryRun::print(context, *port, Module::Kesta15,
-                             Upload::SequencerWritePlan([settings] { return settings; }));
+                             Upload::sequencerWritePlan([settings] { return settings; }));
     }
     return exchange(context, invocation, Sequencing::Action::Write, settings);
 }

@@ -47,7 +47,7 @@ public:
         // An unplugged adapter ends the request at once, not at its time-out.
         QObject::connect(&m_link, &SerialLink::failed, &m_session, [this](const QString &reason) {
             m_failure = reason;
-            m_session.receiver()->Reset();
+            m_session.receiver()->reset();
         });
         QObject::connect(&m_session, &SequencerSession::frameWritten, &m_session,
                          [this](const QByteArray &frame) { Output::frameOut(m_context, frame); });
@@ -56,13 +56,13 @@ public:
     int run(Action action, const Sequencer::Settings &settings)
     {
         if (!m_port.open(m_link, m_context.catalog)) {
-            m_context.error(m_link.ErrorString());
+            m_context.error(m_link.errorString());
             return ExitCode::PortUnavailable;
         }
         int status = request(action, settings);
-        const bool delivered = m_session.Disconnect();
+        const bool delivered = m_session.disconnectLink();
         if (status == ExitCode::Done && !delivered) {
-            m_context.error(QStringLiteral("échec de l'échange : %1").arg(m_link.ErrorString()));
+            m_context.error(QStringLiteral("échec de l'échange : %1").arg(m_link.errorString()));
             status = ExitCode::TransferFailed;
         }
         if (status == ExitCode::Done && m_keep)
@@ -75,7 +75,7 @@ private:
     {
         switch (action) {
         case Action::Identify: {
-            const std::optional<QString> text = m_session.Identify();
+            const std::optional<QString> text = m_session.identify();
             if (!text)
                 return whyNoAnswer();
             QJsonObject json = exchangeJson();
@@ -84,7 +84,7 @@ private:
             return ExitCode::Done;
         }
         case Action::Read: {
-            const std::optional<Sequencer::Settings> read = m_session.Read();
+            const std::optional<Sequencer::Settings> read = m_session.read();
             if (!read)
                 return whyNoAnswer();
             printSettings(*read);
@@ -92,7 +92,7 @@ private:
             return ExitCode::Done;
         }
         case Action::Write: {
-            const std::optional<QByteArray> echo = m_session.Write(settings);
+            const std::optional<QByteArray> echo = m_session.write(settings);
             if (!echo)
                 return whyNoAnswer();
             if (echo->size() < Sequencer::SettingsReplyLength) {
@@ -103,8 +103,8 @@ private:
                                     .arg(Sequencer::SettingsReplyLength));
                 return ExitCode::TransferFailed;
             }
-            printSettings(Sequencer::ParseSettings(*echo));
-            keepExchange(JournalRecord::Kind::Sent, Sequencer::ParseSettings(*echo));
+            printSettings(Sequencer::parseSettings(*echo));
+            keepExchange(JournalRecord::Kind::Sent, Sequencer::parseSettings(*echo));
             return ExitCode::Done;
         }
         }
@@ -120,7 +120,7 @@ private:
             {QStringLiteral("module"), moduleName(Module::Kesta15)},
             {QStringLiteral("port"),
              number > 0 ? QJsonValue(QStringLiteral("COM%1").arg(number)) : QJsonValue()},
-            {QStringLiteral("device"), m_link.DevicePath()},
+            {QStringLiteral("device"), m_link.devicePath()},
             {QStringLiteral("frames"), Output::hexFrames(exchange.written)},
             {QStringLiteral("reply"), Output::hex(exchange.reply)},
             {QStringLiteral("time"), Output::isoTime(QDateTime::currentDateTime())},
@@ -160,7 +160,7 @@ private:
         }
         if (!m_failure.isEmpty() || !m_link.IsOpen()) {
             m_context.error(QStringLiteral("échec de l'échange : %1")
-                                .arg(m_failure.isEmpty() ? m_link.ErrorString() : m_failure));
+                                .arg(m_failure.isEmpty() ? m_link.errorString() : m_failure));
             return ExitCode::TransferFailed;
         }
         const QByteArray cut = m_session.takeIncompleteReply();

@@ -104,7 +104,7 @@ Checked<int> squelchTenths(const QString &option, const QString &text)
 
 Checked<QString> message(const QString &option, const QString &text)
 {
-    const Keyer::Span kept = Keyer::TrimmedSpan(text);
+    const Keyer::Span kept = Keyer::trimmedSpan(text);
     const qsizetype first = kept.start;
     const QString trimmed = text.mid(kept.start, kept.length);
     if (trimmed.isEmpty())
@@ -137,13 +137,13 @@ Checked<QString> message(const QString &option, const QString &text)
 
 Checked<int> ctcssTone(const QString &option, const QString &text)
 {
-    const int position = Ctcss::FindTypedTone(text);
+    const int position = Ctcss::findTypedTone(text);
     if (position >= 0)
         return {position, {}};
     // The table's start, where to find it whole, and the tones meant most likely.
     const QStringList &table = Ctcss::CtcssTable();
     QStringList nearest;
-    for (const int near : Ctcss::NearestTones(text, NearestToneCount))
+    for (const int near : Ctcss::nearestTones(text, NearestToneCount))
         nearest << table.at(near);
     return Checked<int>::refused(
         refusal(option, text,

@@ -17,7 +17,7 @@ ReplyReceiver::ReplyReceiver(SerialLink &link, QObject *parent) : QObject(parent
     m_settle.setSingleShot(true);
     m_settle.setInterval(SettleMs);
     connect(&m_settle, &QTimer::timeout, this, [this] {
-        if (m_state.Settle())
+        if (m_state.settle())
             completed();
     });
     connect(&m_link, &SerialLink::bytesAvailable, this, &ReplyReceiver::aComTriggerAvail);
@@ -37,20 +37,20 @@ quint32 ReplyReceiver::BeginRequest(int expected, Earlier earlier, ReplyState::S
     m_timTimeOut.stop();
     m_settle.stop();
     if (earlier == Earlier::Drop) {
-        m_link.DiscardInput();
-        m_state.DropCollected();
+        m_link.discardInput();
+        m_state.dropCollected();
     }
     return m_state.BeginRequest(expected, shape);
 }
 
-void ReplyReceiver::StartTimer()
+void ReplyReceiver::startReplyTimer()
 {
     m_timTimeOut.start();
 }
 
 bool ReplyReceiver::WaitReply(quint32 request)
 {
-    if (m_state.IsWaiting(request)) {
+    if (m_state.isWaiting(request)) {
         if (!m_timTimeOut.isActive())
             m_timTimeOut.start(); // never wait without an end
         QPointer<ReplyReceiver> self(this);
@@ -63,14 +63,14 @@ bool ReplyReceiver::WaitReply(quint32 request)
             return false;
         m_waits.removeOne(&loop);
     }
-    return m_state.IsComplete(request);
+    return m_state.isComplete(request);
 }
 
-void ReplyReceiver::Reset()
+void ReplyReceiver::reset()
 {
     m_timTimeOut.stop();
     m_settle.stop();
-    m_state.Reset();
+    m_state.reset();
     wakeWaits();
 }
 
@@ -84,7 +84,7 @@ void ReplyReceiver::aComTriggerAvail(qsizetype count)
             break;
         chunk.append(char(*byte));
     }
-    if (m_state.Receive(chunk)) {
+    if (m_state.receive(chunk)) {
         completed();
         return;
     }
@@ -108,7 +108,7 @@ void ReplyReceiver::timTimeOutTimer()
     m_timTimeOut.stop();
     m_settle.stop();
     const bool candidate = m_state.candidate();
-    m_state.TimeOut(); // a candidate that came in time is the reply
+    m_state.timeOut(); // a candidate that came in time is the reply
     wakeWaits();
     if (candidate && m_state.replyReady())
         emit replyCompleted();

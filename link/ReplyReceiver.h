@@ -25,6 +25,7 @@ class SerialLink;
 // inner has, and reports that its request got no reply of its own.
 class ReplyReceiver : public QObject
 {
+    // Kept names: BeginRequest, WaitReply. The rest is in Qt's style.
     Q_OBJECT
 public:
     static constexpr int TimeOutMs = 3000;
@@ -49,18 +50,18 @@ public:
     quint32 BeginRequest(int expected, Earlier earlier = Earlier::Keep,
                          ReplyState::Shape shape = ReplyState::Shape::Open);
     // Starts (or restarts) timTimeOut for the current request.
-    void StartTimer();
+    void startReplyTimer();
     // Waits until the reply of `request` is complete (true), or until it timed
     // out, was taken over or abandoned (false). Returns at once when the
     // request no longer waits.
     bool WaitReply(quint32 request);
     // The collected reply, leaving the buffer empty.
-    QByteArray TakeBuffer() { return m_state.TakeBuffer(); }
+    QByteArray takeBuffer() { return m_state.takeBuffer(); }
     // What came of an answer cut short, once (see ReplyState::incomplete()).
-    QByteArray TakeIncomplete() { return m_state.TakeIncomplete(); }
+    QByteArray takeIncomplete() { return m_state.takeIncomplete(); }
     // Connecting, disconnecting or losing the link: every request is
     // abandoned, the timer stopped and the collected bytes dropped.
-    void Reset();
+    void reset();
 
     const ReplyState &state() const { return m_state; }
     QTimer *timer() { return &m_timTimeOut; }

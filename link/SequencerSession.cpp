@@ -14,7 +14,7 @@ SequencerSession::SequencerSession(SerialLink &link, QObject *parent)
 
 SequencerSession::~SequencerSession() = default;
 
-bool SequencerSession::Connect()
+bool SequencerSession::connectLink()
 {
     if (!m_link.Open()) {
         // The port may be gone for good (adapter unplugged): the next attempt
@@ -22,13 +22,13 @@ bool SequencerSession::Connect()
         m_link.SetPortNumber(0);
         return false;
     }
-    m_receiver->Reset();
+    m_receiver->reset();
     // Whatever waited on the line was sent before this connection: no answer.
-    m_link.DiscardInput();
+    m_link.discardInput();
     return true;
 }
 
-bool SequencerSession::Disconnect()
+bool SequencerSession::disconnectLink()
 {
     // Close() has released the port even when it reports that the last bytes
     // could not be delivered.
@@ -37,7 +37,7 @@ bool SequencerSession::Disconnect()
     if (!self)
         return false; // destroyed with its link during the close
     m_link.SetPortNumber(0);
-    m_receiver->Reset();
+    m_receiver->reset();
     return delivered;
 }
 
@@ -49,7 +49,7 @@ bool SequencerSession::send(const QByteArray &frame)
     }
     // Only a link that is closed or failing refuses a request; its failure is
     // reported on its own. Nothing will answer: end the request now.
-    m_receiver->Reset();
+    m_receiver->reset();
     return false;
 }
 
@@ -58,44 +58,44 @@ std::optional<QByteArray> SequencerSession::awaitReply(quint32 request, const QB
 {
     if (!send(frame))
         return std::nullopt;
-    m_receiver->StartTimer();
+    m_receiver->startReplyTimer();
     QPointer<SequencerSession> self(this);
     if (!m_receiver->WaitReply(request) || !self)
         return std::nullopt;
-    const QByteArray reply = m_receiver->TakeBuffer();
+    const QByteArray reply = m_receiver->takeBuffer();
     before.append(frame);
     m_last = {before, QByteArray(1, char(ReplyState::StartByte)) + reply};
     return reply;
 }
 
-std::optional<QString> SequencerSession::Identify()
+std::optional<QString> SequencerSession::identify()
 {
     // Bytes that came before the request are never its answer.
     const quint32 request =
         m_receiver->BeginRequest(Sequencer::IdentifyReplyLength, ReplyReceiver::Earlier::Drop);
-    std::optional<QByteArray> reply = awaitReply(request, Sequencer::IdentifyRequest());
+    std::optional<QByteArray> reply = awaitReply(request, Sequencer::identifyRequest());
     if (!reply)
         return std::nullopt;
     reply->chop(1); // the end byte, or the 50th byte of a reply without one
-    return Sequencer::DecodeText(*reply);
+    return Sequencer::decodeText(*reply);
 }
 
-std::optional<Sequencer::Settings> SequencerSession::Read()
+std::optional<Sequencer::Settings> SequencerSession::read()
 {
     // Only an answer of the settings' exact shape, after the request: a late
     // answer to an earlier request (an identification) is never read as
     // settings.
     const quint32 request = m_receiver->BeginRequest(
         Sequencer::SettingsReplyLength, ReplyReceiver::Earlier::Drop, ReplyState::Shape::Exact);
-    const std::optional<QByteArray> reply = awaitReply(request, Sequencer::ReadRequest());
+    const std::optional<QByteArray> reply = awaitReply(request, Sequencer::readRequest());
     if (!reply || reply->size() < Sequencer::SettingsReplyLength)
         return std::nullopt;
-    return Sequencer::ParseSettings(*reply);
+    return Sequencer::parseSettings(*reply);
 }
 
-std::optional<QByteArray> SequencerSession::Write(const SettingsSource &settings)
+std::optional<QByteArray> SequencerSession::write(const SettingsSource &settings)
 {
-    const Upload::Plan plan = Upload::SequencerWritePlan(settings);
+    const Upload::Plan plan = Upload::sequencerWritePlan(settings);
     const QByteArray announce = plan.first().frame();
     // The announce asks for no reply: a request still waiting keeps the reply
     // state until the settings frame goes out.
@@ -103,7 +103,7 @@ std::optional<QByteArray> SequencerSession::Write(const SettingsSource &settings
         return std::nullopt;
     // The module counts its pause from the announce on the line: hand it to
     // the system before the pause starts.
-    m_link.Flush();
+    m_link.flush();
     QPointer<SequencerSession> self(this);
     Pause(plan.first().pauseAfterMs);
     if (!self)
@@ -117,12 +117,12 @@ std::optional<QByteArray> SequencerSession::Write(const SettingsSource &settings
     return awaitReply(request, plan.last().frame(), {announce});
 }
 
-std::optional<QByteArray> SequencerSession::Write(const Sequencer::Settings &settings)
+std::optional<QByteArray> SequencerSession::write(const Sequencer::Settings &settings)
 {
-    return Write([&settings] { return settings; });
+    return write([&settings] { return settings; });
 }
 
 QByteArray SequencerSession::takeIncompleteReply()
 {
-    return m_receiver->TakeIncomplete();
+    return m_receiver->takeIncomplete();
 }

@@ -54,25 +54,25 @@ public:
     ReplyReceiver *receiver() const { return m_receiver; }
 
     // Opens the link (asking for the port when none is set) with no request
-    // pending. On failure the link stays closed, its ErrorString() says why,
-    // and its port is forgotten, so that the next Connect() asks again.
-    bool Connect();
+    // pending. On failure the link stays closed, its errorString() says why,
+    // and its port is forgotten, so that the next connectLink() asks again.
+    bool connectLink();
     // Closes the link, forgets its port and abandons any request. Returns
-    // false when the bytes written could not all be delivered (ErrorString()
+    // false when the bytes written could not all be delivered (errorString()
     // of the link says why); the link is closed either way. The close waits
     // for the line with the event loop running (see SerialLink::Close()).
-    bool Disconnect();
+    bool disconnectLink();
 
     // 0xFD 0xFC: the module's identification text (without its end byte, or
     // the first 49 bytes of a reply without one).
-    std::optional<QString> Identify();
+    std::optional<QString> identify();
     // 0xFD 0xFD: the module's settings; nothing also when the reply was too
     // short to hold them.
-    std::optional<Sequencer::Settings> Read();
+    std::optional<Sequencer::Settings> read();
     // 0xFD 0xFB, the pause, then the settings frame: the bytes the module
     // echoed after the start byte.
-    std::optional<QByteArray> Write(const SettingsSource &settings);
-    std::optional<QByteArray> Write(const Sequencer::Settings &settings);
+    std::optional<QByteArray> write(const SettingsSource &settings);
+    std::optional<QByteArray> write(const Sequencer::Settings &settings);
 
     // The last request that got its reply: its frames exactly as written, and
     // the reply as received from its start byte (for the journal).

@@ -51,12 +51,12 @@ SerialLink::~SerialLink()
     closePort(Wait::Blocking);
 }
 
-void SerialLink::SetCatalog(const PortCatalog &catalog)
+void SerialLink::setCatalog(const PortCatalog &catalog)
 {
     m_catalog = catalog;
 }
 
-void SerialLink::SetPortPrompt(PortPrompt prompt)
+void SerialLink::setPortPrompt(PortPrompt prompt)
 {
     m_prompt = std::move(prompt);
 }
@@ -101,7 +101,7 @@ bool SerialLink::Open()
     });
 }
 
-bool SerialLink::OpenDevice(const QString &path)
+bool SerialLink::openDevice(const QString &path)
 {
     if (!beginOpen())
         return IsOpen();
@@ -336,7 +336,7 @@ bool SerialLink::waitUntilSent(Wait wait)
     if (!m_failure.isEmpty())
         return false;
     const qint64 queued = m_port.bytesToWrite() + LineDrain::queuedInSystem(m_port);
-    const QDeadlineTimer deadline(LineTimeMs(queued) + CloseMarginMs, Qt::PreciseTimer);
+    const QDeadlineTimer deadline(lineTimeMs(queued) + CloseMarginMs, Qt::PreciseTimer);
     std::unique_ptr<LineDrain> drain;
     // One look at the wait: whether it is over, delivered or not. Qt hands its
     // queue to the system from the event loop (or from waitForBytesWritten);
@@ -355,7 +355,7 @@ bool SerialLink::waitUntilSent(Wait wait)
         if (deadline.hasExpired()) {
             m_failure = tr("Les dernières données n'ont pas quitté le port en %1 s : "
                            "l'adaptateur n'émet plus (débranché, bloqué ?).")
-                            .arg((LineTimeMs(queued) + CloseMarginMs + 999) / 1000);
+                            .arg((lineTimeMs(queued) + CloseMarginMs + 999) / 1000);
             return true;
         }
         return false;
@@ -413,13 +413,13 @@ bool SerialLink::Write(const QByteArray &bytes)
     return true;
 }
 
-void SerialLink::Flush()
+void SerialLink::flush()
 {
     if (m_port.isOpen())
         m_port.flush();
 }
 
-void SerialLink::DiscardInput()
+void SerialLink::discardInput()
 {
     if (m_port.isOpen())
         m_port.clear(QSerialPort::Input);

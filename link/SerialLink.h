@@ -24,6 +24,7 @@ using PortPrompt = std::function<int(const PortCatalog &catalog)>;
 // loop keeps running meanwhile: a wedged adapter never freezes the window.
 class SerialLink : public QObject
 {
+    // Kept: Open, Close, Write, ReadByte, IsOpen, PortNumber, OnBytesAvailable. Rest: Qt style.
     Q_OBJECT
 public:
     enum class ControlLines { Deasserted, Asserted };
@@ -42,7 +43,7 @@ public:
     static constexpr int ClosePollMs = 1;
 
     // The time `bytes` take on the line at BaudRate, rounded up.
-    static constexpr qint64 LineTimeMs(qint64 bytes)
+    static constexpr qint64 lineTimeMs(qint64 bytes)
     {
         return (bytes * BitsPerByte * 1000 + BaudRate - 1) / BaudRate;
     }
@@ -55,33 +56,33 @@ public:
     explicit SerialLink(Module module, QObject *parent = nullptr);
     ~SerialLink() override;
 
-    void SetCatalog(const PortCatalog &catalog);
-    const PortCatalog &Catalog() const { return m_catalog; }
+    void setCatalog(const PortCatalog &catalog);
+    const PortCatalog &catalog() const { return m_catalog; }
     // Who answers when Open() needs a port: the window installs its port
     // chooser; tests and tools answer themselves. Without one, an Open()
     // that needs a port fails as if the user had cancelled.
-    void SetPortPrompt(PortPrompt prompt);
+    void setPortPrompt(PortPrompt prompt);
 
     int PortNumber() const { return m_portNumber; }
     void SetPortNumber(int number) { m_portNumber = number; }
     bool IsOpen() const { return m_port.isOpen(); }
     // The device of the port opened last, for the user's information.
-    QString DevicePath() const { return m_devicePath; }
+    QString devicePath() const { return m_devicePath; }
 
     // Opens COM<PortNumber>, asking the user for a port first when PortNumber
-    // is 0. On failure returns false, leaves the link closed and ErrorString()
+    // is 0. On failure returns false, leaves the link closed and errorString()
     // says why (PortNumber keeps a port the user chose).
     bool Open();
     // Opens the device at `path` itself, with no port number and no prompt:
     // a terminal a user named on a command line. Only a terminal device is
     // opened: anything else is refused before it is opened, and a path that
     // leads elsewhere once opened is closed again. Otherwise fails as Open().
-    bool OpenDevice(const QString &path);
+    bool openDevice(const QString &path);
     // Sends every queued byte, waits for the line to drain, then releases the
     // device; unread received bytes are discarded. Returns false when the bytes
     // written since Open could not all be delivered (device gone, I/O error,
     // or still not sent when the bound above passed: they are then discarded);
-    // ErrorString() then says why. Closing a closed link does nothing.
+    // errorString() then says why. Closing a closed link does nothing.
     //
     // The wait runs a nested event loop: the window keeps repainting and
     // handling input. Meanwhile the link refuses Write() and Open(), and a
@@ -94,21 +95,21 @@ public:
     bool Write(const QByteArray &bytes);
     // Hands the queued bytes to the system now rather than from the event
     // loop (they still take their time on the line). Does not wait.
-    void Flush();
+    void flush();
     // Discards every received byte not yet read, in the link and in the
     // system's queue.
     // What to tell a user who may not open `target` (reached as `path`): the
     // group to join when that group may read and write the device and is not
     // root's, otherwise who owns it and its mode.
     static QString permissionAdvice(const QString &path, const QString &target);
-    void DiscardInput();
+    void discardInput();
     // The oldest received byte, or nothing when no byte is waiting.
     std::optional<quint8> ReadByte();
 
     // Why the last operation failed, in the user's language, with the
     // system's own reason.
-    QString ErrorString() const { return m_error; }
-    QString Name() const { return objectName(); }
+    QString errorString() const { return m_error; }
+    QString name() const { return objectName(); }
 
 signals:
     // New bytes arrived; count is every received byte not yet read. Never raised

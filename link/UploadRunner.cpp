@@ -11,7 +11,7 @@ qsizetype UploadRunner::Result::byteCount() const
     return count;
 }
 
-UploadRunner::Result UploadRunner::Run(SerialLink &link, const Upload::Plan &plan,
+UploadRunner::Result UploadRunner::run(SerialLink &link, const Upload::Plan &plan,
                                        const Progress &progress, const Stop &stop)
 {
     Result result;
@@ -24,7 +24,7 @@ UploadRunner::Result UploadRunner::Run(SerialLink &link, const Upload::Plan &pla
         const QByteArray frame = step.frame();
         if (!link.Write(frame)) {
             result.outcome = Outcome::Failed;
-            result.error = link.ErrorString();
+            result.error = link.errorString();
             break;
         }
         result.frames.append(frame);
@@ -37,7 +37,7 @@ UploadRunner::Result UploadRunner::Run(SerialLink &link, const Upload::Plan &pla
     const bool delivered = link.Close();
     if (!delivered && result.outcome != Outcome::Failed) {
         result.outcome = Outcome::Failed;
-        result.error = link.ErrorString();
+        result.error = link.errorString();
     }
     return result;
 }

@@ -42,6 +42,6 @@ public:
     using Progress = std::function<void(int value)>;
     using Stop = std::function<bool()>;
 
-    static Result Run(SerialLink &link, const Upload::Plan &plan, const Progress &progress = {},
+    static Result run(SerialLink &link, const Upload::Plan &plan, const Progress &progress = {},
                       const Stop &stop = {});
 };

@@ -95,7 +95,7 @@ void Kesta15Page::setConnected(bool connected)
 {
     if (connected) {
         m_lblConnexion->setText(tr("Connecté au COM%1").arg(m_link->PortNumber()));
-        m_lblConnexion->setToolTip(m_link->DevicePath());
+        m_lblConnexion->setToolTip(m_link->devicePath());
     } else {
         m_lblConnexion->setText(tr("Non connecté"));
         m_lblConnexion->setToolTip(QString());
@@ -121,20 +121,20 @@ void Kesta15Page::kesta15_ConnecterClick()
         // The page is disconnected even when the last bytes could not be
         // delivered: the port has been released either way.
         QPointer<Kesta15Page> self(this);
-        const bool closed = m_session->Disconnect();
+        const bool closed = m_session->disconnectLink();
         if (!self)
             return;
         m_connecter->setEnabled(true);
         setConnected(false);
         if (!closed)
-            Messages::warning(this, Messages::connectionError(), m_link->ErrorString());
+            Messages::warning(this, Messages::connectionError(), m_link->errorString());
         return;
     }
 
     // A failed open leaves the page disconnected and the port forgotten: the
     // next "Connecter" shows the port chooser again.
-    if (!m_session->Connect()) {
-        Messages::warning(this, Messages::connectionError(), m_link->ErrorString());
+    if (!m_session->connectLink()) {
+        Messages::warning(this, Messages::connectionError(), m_link->errorString());
         return;
     }
     setConnected(true);
@@ -143,7 +143,7 @@ void Kesta15Page::kesta15_ConnecterClick()
 void Kesta15Page::onLinkFailed(const QString &reason)
 {
     // The device went away (adapter unplugged): the link has closed itself.
-    m_session->Disconnect();
+    m_session->disconnectLink();
     setConnected(false);
     showModuleText(QString());
     Messages::warning(this, Messages::connectionError(), reason);
@@ -153,7 +153,7 @@ void Kesta15Page::kesta15_btnIdentifierClick()
 {
     // Returns nothing when the page went away during the wait, too.
     QPointer<Kesta15Page> self(this);
-    if (const std::optional<QString> text = m_session->Identify()) {
+    if (const std::optional<QString> text = m_session->identify()) {
         showModuleText(*text);
         portWorked();
     } else if (self) {
@@ -164,7 +164,7 @@ void Kesta15Page::kesta15_btnIdentifierClick()
 void Kesta15Page::kesta15_btnLectureClick()
 {
     QPointer<Kesta15Page> self(this);
-    if (const std::optional<Sequencer::Settings> settings = m_session->Read()) {
+    if (const std::optional<Sequencer::Settings> settings = m_session->read()) {
         applySettings(*settings);
         keepSettingsExchange(JournalRecord::Kind::Read);
     } else if (self) {
@@ -187,7 +187,7 @@ void Kesta15Page::kesta15_btnEnvoyerClick()
     // The fields as they are once the pause is over: the user may have
     // changed them meanwhile.
     QPointer<Kesta15Page> self(this);
-    const std::optional<QByteArray> echo = m_session->Write([this] { return fieldSettings(); });
+    const std::optional<QByteArray> echo = m_session->write([this] { return fieldSettings(); });
     if (!echo) {
         if (self)
             reportIncompleteAnswer();
@@ -198,7 +198,7 @@ void Kesta15Page::kesta15_btnEnvoyerClick()
     // fields at their lowest values.
     applySettings(Sequencer::Settings{});
     if (echo->size() >= Sequencer::SettingsReplyLength) {
-        applySettings(Sequencer::ParseSettings(*echo));
+        applySettings(Sequencer::parseSettings(*echo));
         keepSettingsExchange(JournalRecord::Kind::Sent);
     }
 }
@@ -206,7 +206,7 @@ void Kesta15Page::kesta15_btnEnvoyerClick()
 void Kesta15Page::keepSettingsExchange(JournalRecord::Kind kind)
 {
     keepExchange(profile(),
-                 JournalRecord::exchange(kind, m_link->PortNumber(), m_link->DevicePath(),
+                 JournalRecord::exchange(kind, m_link->PortNumber(), m_link->devicePath(),
                                          m_session->lastExchange().written,
                                          {m_session->lastExchange().reply}));
 }

@@ -19,6 +19,7 @@ class SequencerSession;
 // SequencerSession's; the page holds the controls.
 class Kesta15Page : public ModulePage
 {
+    // Kept names: the kesta15_...Click handlers. The rest is in Qt's style.
     Q_OBJECT
 public:
     static constexpr int TempoCount = 7;

@@ -55,5 +55,5 @@ void Kesta23Page::kesta23_btnEnvoyerClick()
 {
     UploadSequence upload(*this, *m_link, *m_envoyer);
     const Profile sent = profile();
-    upload.run(Upload::CtcssPlan(sent.tonePosition), [sent] { return sent; });
+    upload.run(Upload::ctcssPlan(sent.tonePosition), [sent] { return sent; });
 }

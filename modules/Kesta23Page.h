@@ -8,6 +8,7 @@ class QPushButton;
 // KESTA23 CTCSS micro generator: pick a tone, send its position.
 class Kesta23Page : public ModulePage
 {
+    // Kept names: kesta23_btnEnvoyerClick. The rest is in Qt's style.
     Q_OBJECT
 public:
     explicit Kesta23Page(QWidget *parent = nullptr);

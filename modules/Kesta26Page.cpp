@@ -109,7 +109,7 @@ Keyer::IdKeyerSettings Kesta26Page::settings() const
 Upload::Plan Kesta26Page::uploadPlan(const QByteArray &block,
                                      const std::function<void()> &beforeParameters) const
 {
-    return Upload::IdKeyerPlan(block, [this, beforeParameters] {
+    return Upload::idKeyerPlan(block, [this, beforeParameters] {
         beforeParameters();
         return settings();
     });

@@ -14,6 +14,7 @@ struct IdKeyerSettings;
 // beep and the "K" beep, uploaded in four frames.
 class Kesta26Page : public KeyerPage
 {
+    // Kept names: kesta26_btnEnvoyerClick. The rest is in Qt's style.
     Q_OBJECT
 public:
     explicit Kesta26Page(QWidget *parent = nullptr);

@@ -62,7 +62,7 @@ Profile Kesta37Page::profile() const
 {
     Profile p = Profile::defaults(Module::Kesta37);
     keyerFields().readInto(p);
-    p.squelchTenths = Keyer::SquelchTenths(m_squelch->value());
+    p.squelchTenths = Keyer::squelchTenths(m_squelch->value());
     return p;
 }
 
@@ -84,7 +84,7 @@ Keyer::RepeaterSettings Kesta37Page::settings() const
 Upload::Plan Kesta37Page::uploadPlan(const QByteArray &block,
                                      const std::function<void()> &beforeParameters) const
 {
-    return Upload::RepeaterPlan(block, [this, beforeParameters] {
+    return Upload::repeaterPlan(block, [this, beforeParameters] {
         beforeParameters();
         return settings();
     });

@@ -13,6 +13,7 @@ struct RepeaterSettings;
 // frames after a wake-up frame.
 class Kesta37Page : public KeyerPage
 {
+    // Kept names: kesta37_btnEnvoyerClick. The rest is in Qt's style.
     Q_OBJECT
 public:
     explicit Kesta37Page(QWidget *parent = nullptr);

@@ -26,7 +26,7 @@ int MessageEdit::room() const
 
 void MessageEdit::insertFiltered(const QString &text)
 {
-    const QString kept = Keyer::FilterMessage(text).left(room());
+    const QString kept = Keyer::filterMessage(text).left(room());
     if (kept.isEmpty())
         return;
     QTextCursor cursor = textCursor();
@@ -66,7 +66,7 @@ void MessageEdit::inputMethodEvent(QInputMethodEvent *event)
     }
     QInputMethodEvent filtered(event->preeditString(), event->attributes());
     const int replaced = event->replacementLength();
-    filtered.setCommitString(Keyer::FilterMessage(commit).left(room() + replaced),
+    filtered.setCommitString(Keyer::filterMessage(commit).left(room() + replaced),
                              event->replacementStart(), replaced);
     QPlainTextEdit::inputMethodEvent(&filtered);
     event->accept();
@@ -88,7 +88,7 @@ void MessageEdit::enforceRule()
     if (m_enforcing)
         return;
     const QString text = toPlainText();
-    const QString kept = Keyer::FilterMessage(text);
+    const QString kept = Keyer::filterMessage(text);
     if (kept == text)
         return;
     m_enforcing = true;

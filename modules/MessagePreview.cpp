@@ -42,7 +42,7 @@ QString timingNote()
 // Characters of the field before the first one the module receives.
 int leadingBlanks(const QString &text)
 {
-    return int(Keyer::TrimmedSpan(text).start);
+    return int(Keyer::trimmedSpan(text).start);
 }
 
 } // namespace
@@ -131,7 +131,7 @@ void MessagePreview::soundChanged()
 void MessagePreview::refresh()
 {
     const int wpm = m_fields.wordsPerMinute->value();
-    const int interval = Keyer::IntervalMinutes(m_fields.hours->value(), m_fields.minutes->value());
+    const int interval = Keyer::intervalMinutes(m_fields.hours->value(), m_fields.minutes->value());
     QString text = Morse::durationText(m_keying.units(), wpm);
     const QString airTime = Morse::airTimeText(m_keying.units(), wpm, interval);
     if (!airTime.isEmpty())

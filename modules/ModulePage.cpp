@@ -22,7 +22,7 @@ ModulePage::ModulePage(const QString &objectName, QWidget *parent) : QWidget(par
 
 void ModulePage::setPortCatalog(const PortCatalog &catalog)
 {
-    link()->SetCatalog(catalog);
+    link()->setCatalog(catalog);
 }
 
 void ModulePage::setHoldsLink(bool held)

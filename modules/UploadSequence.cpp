@@ -61,7 +61,7 @@ UploadRunner::Result UploadSequence::run(const Upload::Plan &plan,
     UploadRunner::Result result;
     const bool opened = m_link.Open();
     if (!opened) {
-        result.error = m_link.ErrorString();
+        result.error = m_link.errorString();
         Messages::warning(&m_page, Messages::connectionError(), result.error);
     }
 
@@ -70,7 +70,7 @@ UploadRunner::Result UploadSequence::run(const Upload::Plan &plan,
     if (!opened)
         return result;
 
-    result = UploadRunner::Run(m_link, plan, [this](int value) {
+    result = UploadRunner::run(m_link, plan, [this](int value) {
         if (m_progressBar)
             m_progressBar->setValue(value);
     });
@@ -79,7 +79,7 @@ UploadRunner::Result UploadSequence::run(const Upload::Plan &plan,
         return result;
     }
     const JournalRecord record = JournalRecord::exchange(
-        JournalRecord::Kind::Sent, m_link.PortNumber(), m_link.DevicePath(), result.frames);
+        JournalRecord::Kind::Sent, m_link.PortNumber(), m_link.devicePath(), result.frames);
     Messages::information(&m_page, Text::tr("Envoi effectué."));
     if (sent)
         m_page.keepExchange(sent(), record);

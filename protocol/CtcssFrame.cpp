@@ -47,7 +47,7 @@ const QStringList &CtcssTable()
     return table;
 }
 
-int FindTone(const QString &name)
+int findTone(const QString &name)
 {
     const auto bare = [](QString text) {
         text = text.trimmed();
@@ -107,7 +107,7 @@ int spellingDistance(const QString &a, const QString &b)
 
 } // namespace
 
-double ToneHz(int position)
+double toneHz(int position)
 {
     static const QRegularExpression lead(QStringLiteral("^([0-9.]+)\\s*(k?)"),
                                          QRegularExpression::CaseInsensitiveOption);
@@ -116,22 +116,22 @@ double ToneHz(int position)
     return match.captured(2).isEmpty() ? value : value * HzPerKhz;
 }
 
-int FindTypedTone(const QString &typed)
+int findTypedTone(const QString &typed)
 {
-    const int named = FindTone(typed);
+    const int named = findTone(typed);
     if (named >= 0)
         return named;
     const std::optional<double> hz = typedHz(typed);
     if (!hz)
         return -1;
     for (int i = 0; i < ToneCount; ++i) {
-        if (std::fabs(ToneHz(i) - *hz) < SameHz)
+        if (std::fabs(toneHz(i) - *hz) < SameHz)
             return i;
     }
     return -1;
 }
 
-QList<int> NearestTones(const QString &typed, int count)
+QList<int> nearestTones(const QString &typed, int count)
 {
     const std::optional<double> hz = typedHz(typed);
     QList<std::pair<double, int>> scored;
@@ -140,7 +140,7 @@ QList<int> NearestTones(const QString &typed, int count)
         if (text.endsWith(QLatin1Char('*')))
             text.chop(1);
         const double score =
-            hz ? std::fabs(ToneHz(i) - *hz) : spellingDistance(typed.trimmed(), text);
+            hz ? std::fabs(toneHz(i) - *hz) : spellingDistance(typed.trimmed(), text);
         scored.append({score, i});
     }
     std::stable_sort(scored.begin(), scored.end(),
@@ -151,7 +151,7 @@ QList<int> NearestTones(const QString &typed, int count)
     return nearest;
 }
 
-QByteArray Frame(int position)
+QByteArray frame(int position)
 {
     Q_ASSERT(position >= 0 && position < ToneCount);
     QByteArray frame;

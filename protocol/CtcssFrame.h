@@ -16,23 +16,23 @@ const QStringList &CtcssTable();
 // The position of the tone a user names: its text as in the table, where the
 // trailing '*' and the letter case may be left out ("69.4" finds "69.4*",
 // "1750 eu tone" finds "1750 Eu Tone"). -1 when no tone has that name.
-int FindTone(const QString &name);
+int findTone(const QString &name);
 
 // The frequency a tone of the table stands for, in Hz ("1Khz" is 1000,
 // "1750 Eu Tone" 1750).
-double ToneHz(int position);
+double toneHz(int position);
 
 // The position of a tone as people type it on a command line: its text as
-// FindTone() takes it, or its frequency written as a number with a point or
+// findTone() takes it, or its frequency written as a number with a point or
 // a comma ("67", "67.0", "88,5", "1750", "1000" for "1Khz"). -1 when no
 // tone is meant.
-int FindTypedTone(const QString &typed);
+int findTypedTone(const QString &typed);
 
 // The positions of the tones closest to what was typed, closest first, at
 // most `count`: by frequency when it is a number, by spelling otherwise.
-QList<int> NearestTones(const QString &typed, int count);
+QList<int> nearestTones(const QString &typed, int count);
 
 // The frame selecting the tone at `position` (0 to 63).
-QByteArray Frame(int position);
+QByteArray frame(int position);
 
 } // namespace Ctcss

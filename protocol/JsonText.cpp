@@ -11,7 +11,7 @@ constexpr int IndentWidth = 4;
 
 QByteArray indent(int depth)
 {
-    return QByteArray(depth * IndentWidth, ' ');
+    return QByteArray(qsizetype(depth) * IndentWidth, ' ');
 }
 
 // The JSON text of one string, quoted and escaped as QJsonDocument does it.

@@ -20,7 +20,7 @@ QString keepAllowed(const QString &text, qsizetype limit)
     for (const QChar c : text) {
         if (kept.size() == limit)
             break;
-        if (IsAllowedCharacter(c))
+        if (isAllowedCharacter(c))
             kept.append(c);
     }
     return kept;
@@ -28,7 +28,7 @@ QString keepAllowed(const QString &text, qsizetype limit)
 
 } // namespace
 
-bool IsAllowedCharacter(QChar c)
+bool isAllowedCharacter(QChar c)
 {
     const char16_t u = c.unicode();
     return u == ' ' || u == '"' || u == '\'' || u == '(' || u == ')' ||
@@ -36,19 +36,19 @@ bool IsAllowedCharacter(QChar c)
            u == '?' || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z');
 }
 
-QString FilterMessage(const QString &text)
+QString filterMessage(const QString &text)
 {
     return keepAllowed(text, MaxMessageLength);
 }
 
-QString KeyedText(const QString &fieldText)
+QString keyedText(const QString &fieldText)
 {
     const QString text = keepAllowed(fieldText, fieldText.size());
-    const Span kept = TrimmedSpan(text);
+    const Span kept = trimmedSpan(text);
     return text.mid(kept.start, qMin(kept.length, qsizetype(MaxMessageLength)));
 }
 
-Span TrimmedSpan(QStringView text)
+Span trimmedSpan(QStringView text)
 {
     qsizetype first = 0;
     qsizetype last = text.size();
@@ -61,7 +61,7 @@ Span TrimmedSpan(QStringView text)
 
 QByteArray PadMessage(const QString &fieldText)
 {
-    const QString text = KeyedText(fieldText);
+    const QString text = keyedText(fieldText);
     if (text.isEmpty())
         return {};
     // Only ASCII characters pass the filter: Latin-1 is the byte itself.
@@ -95,15 +95,15 @@ double emittedToneHz(int pageHz)
     return halfPeriod > 0 ? 500000.0 / halfPeriod : 0;
 }
 
-int IntervalMinutes(int hours, int minutes)
+int intervalMinutes(int hours, int minutes)
 {
     return hours * 60 + minutes;
 }
 
-QByteArray ParameterHead(const Timing &timing)
+QByteArray parameterHead(const Timing &timing)
 {
     const quint16 halfPeriod = ToneHalfPeriod(timing.toneHz);
-    const int interval = IntervalMinutes(timing.hours, timing.minutes);
+    const int interval = intervalMinutes(timing.hours, timing.minutes);
     QByteArray head;
     head.reserve(HeadLength);
     head.append(FrameStart);
@@ -116,7 +116,7 @@ QByteArray ParameterHead(const Timing &timing)
     return head;
 }
 
-QByteArray IdKeyerParameterFrame(const IdKeyerSettings &settings)
+QByteArray idKeyerParameterFrame(const IdKeyerSettings &settings)
 {
     quint8 flags = 0;
     if (settings.kBeep)
@@ -127,13 +127,13 @@ QByteArray IdKeyerParameterFrame(const IdKeyerSettings &settings)
         flags |= FlagIdAtStart;
     if (settings.beaconBeep)
         flags |= FlagBeaconBeep;
-    QByteArray frame = ParameterHead(settings.timing);
+    QByteArray frame = parameterHead(settings.timing);
     frame.append(char(flags));
     frame.append(char(settings.beaconBeepSeconds & 0xFF));
     return frame;
 }
 
-int SquelchTenths(double seconds)
+int squelchTenths(double seconds)
 {
     constexpr double MaxTenths = 255; // one byte
     if (!(seconds > 0))               // also NaN
@@ -141,23 +141,23 @@ int SquelchTenths(double seconds)
     return int(std::round(qMin(seconds * 10.0, MaxTenths)));
 }
 
-QByteArray WakeUpFrame()
+QByteArray wakeUpFrame()
 {
     QByteArray frame(1, FrameStart);
     frame.append(WakeUpCommand);
     return frame;
 }
 
-QByteArray RepeaterParameterFrame(const RepeaterSettings &settings)
+QByteArray repeaterParameterFrame(const RepeaterSettings &settings)
 {
     // The repeater always identifies on demand and at the start of its message.
     quint8 flags = FlagIdOnDemand | FlagIdAtStart;
     if (settings.kBeep)
         flags |= FlagKBeep;
-    QByteArray frame = ParameterHead(settings.timing);
+    QByteArray frame = parameterHead(settings.timing);
     frame.append(char(flags));
     frame.append('\0');
-    frame.append(char(SquelchTenths(settings.squelchSeconds)));
+    frame.append(char(squelchTenths(settings.squelchSeconds)));
     return frame;
 }
 

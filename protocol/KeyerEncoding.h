@@ -19,7 +19,7 @@ inline constexpr int RepeaterFrameLength = 10;
 
 // The characters the modules can key: space, letters, digits and
 // " ' ( ) , - . / : ? (backspace is an editing key, not part of the text).
-bool IsAllowedCharacter(QChar c);
+bool isAllowedCharacter(QChar c);
 // Those characters as the user is told them, the space aside.
 inline constexpr char AllowedCharactersText[] = "A-Z a-z 0-9 ' ( ) : , - / . ? \"";
 // The part of a message that counts: without the characters up to 0x20
@@ -29,15 +29,15 @@ struct Span
     qsizetype start = 0;
     qsizetype length = 0;
 };
-Span TrimmedSpan(QStringView text);
+Span trimmedSpan(QStringView text);
 // The text with every character the modules cannot key removed, cut at
 // MaxMessageLength characters. Whatever reaches a frame has passed here.
-QString FilterMessage(const QString &text);
+QString filterMessage(const QString &text);
 
 // The message as the modules receive it: the allowed characters of the text,
 // without the leading and trailing characters up to 0x20, at most
 // MaxMessageLength of them. Empty when nothing is left.
-QString KeyedText(const QString &fieldText);
+QString keyedText(const QString &fieldText);
 // The 192-byte message block: KeyedText padded with 0x00. Empty when
 // KeyedText is.
 QByteArray PadMessage(const QString &fieldText);
@@ -54,7 +54,7 @@ quint16 ToneHalfPeriod(int f);
 // gives no half period.
 double emittedToneHz(int pageHz);
 // Hours and minutes of the repetition interval as minutes (0 to 5999).
-int IntervalMinutes(int hours, int minutes);
+int intervalMinutes(int hours, int minutes);
 
 // The values of the fields the timing head carries.
 struct Timing
@@ -67,7 +67,7 @@ struct Timing
 
 // The common head: 0x7C, half period (low, high), 0xC0, speed, interval in
 // minutes (low, high).
-QByteArray ParameterHead(const Timing &timing);
+QByteArray parameterHead(const Timing &timing);
 
 struct IdKeyerSettings
 {
@@ -82,7 +82,7 @@ struct IdKeyerSettings
 // The ID keyer's 9-byte parameter frame: the head, the flags byte
 // (bit 0 K beep, bit 1 on demand, bit 2 at start, bit 3 beacon beep) and the
 // beacon beep duration.
-QByteArray IdKeyerParameterFrame(const IdKeyerSettings &settings);
+QByteArray idKeyerParameterFrame(const IdKeyerSettings &settings);
 
 // The flags' bits, shared by both parameter frames.
 inline constexpr quint8 FlagKBeep = 0x01;
@@ -99,13 +99,13 @@ struct RepeaterSettings
 
 // The squelch delay in tenths of a second, rounded to the nearest tenth
 // (a typed 2.3 is 23, although 2.3 * 10 is 22.999... in binary).
-int SquelchTenths(double seconds);
+int squelchTenths(double seconds);
 
 // The mini repeater's wake-up frame, sent before its text frames.
-QByteArray WakeUpFrame();
+QByteArray wakeUpFrame();
 // The mini repeater's 10-byte parameter frame: the head, the flags byte (its
 // K beep, identification on demand and at the start always on), 0x00 and the
 // squelch delay in tenths of a second.
-QByteArray RepeaterParameterFrame(const RepeaterSettings &settings);
+QByteArray repeaterParameterFrame(const RepeaterSettings &settings);
 
 } // namespace Keyer

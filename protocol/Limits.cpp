@@ -24,7 +24,7 @@ QString describe(const Range &range)
 std::optional<RefusedCharacter> firstRefusedCharacter(const QString &message)
 {
     for (qsizetype i = 0; i < message.size(); ++i) {
-        if (!Keyer::IsAllowedCharacter(message.at(i)))
+        if (!Keyer::isAllowedCharacter(message.at(i)))
             return RefusedCharacter{message.at(i), int(i + 1)};
     }
     return std::nullopt;

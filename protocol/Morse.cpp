@@ -79,7 +79,7 @@ QString code(QChar c)
     return {};
 }
 
-Keying::Keying(const QString &fieldText) : m_text(Keyer::KeyedText(fieldText))
+Keying::Keying(const QString &fieldText) : m_text(Keyer::keyedText(fieldText))
 {
     m_characters.reserve(m_text.size());
     int position = 0; // where the next character's first mark may start

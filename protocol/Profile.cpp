@@ -80,18 +80,18 @@ Upload::Plan Profile::uploadPlan() const
     case Module::Kesta15:
         return {};
     case Module::Kesta23:
-        return Upload::CtcssPlan(tonePosition);
+        return Upload::ctcssPlan(tonePosition);
     case Module::Kesta26: {
         const QByteArray block = Keyer::PadMessage(message);
         if (block.isEmpty())
             return {};
-        return Upload::IdKeyerPlan(block, [s = idKeyerSettings()] { return s; });
+        return Upload::idKeyerPlan(block, [s = idKeyerSettings()] { return s; });
     }
     case Module::Kesta37: {
         const QByteArray block = Keyer::PadMessage(message);
         if (block.isEmpty())
             return {};
-        return Upload::RepeaterPlan(block, [s = repeaterSettings()] { return s; });
+        return Upload::repeaterPlan(block, [s = repeaterSettings()] { return s; });
     }
     }
     return {};

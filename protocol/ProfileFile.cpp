@@ -230,7 +230,7 @@ public:
             return;
         if (!value.isString())
             return wrongType(KeyTone, rule, value);
-        const int found = Ctcss::FindTone(value.toString());
+        const int found = Ctcss::findTone(value.toString());
         if (found < 0)
             return outOfRange(KeyTone, value, rule);
         position = found;

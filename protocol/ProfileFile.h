@@ -38,7 +38,7 @@
 namespace ProfileFile {
 
 inline constexpr int FormatVersion = 1;
-inline constexpr qint64 MaxBytes = 64 * 1024;
+inline constexpr qint64 MaxBytes = qint64(64) * 1024;
 // The extension, without its dot, and the file dialogs' filter pattern.
 inline constexpr char Suffix[] = "kesta";
 inline constexpr char Pattern[] = "*.kesta";

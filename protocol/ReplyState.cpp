@@ -20,7 +20,7 @@ quint32 ReplyState::BeginRequest(int expected, Shape shape)
     return ++m_request;
 }
 
-void ReplyState::DropCollected()
+void ReplyState::dropCollected()
 {
     m_candidate = false;
     m_syncSeen = false;
@@ -53,7 +53,7 @@ bool ReplyState::receiveExact(const QByteArray &chunk)
     return false;
 }
 
-bool ReplyState::Settle()
+bool ReplyState::settle()
 {
     if (!m_candidate)
         return false;
@@ -68,7 +68,7 @@ bool ReplyState::Settle()
     return true;
 }
 
-bool ReplyState::Receive(const QByteArray &chunk)
+bool ReplyState::receive(const QByteArray &chunk)
 {
     if (m_replyReady)
         return false;
@@ -102,11 +102,11 @@ bool ReplyState::Receive(const QByteArray &chunk)
     return forWaitingRequest;
 }
 
-void ReplyState::TimeOut()
+void ReplyState::timeOut()
 {
     if (m_replyReady)
         return; // the reply came first
-    if (Settle())
+    if (settle())
         return; // it came in time; the line had no time to stay quiet
     m_incomplete = std::exchange(m_received, {});
     m_syncSeen = false;
@@ -114,27 +114,27 @@ void ReplyState::TimeOut()
     m_timedOut = true;
 }
 
-void ReplyState::Reset()
+void ReplyState::reset()
 {
     m_pending = false;
     m_incomplete.clear();
     m_received.clear();
-    DropCollected();
+    dropCollected();
     ++m_request;
 }
 
-QByteArray ReplyState::TakeBuffer()
+QByteArray ReplyState::takeBuffer()
 {
     m_replyReady = false;
     return std::exchange(m_buffer, {});
 }
 
-bool ReplyState::IsWaiting(quint32 request) const
+bool ReplyState::isWaiting(quint32 request) const
 {
     return request == m_request && m_pending && !m_timedOut;
 }
 
-bool ReplyState::IsComplete(quint32 request) const
+bool ReplyState::isComplete(quint32 request) const
 {
     return request == m_request && !m_pending && !m_timedOut;
 }

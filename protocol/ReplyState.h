@@ -39,7 +39,7 @@
 // else (the late answer to an earlier request): they are dropped up to the
 // next start byte, and the request keeps waiting. So bytes of the right
 // count are only a candidate until the line has stayed quiet a moment:
-// Settle() then makes them the reply, and any byte received before that
+// settle() then makes them the reply, and any byte received before that
 // drops them.
 //
 // When the request times out, the bytes that came while it waited are kept
@@ -52,6 +52,7 @@
 // dropping the excess does not change when a reply completes.
 class ReplyState
 {
+    // Kept names: BeginRequest. The rest is in Qt's style.
 public:
     static constexpr quint8 StartByte = 0xFF;
     static constexpr quint8 EndByte = 0xFF;
@@ -68,32 +69,32 @@ public:
 
     // An Exact request's candidate: the line stayed quiet after it, so it
     // becomes the waiting request's reply. Returns whether it did.
-    bool Settle();
+    bool settle();
 
     // Forgets the bytes collected so far, and a completed reply nobody took:
     // the next reply starts at the next start byte.
-    void DropCollected();
+    void dropCollected();
 
     // The bytes of one bytes-available event. Returns whether they completed
     // the reply of the waiting request (never for Shape::Exact: see
-    // candidate() and Settle()).
-    bool Receive(const QByteArray &chunk);
+    // candidate() and settle()).
+    bool receive(const QByteArray &chunk);
 
     // The reply timer expired: the waiting request has timed out and the bytes
     // collected so far are dropped.
-    void TimeOut();
+    void timeOut();
 
     // Connecting or disconnecting: no request waits any more, and whatever was
     // collected is dropped. A request that was waiting counts as abandoned.
-    void Reset();
+    void reset();
 
     // The collected bytes, leaving the buffer empty.
-    QByteArray TakeBuffer();
+    QByteArray takeBuffer();
 
     // Whether `request` is the current request and still waits for its reply.
-    bool IsWaiting(quint32 request) const;
+    bool isWaiting(quint32 request) const;
     // Whether `request` is the current request and its reply is complete.
-    bool IsComplete(quint32 request) const;
+    bool isComplete(quint32 request) const;
 
     bool pending() const { return m_pending; }
     bool syncSeen() const { return m_syncSeen; }
@@ -103,13 +104,13 @@ public:
     quint32 currentRequest() const { return m_request; }
     // A completed reply waits in the buffer for the page to take it.
     bool replyReady() const { return m_replyReady; }
-    // Bytes of the right count wait for Settle() (Shape::Exact).
+    // Bytes of the right count wait for settle() (Shape::Exact).
     bool candidate() const { return m_candidate; }
     // After a time-out: the bytes that came while the request waited (at most
     // MaxBufferLength), as they came; empty when none did.
     const QByteArray &incomplete() const { return m_incomplete; }
     // The same, leaving it empty: it is told once.
-    QByteArray TakeIncomplete() { return std::exchange(m_incomplete, {}); }
+    QByteArray takeIncomplete() { return std::exchange(m_incomplete, {}); }
 
 private:
     bool receiveExact(const QByteArray &chunk);

@@ -25,22 +25,22 @@ QByteArray bytes(std::initializer_list<char> list)
 
 } // namespace
 
-QByteArray IdentifyRequest()
+QByteArray identifyRequest()
 {
     return bytes({RequestByte, IdentifyCommand});
 }
 
-QByteArray ReadRequest()
+QByteArray readRequest()
 {
     return bytes({RequestByte, ReadCommand});
 }
 
-QByteArray WriteAnnounce()
+QByteArray writeAnnounce()
 {
     return bytes({RequestByte, WriteCommand});
 }
 
-QByteArray SettingsFrame(const Settings &settings)
+QByteArray settingsFrame(const Settings &settings)
 {
     QByteArray frame;
     frame.reserve(1 + SettingsReplyLength);
@@ -51,7 +51,7 @@ QByteArray SettingsFrame(const Settings &settings)
     return frame;
 }
 
-Settings ParseSettings(const QByteArray &reply)
+Settings parseSettings(const QByteArray &reply)
 {
     Settings settings;
     if (reply.size() < SettingsReplyLength)
@@ -62,7 +62,7 @@ Settings ParseSettings(const QByteArray &reply)
     return settings;
 }
 
-QString DecodeText(const QByteArray &bytes)
+QString decodeText(const QByteArray &bytes)
 {
     QString text;
     text.reserve(bytes.size());

@@ -38,18 +38,18 @@ struct Settings
     Settings clamped() const;
 };
 
-QByteArray IdentifyRequest();
-QByteArray ReadRequest();
-QByteArray WriteAnnounce();
+QByteArray identifyRequest();
+QByteArray readRequest();
+QByteArray writeAnnounce();
 // 'P', then each value's low 8 bits.
-QByteArray SettingsFrame(const Settings &settings);
+QByteArray settingsFrame(const Settings &settings);
 
 // The settings in a read or write reply (at least SettingsReplyLength bytes
 // after the start byte); each value is the byte as it came.
-Settings ParseSettings(const QByteArray &reply);
+Settings parseSettings(const QByteArray &reply);
 
 // The module's identification bytes as text: the module speaks the Windows-1252
 // code page, one character per byte.
-QString DecodeText(const QByteArray &bytes);
+QString decodeText(const QByteArray &bytes);
 
 } // namespace Sequencer

@@ -19,7 +19,7 @@ void appendTextFrames(Plan &plan, const QByteArray &block)
 
 } // namespace
 
-int ProgressSteps(const Plan &plan)
+int progressSteps(const Plan &plan)
 {
     int steps = 0;
     for (const Step &step : plan)
@@ -27,33 +27,33 @@ int ProgressSteps(const Plan &plan)
     return steps;
 }
 
-Plan CtcssPlan(int position)
+Plan ctcssPlan(int position)
 {
-    return {fixed(Ctcss::Frame(position), CtcssAfterFrameMs, -1)};
+    return {fixed(Ctcss::frame(position), CtcssAfterFrameMs, -1)};
 }
 
-Plan IdKeyerPlan(const QByteArray &block, std::function<Keyer::IdKeyerSettings()> settings)
+Plan idKeyerPlan(const QByteArray &block, std::function<Keyer::IdKeyerSettings()> settings)
 {
     Plan plan;
     appendTextFrames(plan, block);
     plan.append(
-        {[settings] { return Keyer::IdKeyerParameterFrame(settings()); }, 0, KeyerUploadSteps});
+        {[settings = std::move(settings)] { return Keyer::idKeyerParameterFrame(settings()); }, 0, KeyerUploadSteps});
     return plan;
 }
 
-Plan RepeaterPlan(const QByteArray &block, std::function<Keyer::RepeaterSettings()> settings)
+Plan repeaterPlan(const QByteArray &block, std::function<Keyer::RepeaterSettings()> settings)
 {
-    Plan plan{fixed(Keyer::WakeUpFrame(), KeyerBetweenFramesMs, -1)};
+    Plan plan{fixed(Keyer::wakeUpFrame(), KeyerBetweenFramesMs, -1)};
     appendTextFrames(plan, block);
     plan.append(
-        {[settings] { return Keyer::RepeaterParameterFrame(settings()); }, 0, KeyerUploadSteps});
+        {[settings = std::move(settings)] { return Keyer::repeaterParameterFrame(settings()); }, 0, KeyerUploadSteps});
     return plan;
 }
 
-Plan SequencerWritePlan(std::function<Sequencer::Settings()> settings)
+Plan sequencerWritePlan(std::function<Sequencer::Settings()> settings)
 {
-    return {fixed(Sequencer::WriteAnnounce(), Sequencer::WriteAnnounceMs, -1),
-            {[settings] { return Sequencer::SettingsFrame(settings()); }, 0, -1}};
+    return {fixed(Sequencer::writeAnnounce(), Sequencer::WriteAnnounceMs, -1),
+            {[settings = std::move(settings)] { return Sequencer::settingsFrame(settings()); }, 0, -1}};
 }
 
 } // namespace Upload

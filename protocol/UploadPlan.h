@@ -27,11 +27,11 @@ struct Step
 using Plan = QList<Step>;
 
 // The highest progress a plan reaches (0 for a plan without progress).
-int ProgressSteps(const Plan &plan);
+int progressSteps(const Plan &plan);
 
 // KESTA23: the tone's frame, then a moment for the module before the port goes.
 inline constexpr int CtcssAfterFrameMs = 100;
-Plan CtcssPlan(int position);
+Plan ctcssPlan(int position);
 
 // The keyers store each frame before they can take the next one.
 inline constexpr int KeyerBetweenFramesMs = 1000;
@@ -39,14 +39,14 @@ inline constexpr int KeyerBetweenFramesMs = 1000;
 inline constexpr int KeyerUploadSteps = Keyer::TextFrameCount + 1;
 // KESTA26: the three text frames of the 192-byte block (progress 1 to 3,
 // a pause after each), then the parameter frame (progress 4).
-Plan IdKeyerPlan(const QByteArray &block, std::function<Keyer::IdKeyerSettings()> settings);
+Plan idKeyerPlan(const QByteArray &block, std::function<Keyer::IdKeyerSettings()> settings);
 // KESTA37: the wake-up frame and its pause (no progress), then as the ID keyer
 // with the repeater's parameter frame.
-Plan RepeaterPlan(const QByteArray &block, std::function<Keyer::RepeaterSettings()> settings);
+Plan repeaterPlan(const QByteArray &block, std::function<Keyer::RepeaterSettings()> settings);
 
 // KESTA15 write: the announce and the module's pause, then the settings
 // frame, asked for once the pause is over. The sequencer session writes these
 // frames, waiting for the echo after the last one; a dry run prints them.
-Plan SequencerWritePlan(std::function<Sequencer::Settings()> settings);
+Plan sequencerWritePlan(std::function<Sequencer::Settings()> settings);
 
 } // namespace Upload

@@ -377,7 +377,7 @@ std::vector<float> magnitudes(const std::vector<std::complex<float>> &z, int len
 
 struct MorseDecoder::Private
 {
-    explicit Private(int rate);
+    explicit Private(int requestedRate);
 
     void work(const float *samples, qsizetype count);
     double search(const float *samples, qsizetype count);
@@ -448,7 +448,8 @@ struct MorseDecoder::Private
     double delaySeconds = 0;
 };
 
-MorseDecoder::Private::Private(int rate_) : rate(std::clamp(rate_, MinimumRate, MaximumRate))
+MorseDecoder::Private::Private(int requestedRate)
+    : rate(std::clamp(requestedRate, MinimumRate, MaximumRate))
 {
     d1 = std::max(1, int(rate / WorkRateTarget));
     workRate = double(rate) / d1;

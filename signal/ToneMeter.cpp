@@ -92,7 +92,8 @@ public:
         const int high = std::min(int(m_high * size / m_rate), size / 2 - 1);
         if (high <= low + 2)
             return e;
-        m_power.resize(size_t(high - low + 1));
+        const int count = high - low + 1;
+        m_power.resize(size_t(count));
         for (int k = low; k <= high; ++k)
             m_power[size_t(k - low)] = std::norm(bins[k]);
         const auto best = std::max_element(m_power.begin(), m_power.end());
@@ -164,7 +165,7 @@ struct Track
 
 struct ToneMeter::Private
 {
-    explicit Private(int rate);
+    explicit Private(int requestedRate);
 
     int rate;
     int d1 = 1;
@@ -180,7 +181,8 @@ struct ToneMeter::Private
     Reading reading;
 };
 
-ToneMeter::Private::Private(int rate_) : rate(std::clamp(rate_, MinimumRate, MaximumRate))
+ToneMeter::Private::Private(int requestedRate)
+    : rate(std::clamp(requestedRate, MinimumRate, MaximumRate))
 {
     d1 = std::max(1, int(rate / WorkRateTarget));
     workRate = double(rate) / d1;
@@ -233,9 +235,7 @@ void ToneMeter::feed(const float *samples, qsizetype count)
         // A steady sub-audible tone is what is measured, even under louder
         // voice, unless it is far weaker than a steady tone above (what is
         // left of a loud high tone through the low-pass, or hum).
-        if (lowSteady && (!fullSteady || l.levelDb >= f.levelDb - SubAudibleMarginDb))
-            chosen = &l;
-        else if (fullSteady)
+        if (fullSteady && !(lowSteady && l.levelDb >= f.levelDb - SubAudibleMarginDb))
             chosen = &f;
         else if (lowSteady)
             chosen = &l;
@@ -279,7 +279,7 @@ double ToneMeter::tableHz(int position)
     const QStringList &table = Ctcss::CtcssTable();
     if (position < 0 || position >= table.size())
         return 0;
-    const QString text = table.at(position);
+    const QString &text = table.at(position);
     qsizetype end = 0;
     while (end < text.size() && (text.at(end).isDigit() || text.at(end) == QLatin1Char('.')))
         ++end;

@@ -118,7 +118,7 @@ Verdict compareMorse(const QString &expectedText, int expectedWpm, int expectedP
         verdict.text = Text::tr("Rien d'entendu : aucun caractère Morse reconnu");
         return verdict;
     }
-    const QString expected = comparable(Keyer::KeyedText(expectedText));
+    const QString expected = comparable(Keyer::keyedText(expectedText));
     if (!expected.isEmpty() && expected != heard)
         verdict.differences << Text::tr("Le module envoie %1 au lieu de %2").arg(heard, expected);
 

@@ -22,7 +22,7 @@ constexpr quint16 FormatPcm = 1;
 constexpr quint16 FormatFloat = 3;
 constexpr quint16 FormatExtensible = 0xFFFE;
 // Chunks before the sound (metadata) are skipped, up to this many bytes.
-constexpr qint64 MaximumSkippedBytes = 16 * 1024 * 1024;
+constexpr qint64 MaximumSkippedBytes = qint64(16) * 1024 * 1024;
 // How long a stream (a pipe) may stay quiet before it counts as ended.
 constexpr int StreamWaitMs = 30000;
 // A file read whole is at most this large.

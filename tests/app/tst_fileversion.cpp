@@ -38,7 +38,7 @@ public:
     {
         const int ehsize = m_wide ? 64 : 52;
         const int phsize = m_wide ? 56 : 32;
-        const quint64 notesAt = quint64(ehsize + phsize);
+        const quint64 notesAt = quint64(ehsize) + quint64(phsize);
         QByteArray notes = m_notes;
         if (truncateNotesTo >= 0)
             notes.truncate(truncateNotesTo);

@@ -123,7 +123,7 @@ private slots:
         QTRY_VERIFY(window.pagesBuilt());
         auto *link = ::child<SerialLink>(&window, QStringLiteral("kesta23_com"));
         QVERIFY(link);
-        QCOMPARE(link->Catalog().devicePath(PtyPort), m_pty->slavePath());
+        QCOMPARE(link->catalog().devicePath(PtyPort), m_pty->slavePath());
         auto *tree = ::child<QTreeWidget>(&window, QStringLiteral("tvListe"));
         tree->setCurrentItem(tree->topLevelItem(Kesta23Entry));
         QCOMPARE(::child<QStackedWidget>(&window, QStringLiteral("pltKESTA"))
@@ -244,7 +244,7 @@ private slots:
     void ctcssDeviceGoneIsNotConfirmed()
     {
         selectEntry(Kesta23Entry);
-        ctcssLink()->SetPortPrompt([](const PortCatalog &) { return PtyPort; });
+        ctcssLink()->setPortPrompt([](const PortCatalog &) { return PtyPort; });
         QStringList messages;
         // Unplug as soon as the frame has arrived, during the pause after it.
         QTimer unplug;
@@ -274,7 +274,7 @@ private slots:
     void closeRequestRefusedWhileLinkHeld()
     {
         selectEntry(Kesta23Entry);
-        ctcssLink()->SetPortPrompt([](const PortCatalog &) { return PtyPort; });
+        ctcssLink()->setPortPrompt([](const PortCatalog &) { return PtyPort; });
         bool closedWhileHeld = true;
         ModalHelper::answerNext([&](QWidget *box) {
             m_window->close();
@@ -290,7 +290,7 @@ private slots:
     void destroyingWindowClosesLinks()
     {
         SerialLink *link = ctcssLink();
-        link->SetPortPrompt([](const PortCatalog &) { return PtyPort; });
+        link->setPortPrompt([](const PortCatalog &) { return PtyPort; });
         QVERIFY(link->Open());
         QVERIFY(link->Write(QByteArray(65, 'k')));
         m_window.reset();

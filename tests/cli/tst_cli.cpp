@@ -198,42 +198,42 @@ private slots:
         const auto block = Keyer::PadMessage(QString::fromLatin1(cq));
         const Keyer::Timing defaults;
         QTest::newRow("ctcss 88.5")
-            << QStringList{"ctcss", "--port", PortMark, "--tone", "88.5"} << Upload::CtcssPlan(9);
+            << QStringList{"ctcss", "--port", PortMark, "--tone", "88.5"} << Upload::ctcssPlan(9);
         QTest::newRow("ctcss without its star, any case")
             << QStringList{"ctcss", "--tone", "1750 EU TONE", "--port", PortMark}
-            << Upload::CtcssPlan(52);
+            << Upload::ctcssPlan(52);
         QTest::newRow("ctcss 69.4")
-            << QStringList{"ctcss", "--port", PortMark, "--tone", "69.4"} << Upload::CtcssPlan(2);
+            << QStringList{"ctcss", "--port", PortMark, "--tone", "69.4"} << Upload::ctcssPlan(2);
 
         QTest::newRow("idkeyer, the page's start-up values")
             << QStringList{"idkeyer", "--port", PortMark, "--message", "  CQ DE F1ABC "}
-            << Upload::IdKeyerPlan(block, [=] { return idKeyer(defaults, false, false, false); });
+            << Upload::idKeyerPlan(block, [=] { return idKeyer(defaults, false, false, false); });
         QTest::newRow("idkeyer, every option")
             << QStringList{"idkeyer", "--port",   PortMark,      "--message",    "CQ DE F1ABC",
                            "--tone",  "1000",     "--wpm",       "35",           "--interval",
                            "2:05",    "--k-beep", "--on-demand", "--beacon-beep"}
-            << Upload::IdKeyerPlan(block, [=] {
+            << Upload::idKeyerPlan(block, [=] {
                    return idKeyer({1000, 35, 2, 5}, true, true, true);
                });
         const QString longest(Keyer::MaxMessageLength, QLatin1Char('E'));
         QTest::newRow("idkeyer, 192 characters")
             << QStringList{"idkeyer", "--port", PortMark, "--message", longest}
-            << Upload::IdKeyerPlan(Keyer::PadMessage(longest),
+            << Upload::idKeyerPlan(Keyer::PadMessage(longest),
                                    [=] { return idKeyer(defaults, false, false, false); });
 
         QTest::newRow("repeater, the page's start-up values")
             << QStringList{"repeater", "--port", PortMark, "--message", "CQ DE F1ABC"}
-            << Upload::RepeaterPlan(block, [=] { return repeater(defaults, false, 3.0); });
+            << Upload::repeaterPlan(block, [=] { return repeater(defaults, false, 3.0); });
         QTest::newRow("repeater, squelch with a decimal comma")
             << QStringList{"repeater",   "--port",    PortMark, "--message", "CQ DE F1ABC",
                            "--k-beep",   "--squelch", "2,3",    "--tone",    "3000",
                            "--interval", "99:59",     "--wpm",  "5"}
-            << Upload::RepeaterPlan(block, [=] {
+            << Upload::repeaterPlan(block, [=] {
                    return repeater({3000, 5, 99, 59}, true, 2.3);
                });
         QTest::newRow("repeater, squelch bounds")
             << QStringList{"repeater", "--port", PortMark, "--message", "CQ", "--squelch", "0.5"}
-            << Upload::RepeaterPlan(Keyer::PadMessage(QStringLiteral("CQ")),
+            << Upload::repeaterPlan(Keyer::PadMessage(QStringLiteral("CQ")),
                                     [=] { return repeater(defaults, false, 0.5); });
 
         // Profiles as the window saves them, written out by hand.
@@ -243,7 +243,7 @@ private slots:
                                        R"({"kesta": "profile", "version": 1, "module": "KESTA37",
                                            "settings": {"message": "CQ DE F1ABC", "tone": 1200,
                                                         "squelch": 2.5, "kBeep": true}})")}
-            << Upload::RepeaterPlan(block, [=] {
+            << Upload::repeaterPlan(block, [=] {
                    return repeater({1200, 20, 0, 15}, true, 2.5);
                });
         QTest::newRow("send, a KESTA23 profile")
@@ -253,7 +253,7 @@ private slots:
                                                    "module": "KESTA23",
                                                    "settings": {"tone": "69.4"}})"),
                            "--port", PortMark}
-            << Upload::CtcssPlan(2);
+            << Upload::ctcssPlan(2);
     }
     void uploads()
     {
@@ -516,7 +516,7 @@ private slots:
         const QStringList repeaterUpload{"repeater", "--port", PortMark, "--message",
                                          "CQ DE F1ABC"};
         const QByteArrayList repeaterFrames =
-            framesOf(Upload::RepeaterPlan(Keyer::PadMessage(QStringLiteral("CQ DE F1ABC")),
+            framesOf(Upload::repeaterPlan(Keyer::PadMessage(QStringLiteral("CQ DE F1ABC")),
                                           [] { return repeater({}, false, 3); }));
         QTest::newRow("SIGINT during an upload") << repeaterUpload << int(SIGINT) << repeaterFrames;
         QTest::newRow("SIGTERM during an upload")

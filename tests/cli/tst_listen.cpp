@@ -431,7 +431,7 @@ private slots:
         Profile sent = Profile::defaults(Module::Kesta37);
         sent.message = QStringLiteral("N0CALL/B");
         JournalRecord record;
-        record.written = {Keyer::WakeUpFrame()};
+        record.written = {Keyer::wakeUpFrame()};
         QString entry;
         QString error;
         QVERIFY2(

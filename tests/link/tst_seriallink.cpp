@@ -94,8 +94,8 @@ private slots:
         QVERIFY(m_pty->isValid());
         m_link = std::make_unique<SerialLink>(QStringLiteral("kesta23_com"),
                                               SerialLink::ControlLines::Asserted);
-        m_link->SetCatalog(PortCatalog({{PtyPort, m_pty->slavePath()}}));
-        m_link->SetPortPrompt([](const PortCatalog &) { return PtyPort; });
+        m_link->setCatalog(PortCatalog({{PtyPort, m_pty->slavePath()}}));
+        m_link->setPortPrompt([](const PortCatalog &) { return PtyPort; });
     }
 
     void cleanup()
@@ -108,12 +108,12 @@ private slots:
     void openAsksForPortAndKeepsIt()
     {
         int asked = 0;
-        m_link->SetPortPrompt([&asked](const PortCatalog &) { return ++asked, PtyPort; });
+        m_link->setPortPrompt([&asked](const PortCatalog &) { return ++asked, PtyPort; });
         QCOMPARE(m_link->PortNumber(), 0);
         openLink();
         QCOMPARE(asked, 1);
         QCOMPARE(m_link->PortNumber(), PtyPort);
-        QCOMPARE(m_link->DevicePath(), m_pty->slavePath());
+        QCOMPARE(m_link->devicePath(), m_pty->slavePath());
         QVERIFY(m_link->Close());
         QVERIFY(!m_link->IsOpen());
         QCOMPARE(m_link->PortNumber(), PtyPort);
@@ -134,10 +134,10 @@ private slots:
         QFETCH(int, answer);
         QFETCH(QString, reasonPart);
         QFETCH(int, portAfter);
-        m_link->SetPortPrompt([answer](const PortCatalog &) { return answer; });
+        m_link->setPortPrompt([answer](const PortCatalog &) { return answer; });
         QVERIFY(!m_link->Open());
         QVERIFY(!m_link->IsOpen());
-        QVERIFY2(m_link->ErrorString().contains(reasonPart), qPrintable(m_link->ErrorString()));
+        QVERIFY2(m_link->errorString().contains(reasonPart), qPrintable(m_link->errorString()));
         QCOMPARE(m_link->PortNumber(), portAfter);
     }
 
@@ -163,10 +163,10 @@ private slots:
             QVERIFY(plain.open());
             device = plain.fileName();
         }
-        m_link->SetCatalog(PortCatalog({{PtyPort, device}}));
+        m_link->setCatalog(PortCatalog({{PtyPort, device}}));
         QVERIFY(!m_link->Open());
         QVERIFY(!m_link->IsOpen());
-        checkReason(m_link->ErrorString(), device, sentence);
+        checkReason(m_link->errorString(), device, sentence);
     }
 
     // COM50, the simulator's port, checked again when it is opened, on what
@@ -196,9 +196,9 @@ private slots:
         RuntimeFolder runtime;
         QVERIFY(runtime.isValid());
         QVERIFY(runtime.link(m_pty->slavePath()));
-        m_link->SetCatalog(PortCatalog::system());
-        m_link->SetPortPrompt([](const PortCatalog &) { return PortCatalog::SimulatorPort; });
-        QCOMPARE(m_link->Catalog().state(PortCatalog::SimulatorPort), DeviceState::Available);
+        m_link->setCatalog(PortCatalog::system());
+        m_link->setPortPrompt([](const PortCatalog &) { return PortCatalog::SimulatorPort; });
+        QCOMPARE(m_link->catalog().state(PortCatalog::SimulatorPort), DeviceState::Available);
 
         if (change == QLatin1String("/dev/null"))
             QVERIFY(runtime.link(QStringLiteral("/dev/null")));
@@ -211,18 +211,18 @@ private slots:
 
         if (change.isEmpty()) {
             openLink();
-            QCOMPARE(m_link->DevicePath(), runtime.linkPath());
+            QCOMPARE(m_link->devicePath(), runtime.linkPath());
             return;
         }
         QVERIFY(!m_link->Open());
         QVERIFY(!m_link->IsOpen());
         if (change == QLatin1String("folder")) // no COM50 for this user at all
-            QVERIFY2(m_link->ErrorString().contains(QStringLiteral("COM50")),
-                     qPrintable(m_link->ErrorString()));
+            QVERIFY2(m_link->errorString().contains(QStringLiteral("COM50")),
+                     qPrintable(m_link->errorString()));
         else
-            QVERIFY2(m_link->ErrorString().startsWith(
+            QVERIFY2(m_link->errorString().startsWith(
                          QStringLiteral("COM50 (%1) : %2").arg(runtime.linkPath(), sentence)),
-                     qPrintable(m_link->ErrorString()));
+                     qPrintable(m_link->errorString()));
     }
 
     // A device this user may not open, whose group may read and write it: the
@@ -234,7 +234,7 @@ private slots:
             QSKIP("root opens every device");
         QCOMPARE(::chmod(QFile::encodeName(m_pty->slavePath()).constData(), 0060), 0);
         QVERIFY(!m_link->Open());
-        const QString reason = m_link->ErrorString();
+        const QString reason = m_link->errorString();
         const group *owner = ::getgrgid(QFileInfo(m_pty->slavePath()).groupId());
         QVERIFY(owner);
         QVERIFY2(
@@ -291,7 +291,7 @@ private slots:
         ticker.stop();
 
         QVERIFY(!m_link->IsOpen());
-        QVERIFY2(!m_link->ErrorString().isEmpty(), "the reason is given");
+        QVERIFY2(!m_link->errorString().isEmpty(), "the reason is given");
         QVERIFY2(ticks > 0, "the event loop ran during the wait");
         QVERIFY2(took >= SerialLink::CloseMarginMs, qPrintable(QString::number(took)));
         QVERIFY2(took < HangMs, qPrintable(QString::number(took)));
@@ -365,7 +365,7 @@ private slots:
         QVERIFY(!m_link->IsOpen());
         QVERIFY(!m_link->Write(QByteArrayLiteral("\x49\x09")));
         QVERIFY(!m_link->Close());
-        QVERIFY(!m_link->ErrorString().isEmpty());
+        QVERIFY(!m_link->errorString().isEmpty());
     }
 
     void closeAfterDeviceGoneReportsFailure()
@@ -375,7 +375,7 @@ private slots:
         m_pty->closeMaster();
         QVERIFY(!m_link->Close());
         QVERIFY(!m_link->IsOpen());
-        QVERIFY(!m_link->ErrorString().isEmpty());
+        QVERIFY(!m_link->errorString().isEmpty());
     }
 };
 

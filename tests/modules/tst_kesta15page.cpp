@@ -164,7 +164,7 @@ private:
 
     void usePortWithoutChooser()
     {
-        m_page->link()->SetPortPrompt([](const PortCatalog &) { return PtyPort; });
+        m_page->link()->setPortPrompt([](const PortCatalog &) { return PtyPort; });
     }
     void connectPage()
     {
@@ -257,7 +257,7 @@ private slots:
     void failedOpenForgetsThePort()
     {
         int asked = 0;
-        m_page->link()->SetPortPrompt([&asked](const PortCatalog &) { return ++asked, PtyPort; });
+        m_page->link()->setPortPrompt([&asked](const PortCatalog &) { return ++asked, PtyPort; });
         m_page->setPortCatalog(
             PortCatalog({{PtyPort, m_pty->slavePath() + QStringLiteral("-gone")}}));
         QString warning;

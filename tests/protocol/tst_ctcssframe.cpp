@@ -24,9 +24,9 @@ private slots:
     {
         QFETCH(QString, tone);
         QFETCH(QByteArray, frame);
-        const int position = Ctcss::CtcssTable().indexOf(tone);
+        const int position = int(Ctcss::CtcssTable().indexOf(tone));
         QVERIFY(position >= 0);
-        QCOMPARE(Ctcss::Frame(position), frame);
+        QCOMPARE(Ctcss::frame(position), frame);
     }
 
     void findTone_data()
@@ -49,7 +49,7 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(int, position);
-        QCOMPARE(Ctcss::FindTone(name), position);
+        QCOMPARE(Ctcss::findTone(name), position);
     }
 
     void tableHoldsEveryToneOnce()

@@ -227,7 +227,7 @@ private slots:
         QFETCH(int, hours);
         QFETCH(int, minutes);
         QFETCH(QByteArray, head);
-        QCOMPARE(Keyer::ParameterHead({hz, wpm, hours, minutes}), head);
+        QCOMPARE(Keyer::parameterHead({hz, wpm, hours, minutes}), head);
     }
 
     void idKeyerFrame_data()
@@ -259,7 +259,7 @@ private slots:
         s.idAtStart = atStart;
         s.beaconBeep = beacon;
         s.beaconBeepSeconds = seconds;
-        QCOMPARE(Keyer::IdKeyerParameterFrame(s),
+        QCOMPARE(Keyer::idKeyerParameterFrame(s),
                  bytes({0x7C, 0x71, 0x02, 0xC0, 0x14, 0x0F, 0x00}) + tail);
     }
 
@@ -283,7 +283,7 @@ private slots:
         Keyer::RepeaterSettings s;
         s.kBeep = kBeep;
         s.squelchSeconds = squelch;
-        QCOMPARE(Keyer::RepeaterParameterFrame(s),
+        QCOMPARE(Keyer::repeaterParameterFrame(s),
                  bytes({0x7C, 0x71, 0x02, 0xC0, 0x14, 0x0F, 0x00}) + tail);
     }
 
@@ -293,16 +293,16 @@ private slots:
     {
         for (int tenths = 5; tenths <= 100; ++tenths) {
             const double typed = QString::number(tenths / 10.0, 'f', 1).toDouble();
-            QCOMPARE(Keyer::SquelchTenths(typed), tenths);
-            QCOMPARE(Keyer::SquelchTenths(tenths * 0.1), tenths);
+            QCOMPARE(Keyer::squelchTenths(typed), tenths);
+            QCOMPARE(Keyer::squelchTenths(tenths * 0.1), tenths);
         }
-        QCOMPARE(Keyer::SquelchTenths(2.3), 23);
-        QCOMPARE(Keyer::SquelchTenths(0.1 + 0.2), 3);
+        QCOMPARE(Keyer::squelchTenths(2.3), 23);
+        QCOMPARE(Keyer::squelchTenths(0.1 + 0.2), 3);
     }
 
     void wakeUpFrame()
     {
-        QCOMPARE(Keyer::WakeUpFrame(), bytes({0x7C, 0xAA}));
+        QCOMPARE(Keyer::wakeUpFrame(), bytes({0x7C, 0xAA}));
     }
 
     // The allowed table, read code by code over the whole single-byte range.
@@ -311,12 +311,12 @@ private slots:
         const QByteArray allowed = " \"'(),-./0123456789:?ABCDEFGHIJKLMNOPQRSTUVWXYZ"
                                    "abcdefghijklmnopqrstuvwxyz";
         for (int code = 0; code <= 0xFF; ++code) {
-            QVERIFY2(Keyer::IsAllowedCharacter(QChar(char16_t(code))) ==
+            QVERIFY2(Keyer::isAllowedCharacter(QChar(char16_t(code))) ==
                          allowed.contains(char(code)),
                      qPrintable(QString::number(code, 16)));
         }
-        QVERIFY(!Keyer::IsAllowedCharacter(QChar(u'€')));
-        QVERIFY(!Keyer::IsAllowedCharacter(QChar(u'Ａ'))); // full-width A
+        QVERIFY(!Keyer::isAllowedCharacter(QChar(u'€')));
+        QVERIFY(!Keyer::isAllowedCharacter(QChar(u'Ａ'))); // full-width A
     }
 
     void filterMessage_data()
@@ -339,7 +339,7 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(QString, kept);
-        QCOMPARE(Keyer::FilterMessage(text), kept);
+        QCOMPARE(Keyer::filterMessage(text), kept);
     }
 
     // Profiles and the command line name the first character a keyer cannot

@@ -69,7 +69,7 @@ private slots:
         for (char16_t u = 0; u < 0x180; ++u) {
             const QChar c(u);
             const bool coded = !Morse::code(c).isEmpty();
-            const bool accepted = Keyer::IsAllowedCharacter(c) && c != QLatin1Char(' ');
+            const bool accepted = Keyer::isAllowedCharacter(c) && c != QLatin1Char(' ');
             QVERIFY2(coded == accepted, qPrintable(QStringLiteral("U+%1").arg(int(u), 4, 16)));
         }
     }

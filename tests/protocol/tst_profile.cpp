@@ -274,7 +274,7 @@ private slots:
         QTest::addColumn<Profile>("profile");
         QTest::addColumn<QList<QByteArray>>("frames");
         Profile ctcss = Profile::defaults(Module::Kesta23);
-        ctcss.tonePosition = Ctcss::FindTone(QStringLiteral("88.5"));
+        ctcss.tonePosition = Ctcss::findTone(QStringLiteral("88.5"));
         QTest::newRow("KESTA23 88.5") << ctcss << QList<QByteArray>{bytes({0x49, 0x09})};
         Profile id = Profile::defaults(Module::Kesta26);
         id.message = QStringLiteral("  CQ  ");

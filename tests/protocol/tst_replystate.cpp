@@ -63,22 +63,22 @@ private slots:
         const quint32 request = state.BeginRequest(expected);
         int completedAt = -1;
         for (int i = 0; i < chunks.size(); ++i) {
-            if (state.Receive(chunks[i])) {
+            if (state.receive(chunks[i])) {
                 QCOMPARE(completedAt, -1); // completes once
                 completedAt = i;
             }
         }
         QCOMPARE(completedAt, completingChunk);
         QCOMPARE(state.buffer(), buffer);
-        QCOMPARE(state.IsComplete(request), completingChunk >= 0);
-        QCOMPARE(state.IsWaiting(request), completingChunk < 0);
+        QCOMPARE(state.isComplete(request), completingChunk >= 0);
+        QCOMPARE(state.isWaiting(request), completingChunk < 0);
         QCOMPARE(state.pending(), completingChunk < 0);
     }
 
     // A settings answer is the start byte and exactly 8 bytes, none 0xFF, with
     // the line quiet after them; anything else is no answer, and what came is
     // told at the time-out. An empty event here stands for the line staying
-    // quiet (Settle()).
+    // quiet (settle()).
     void exactShape_data()
     {
         QTest::addColumn<Chunks>("events");
@@ -123,15 +123,15 @@ private slots:
             state.BeginRequest(Sequencer::SettingsReplyLength, ReplyState::Shape::Exact);
         for (const QByteArray &event : events) {
             if (event.isEmpty())
-                state.Settle();
+                state.settle();
             else
-                QVERIFY(!state.Receive(event)); // only the quiet line decides
+                QVERIFY(!state.receive(event)); // only the quiet line decides
         }
-        state.TimeOut();
-        QCOMPARE(state.IsComplete(request), !answer.isEmpty());
+        state.timeOut();
+        QCOMPARE(state.isComplete(request), !answer.isEmpty());
         QCOMPARE(state.incomplete(), incomplete);
         if (!answer.isEmpty())
-            QCOMPARE(state.TakeBuffer(), answer);
+            QCOMPARE(state.takeBuffer(), answer);
     }
 
     // After the event that completes a reply, bytes are dropped until the next
@@ -140,15 +140,15 @@ private slots:
     {
         ReplyState state;
         state.BeginRequest(50);
-        QVERIFY(state.Receive(hex("ff41ff")));
+        QVERIFY(state.receive(hex("ff41ff")));
         QVERIFY(!state.syncSeen());
-        QCOMPARE(state.TakeBuffer(), hex("41ff"));
+        QCOMPARE(state.takeBuffer(), hex("41ff"));
 
         state.BeginRequest(8);
-        QVERIFY(!state.Receive(hex("424344")));
+        QVERIFY(!state.receive(hex("424344")));
         QVERIFY(state.buffer().isEmpty());
-        QVERIFY(state.Receive(hex("45ff0102030405060708")));
-        QCOMPARE(state.TakeBuffer(), hex("0102030405060708"));
+        QVERIFY(state.receive(hex("45ff0102030405060708")));
+        QCOMPARE(state.takeBuffer(), hex("0102030405060708"));
     }
 
     // Bytes collected after a stray start byte while no request waits stay in
@@ -157,32 +157,32 @@ private slots:
     {
         ReplyState state;
         state.BeginRequest(8);
-        QVERIFY(state.Receive(hex("ff0102030405060708")));
-        state.TakeBuffer();
+        QVERIFY(state.receive(hex("ff0102030405060708")));
+        state.takeBuffer();
 
-        QVERIFY(!state.Receive(hex("ffaabb"))); // stray, no request waits
+        QVERIFY(!state.receive(hex("ffaabb"))); // stray, no request waits
         QCOMPARE(state.buffer(), hex("aabb"));
         const quint32 request = state.BeginRequest(8);
         QCOMPARE(state.buffer(), hex("aabb"));
         QVERIFY(!state.syncSeen());
-        QVERIFY(state.Receive(hex("ff010203040506")));
-        QVERIFY(state.IsComplete(request));
-        QCOMPARE(state.TakeBuffer(), hex("aabb010203040506"));
+        QVERIFY(state.receive(hex("ff010203040506")));
+        QVERIFY(state.isComplete(request));
+        QCOMPARE(state.takeBuffer(), hex("aabb010203040506"));
     }
 
     void timeOutDropsTheCollectedBytes()
     {
         ReplyState state;
         const quint32 request = state.BeginRequest(8);
-        QVERIFY(!state.Receive(hex("ff010203")));
-        state.TimeOut();
+        QVERIFY(!state.receive(hex("ff010203")));
+        state.timeOut();
         QVERIFY(state.timedOut());
         QVERIFY(!state.syncSeen());
         QVERIFY(state.buffer().isEmpty());
-        QVERIFY(!state.IsWaiting(request));
-        QVERIFY(!state.IsComplete(request));
+        QVERIFY(!state.isWaiting(request));
+        QVERIFY(!state.isComplete(request));
         // The rest of the cut reply: no start byte, nothing collected.
-        QVERIFY(!state.Receive(hex("0405060708")));
+        QVERIFY(!state.receive(hex("0405060708")));
         QVERIFY(state.buffer().isEmpty());
     }
 
@@ -192,15 +192,15 @@ private slots:
     {
         ReplyState state;
         state.BeginRequest(8);
-        state.TimeOut();
-        QVERIFY(!state.Receive(hex("ff0102030405060708")));
+        state.timeOut();
+        QVERIFY(!state.receive(hex("ff0102030405060708")));
         QVERIFY(state.buffer().isEmpty());
         QVERIFY(!state.pending());
 
         const quint32 next = state.BeginRequest(8);
-        QVERIFY(state.Receive(hex("ff1112131415161718")));
-        QVERIFY(state.IsComplete(next));
-        QCOMPARE(state.TakeBuffer(), hex("1112131415161718"));
+        QVERIFY(state.receive(hex("ff1112131415161718")));
+        QVERIFY(state.isComplete(next));
+        QCOMPARE(state.takeBuffer(), hex("1112131415161718"));
     }
 
     // A request started while another waits takes the state over: the reply
@@ -209,16 +209,16 @@ private slots:
     {
         ReplyState state;
         const quint32 read = state.BeginRequest(8);
-        QVERIFY(!state.Receive(hex("ff0102")));
+        QVERIFY(!state.receive(hex("ff0102")));
         const quint32 identify = state.BeginRequest(50);
-        QVERIFY(!state.IsWaiting(read));
-        QVERIFY(state.IsWaiting(identify));
+        QVERIFY(!state.isWaiting(read));
+        QVERIFY(state.isWaiting(identify));
         QCOMPARE(state.expectedLength(), 50);
         // The new request keeps the bytes already collected.
-        QVERIFY(state.Receive(hex("ff414243ff")));
-        QVERIFY(state.IsComplete(identify));
-        QVERIFY(!state.IsComplete(read));
-        QCOMPARE(state.TakeBuffer(), hex("0102414243ff"));
+        QVERIFY(state.receive(hex("ff414243ff")));
+        QVERIFY(state.isComplete(identify));
+        QVERIFY(!state.isComplete(read));
+        QCOMPARE(state.takeBuffer(), hex("0102414243ff"));
     }
 
     // A completed reply belongs to its request: bytes arriving before it is
@@ -227,28 +227,28 @@ private slots:
     {
         ReplyState state;
         state.BeginRequest(50);
-        QVERIFY(state.Receive(hex("ff414243ff")));
-        QVERIFY(!state.Receive(hex("ff4445")));
+        QVERIFY(state.receive(hex("ff414243ff")));
+        QVERIFY(!state.receive(hex("ff4445")));
         QCOMPARE(state.buffer(), hex("414243ff"));
 
         const quint32 next = state.BeginRequest(8);
         QVERIFY(state.buffer().isEmpty());
-        QVERIFY(state.Receive(hex("ff0102030405060708")));
-        QVERIFY(state.IsComplete(next));
-        QCOMPARE(state.TakeBuffer(), hex("0102030405060708"));
+        QVERIFY(state.receive(hex("ff0102030405060708")));
+        QVERIFY(state.isComplete(next));
+        QCOMPARE(state.takeBuffer(), hex("0102030405060708"));
     }
 
     void resetAbandonsTheRequest()
     {
         ReplyState state;
         const quint32 request = state.BeginRequest(8);
-        QVERIFY(!state.Receive(hex("ff0102")));
-        state.Reset();
+        QVERIFY(!state.receive(hex("ff0102")));
+        state.reset();
         QVERIFY(!state.pending());
         QVERIFY(!state.syncSeen());
         QVERIFY(state.buffer().isEmpty());
-        QVERIFY(!state.IsWaiting(request));
-        QVERIFY(!state.IsComplete(request));
+        QVERIFY(!state.isWaiting(request));
+        QVERIFY(!state.isComplete(request));
     }
 
     void expectedLengthIsBounded()
@@ -291,7 +291,7 @@ private slots:
             qsizetype scanFrom = 0; // where the oracle looks for the next start byte
             qsizetype eventStart = 0;
             for (const qsizetype end : std::as_const(ends)) {
-                const bool completed = state.Receive(stream.mid(eventStart, end - eventStart));
+                const bool completed = state.receive(stream.mid(eventStart, end - eventStart));
                 eventStart = end;
                 QVERIFY(state.buffer().size() <= ReplyState::MaxBufferLength);
 
@@ -315,8 +315,8 @@ private slots:
                 }
                 if (completed) {
                     // The page takes the reply and sends the next request.
-                    QVERIFY(state.IsComplete(request));
-                    state.TakeBuffer();
+                    QVERIFY(state.isComplete(request));
+                    state.takeBuffer();
                     expected = expectations[random.bounded(8)];
                     request = state.BeginRequest(expected);
                     scanFrom = end;
@@ -327,16 +327,16 @@ private slots:
 
     void requestFrames()
     {
-        QCOMPARE(Sequencer::IdentifyRequest(), hex("fdfc"));
-        QCOMPARE(Sequencer::ReadRequest(), hex("fdfd"));
-        QCOMPARE(Sequencer::WriteAnnounce(), hex("fdfb"));
+        QCOMPARE(Sequencer::identifyRequest(), hex("fdfc"));
+        QCOMPARE(Sequencer::readRequest(), hex("fdfd"));
+        QCOMPARE(Sequencer::writeAnnounce(), hex("fdfb"));
         Sequencer::Settings settings;
         settings.channels = 8;
         settings.tempos = {10, 20, 30, 40, 50, 60, 70};
-        QCOMPARE(Sequencer::SettingsFrame(settings), hex("50080a141e28323c46"));
+        QCOMPARE(Sequencer::settingsFrame(settings), hex("50080a141e28323c46"));
         settings.channels = 0x102; // low 8 bits only
         settings.tempos = {250, 0, 255, 256, 1, 2, 3};
-        QCOMPARE(Sequencer::SettingsFrame(settings), hex("5002fa00ff00010203"));
+        QCOMPARE(Sequencer::settingsFrame(settings), hex("5002fa00ff00010203"));
     }
 
     void identificationText_data()
@@ -356,7 +356,7 @@ private slots:
     {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, text);
-        QCOMPARE(Sequencer::DecodeText(bytes), text);
+        QCOMPARE(Sequencer::decodeText(bytes), text);
     }
 };
 

@@ -43,7 +43,7 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(double, hz);
-        const int position = Ctcss::FindTone(name);
+        const int position = Ctcss::findTone(name);
         QVERIFY(position >= 0);
         QCOMPARE(ToneMeter::tableHz(position), hz);
         QCOMPARE(ToneMeter::nearestPosition(hz + 0.2), position);
@@ -91,7 +91,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(int, rate);
         QFETCH(bool, voice);
-        const int position = Ctcss::FindTone(name);
+        const int position = Ctcss::findTone(name);
         const double hz = ToneMeter::tableHz(position);
         std::vector<float> samples = TestSignal::tone(hz, 1.5, rate, 0.05, 10, 300, 5);
         if (voice) {

@@ -109,7 +109,7 @@ private slots:
         r.nearestPosition = ToneMeter::nearestPosition(hz);
         r.nearestHz = ToneMeter::tableHz(r.nearestPosition);
         r.deviationHz = hz - r.nearestHz;
-        const Verdict v = compareTone(Ctcss::FindTone(expected), r);
+        const Verdict v = compareTone(Ctcss::findTone(expected), r);
         QCOMPARE(v.text, text);
         QCOMPARE(v.conforms, conforms);
         QCOMPARE(v.heard, steady);

@@ -188,8 +188,8 @@ private slots:
         });
 
         SerialLink link(QStringLiteral("aCom"), SerialLink::ControlLines::Deasserted);
-        link.SetCatalog(PortCatalog({{50, pty.slavePath()}}));
-        link.SetPortPrompt([](const PortCatalog &) { return 50; });
+        link.setCatalog(PortCatalog({{50, pty.slavePath()}}));
+        link.setPortPrompt([](const PortCatalog &) { return 50; });
         QVERIFY(link.Open());
         QByteArray received;
         connect(&link, &SerialLink::bytesAvailable, this, [&](qsizetype count) {

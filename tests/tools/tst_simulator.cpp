@@ -122,8 +122,8 @@ private slots:
         QSignalSpy starts(&sim, &Simulator::frameStarted);
 
         SerialLink link(QStringLiteral("kesta23_com"), SerialLink::ControlLines::Asserted);
-        link.SetCatalog(PortCatalog({{50, pty.slavePath()}}));
-        link.SetPortPrompt([](const PortCatalog &) { return 50; });
+        link.setCatalog(PortCatalog({{50, pty.slavePath()}}));
+        link.setPortPrompt([](const PortCatalog &) { return 50; });
         QVERIFY(link.Open());
         QVERIFY(link.Write(QByteArray("\x49\x09", 2)));
         QTRY_COMPARE(frames.count(), 1);

@@ -379,12 +379,12 @@ int main(int argc, char *argv[])
     Bench::print(QStringLiteral("Uploads over a pseudo-terminal, which does not pace the bytes at "
                                 "2400 baud: the line time in the floor is not spent."));
     const QByteArray block = Keyer::PadMessage(QStringLiteral("CQ CQ DE F1ABC F1ABC K"));
-    measureUpload({"CTCSS", {"ctcss", "--tone", "88.5"}, ::Upload::CtcssPlan(9)});
+    measureUpload({"CTCSS", {"ctcss", "--tone", "88.5"}, ::Upload::ctcssPlan(9)});
     measureUpload({"ID keyer",
                    {"idkeyer", "--message", "CQ CQ DE F1ABC F1ABC K"},
-                   ::Upload::IdKeyerPlan(block, [] { return Keyer::IdKeyerSettings{}; })});
+                   ::Upload::idKeyerPlan(block, [] { return Keyer::IdKeyerSettings{}; })});
     measureUpload({"Mini repeater",
                    {"repeater", "--message", "CQ CQ DE F1ABC F1ABC K"},
-                   ::Upload::RepeaterPlan(block, [] { return Keyer::RepeaterSettings{}; })});
+                   ::Upload::repeaterPlan(block, [] { return Keyer::RepeaterSettings{}; })});
     return 0;
 }

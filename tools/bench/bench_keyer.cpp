@@ -62,7 +62,7 @@ void measure(TfrmPrincipale &window, PseudoTerminal &pty, BoxWatcher &watcher, c
     auto *link = window.findChild<SerialLink *>(prefix + QStringLiteral("_com"));
     auto *send = window.findChild<QPushButton *>(prefix + QStringLiteral("_btnEnvoyer"));
     auto *edit = window.findChild<MessageEdit *>(QLatin1String(page.edit));
-    link->SetPortPrompt([](const PortCatalog &) { return PtyPort; });
+    link->setPortPrompt([](const PortCatalog &) { return PtyPort; });
     edit->setPlainText(QStringLiteral("CQ CQ DE F1ABC F1ABC K"));
 
     const double floorMs = page.pausesMs + page.lastFrameBytes * ByteMs;

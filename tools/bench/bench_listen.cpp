@@ -143,7 +143,7 @@ public:
                               {QStringLiteral("-q"), QStringLiteral("-t"), QStringLiteral("raw"),
                                QStringLiteral("-a"), QStringLiteral("MORSE_CW"), file.fileName()});
             }
-            const QString expected = normalised(Keyer::KeyedText(k.text));
+            const QString expected = normalised(Keyer::keyedText(k.text));
             const double start = cpuSeconds();
             MorseDecoder decoder(ReferenceRate);
             const qsizetype block = ReferenceRate / 50;
@@ -433,8 +433,8 @@ void toneFigures()
                 wrong.isEmpty() && slowest <= 1.0 && slowestVoice <= 1.0 ? "met" : "MISSED");
 
     // 254.1 beside 255.
-    const int p2541 = Ctcss::FindTone(QStringLiteral("254.1")),
-              p255 = Ctcss::FindTone(QStringLiteral("255"));
+    const int p2541 = Ctcss::findTone(QStringLiteral("254.1")),
+              p255 = Ctcss::findTone(QStringLiteral("255"));
     const ToneRun a = measure(p2541, 0, true, 1.0, 77, rate),
                   b = measure(p255, 0, true, 1.0, 78, rate);
     std::printf("  254.1 Hz read %.3f Hz (%s), 255 Hz read %.3f Hz (%s), with voice, 0 dB\n",

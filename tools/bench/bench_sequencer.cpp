@@ -65,13 +65,13 @@ int main(int argc, char *argv[])
     auto *list = window.findChild<QTreeWidget *>(QStringLiteral("tvListe"));
     list->setCurrentItem(list->topLevelItem(1));
     auto *page = window.findChild<Kesta15Page *>(QStringLiteral("jspKESTA15"));
-    page->link()->SetPortPrompt([](const PortCatalog &) { return PtyPort; });
+    page->link()->setPortPrompt([](const PortCatalog &) { return PtyPort; });
     auto *connecter = window.findChild<QPushButton *>(QStringLiteral("kesta15_Connecter"));
     auto *lecture = window.findChild<QPushButton *>(QStringLiteral("kesta15_btnLecture"));
     auto *lastField = window.findChild<QSpinBox *>(QStringLiteral("edtT7"));
     QTest::mouseClick(connecter, Qt::LeftButton);
     if (!page->link()->IsOpen()) {
-        Bench::print(QStringLiteral("could not connect: %1").arg(page->link()->ErrorString()));
+        Bench::print(QStringLiteral("could not connect: %1").arg(page->link()->errorString()));
         return 1;
     }
 

@@ -71,7 +71,7 @@ void measureCtcssUpload(TfrmPrincipale &window, PseudoTerminal &pty)
 {
     auto *link = window.findChild<SerialLink *>(QStringLiteral("kesta23_com"));
     auto *send = window.findChild<QPushButton *>(QStringLiteral("kesta23_btnEnvoyer"));
-    link->SetPortPrompt([](const PortCatalog &) { return 9; });
+    link->setPortPrompt([](const PortCatalog &) { return 9; });
 
     QList<double> times;
     for (int i = 0; i < UploadRuns; ++i) {

@@ -1,5 +1,7 @@
 #include "KeyerPlayer.h"
 
+#include <cmath>
+
 namespace {
 
 constexpr quint8 Start = 0x7C;
@@ -163,7 +165,7 @@ QStringList KeyerPlayer::describeParameters(const QByteArray &frame)
         problems << QStringLiteral("tone half period 0");
     } else {
         // The module toggles its output every half period.
-        const int hz = int(500000.0 / halfPeriod + 0.5);
+        const int hz = int(std::lround(500000.0 / halfPeriod));
         lines << QStringLiteral("%1: tone %2 Hz (half period %3 µs)")
                      .arg(module)
                      .arg(hz)
