@@ -54,9 +54,10 @@ JournalWindow::JournalWindow(const Journal &journal, std::function<void()> showF
         auto *item = new QTreeWidgetItem({dateText(entry.record), moduleName(entry.profile.module),
                                           OutsideText::shown(sourceText(entry.record)),
                                           OutsideText::shown(entry.summary())});
-        item->setToolTip(PortColumn, OutsideText::shown(entry.record.kind == JournalRecord::Kind::Heard
-                                                            ? entry.record.hearing.input
-                                                            : entry.record.device));
+        item->setToolTip(PortColumn,
+                         OutsideText::shown(entry.record.kind == JournalRecord::Kind::Heard
+                                                ? entry.record.hearing.input
+                                                : entry.record.device));
         item->setToolTip(SummaryColumn, OutsideText::shown(entry.path));
         items.append(item);
     }

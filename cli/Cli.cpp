@@ -7,8 +7,8 @@
 #include "KeyerEncoding.h"
 #include "Limits.h"
 #include "Listening.h"
-#include "OutsideText.h"
 #include "Output.h"
+#include "OutsideText.h"
 #include "PortCatalog.h"
 #include "SequencerProtocol.h"
 
@@ -313,8 +313,9 @@ bool fits(const Command &command, const QCommandLineParser &parser, const QStrin
     for (const QString &given : parser.optionNames()) {
         const QString name = longName(given);
         if (!command.options.contains(name) && !CommonOptions.contains(name))
-            return refuse(QStringLiteral("l'option %1 ne s'applique pas à « kesta-cli %2 »")
-                              .arg(OutsideText::shown(dashed(given)), command.words.join(QLatin1Char(' '))));
+            return refuse(
+                QStringLiteral("l'option %1 ne s'applique pas à « kesta-cli %2 »")
+                    .arg(OutsideText::shown(dashed(given)), command.words.join(QLatin1Char(' '))));
         if (seen.contains(name))
             return refuse(
                 QStringLiteral("l'option %1 est donnée plus d'une fois").arg(dashed(name)));

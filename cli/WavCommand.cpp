@@ -4,8 +4,8 @@
 #include "ExitCode.h"
 #include "KeyerOptions.h"
 #include "MorseSynthesiser.h"
-#include "OutsideText.h"
 #include "Output.h"
+#include "OutsideText.h"
 #include "WavFile.h"
 
 #include <QCoreApplication>
@@ -72,18 +72,19 @@ int Commands::wav(Context &context, const Invocation &invocation)
     if (toStdout)
         return ExitCode::Done;
     const double seconds = Morse::durationMs(keying.units(), wpm) / MsPerSecond;
-    Output::result(context,
-                   QStringLiteral("écrit : %1 (%2 s de Morse à %3 WPM, %4 Hz)")
-                       .arg(OutsideText::shown(path), QLocale(QLocale::French).toString(seconds, 'f', 1))
-                       .arg(wpm)
-                       .arg(profile->timing.toneHz),
-                   QJsonObject{
-                       {QStringLiteral("file"), path},
-                       {QStringLiteral("seconds"), std::round(seconds * MsPerSecond) / MsPerSecond},
-                       {QStringLiteral("wpm"), wpm},
-                       {QStringLiteral("toneHz"), profile->timing.toneHz},
-                       {QStringLiteral("sampleRate"), Morse::SampleRate},
-                       {QStringLiteral("samples"), sound.sampleCount()},
-                   });
+    Output::result(
+        context,
+        QStringLiteral("écrit : %1 (%2 s de Morse à %3 WPM, %4 Hz)")
+            .arg(OutsideText::shown(path), QLocale(QLocale::French).toString(seconds, 'f', 1))
+            .arg(wpm)
+            .arg(profile->timing.toneHz),
+        QJsonObject{
+            {QStringLiteral("file"), path},
+            {QStringLiteral("seconds"), std::round(seconds * MsPerSecond) / MsPerSecond},
+            {QStringLiteral("wpm"), wpm},
+            {QStringLiteral("toneHz"), profile->timing.toneHz},
+            {QStringLiteral("sampleRate"), Morse::SampleRate},
+            {QStringLiteral("samples"), sound.sampleCount()},
+        });
     return ExitCode::Done;
 }

@@ -111,9 +111,8 @@ std::optional<QByteArray> SequencerSession::write(const SettingsSource &settings
 
     // The echo is what comes after the settings frame; whatever came before
     // (a late answer to a request that gave up) is no part of it.
-    const quint32 request =
-        m_receiver->BeginRequest(Sequencer::SettingsReplyLength, ReplyReceiver::Earlier::Drop,
-                                 ReplyState::Shape::Exact);
+    const quint32 request = m_receiver->BeginRequest(
+        Sequencer::SettingsReplyLength, ReplyReceiver::Earlier::Drop, ReplyState::Shape::Exact);
     return awaitReply(request, plan.last().frame(), {announce});
 }
 

@@ -169,8 +169,7 @@ void MessagePreview::listenClicked()
         connect(m_player, &MorsePlayer::positionChanged, m_strip, &KeyingStrip::setCursor);
         connect(m_player, &MorsePlayer::finished, this, &MessagePreview::playerFinished);
     }
-    const QString error =
-        m_player->play(m_keying, emittedTone(), m_fields.wordsPerMinute->value());
+    const QString error = m_player->play(m_keying, emittedTone(), m_fields.wordsPerMinute->value());
     if (!error.isEmpty()) {
         Messages::warning(m_page, error,
                           tr("La bande Morse, la durée et l'enregistrement en WAV restent "

@@ -37,7 +37,8 @@ Plan idKeyerPlan(const QByteArray &block, std::function<Keyer::IdKeyerSettings()
     Plan plan;
     appendTextFrames(plan, block);
     plan.append(
-        {[settings = std::move(settings)] { return Keyer::idKeyerParameterFrame(settings()); }, 0, KeyerUploadSteps});
+        {[settings = std::move(settings)] { return Keyer::idKeyerParameterFrame(settings()); }, 0,
+         KeyerUploadSteps});
     return plan;
 }
 
@@ -46,14 +47,16 @@ Plan repeaterPlan(const QByteArray &block, std::function<Keyer::RepeaterSettings
     Plan plan{fixed(Keyer::wakeUpFrame(), KeyerBetweenFramesMs, -1)};
     appendTextFrames(plan, block);
     plan.append(
-        {[settings = std::move(settings)] { return Keyer::repeaterParameterFrame(settings()); }, 0, KeyerUploadSteps});
+        {[settings = std::move(settings)] { return Keyer::repeaterParameterFrame(settings()); }, 0,
+         KeyerUploadSteps});
     return plan;
 }
 
 Plan sequencerWritePlan(std::function<Sequencer::Settings()> settings)
 {
-    return {fixed(Sequencer::writeAnnounce(), Sequencer::WriteAnnounceMs, -1),
-            {[settings = std::move(settings)] { return Sequencer::settingsFrame(settings()); }, 0, -1}};
+    return {
+        fixed(Sequencer::writeAnnounce(), Sequencer::WriteAnnounceMs, -1),
+        {[settings = std::move(settings)] { return Sequencer::settingsFrame(settings()); }, 0, -1}};
 }
 
 } // namespace Upload

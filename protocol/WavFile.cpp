@@ -78,8 +78,8 @@ namespace {
 enum class Written { Whole, Failed, Stopped };
 
 // The header and the samples, each part through `put` (false: failed).
-Written writeSound(const std::function<bool(const char *, qint64)> &put,
-                   Morse::Synthesiser &sound, qint64 count, const Stop &stop)
+Written writeSound(const std::function<bool(const char *, qint64)> &put, Morse::Synthesiser &sound,
+                   qint64 count, const Stop &stop)
 {
     const QByteArray head = header(count);
     if (!put(head.constData(), head.size()))
@@ -117,8 +117,8 @@ QString write(const QString &path, Morse::Synthesiser &sound, const Stop &stop)
     FileAccess::Writer file(path);
     if (!file.open())
         return failure(path, file.errorString());
-    if (writeSound([&file](const char *data, qint64 size) { return file.write(data, size); },
-                   sound, count, stop) == Written::Stopped)
+    if (writeSound([&file](const char *data, qint64 size) { return file.write(data, size); }, sound,
+                   count, stop) == Written::Stopped)
         return stopped(path); // a file that was not committed is left as it was
     if (!file.errorString().isEmpty())
         return failure(path, file.errorString());

@@ -300,8 +300,7 @@ private slots:
         const QList<JournalEntry> entries = m_journal->entries();
         QCOMPARE(entries.size(), 2);
         QCOMPARE(entries.first().path, path);
-        QCOMPARE(entries.first().summary(),
-                 QStringLiteral("Écoute · ") + record.hearing.verdict);
+        QCOMPARE(entries.first().summary(), QStringLiteral("Écoute · ") + record.hearing.verdict);
         QCOMPARE(m_journal->newest(profile.module)->record.kind, JournalRecord::Kind::Sent);
     }
 
@@ -309,8 +308,8 @@ private slots:
     void brokenHearing()
     {
         const QString path = m_journal->folder() + QLatin1Char('/') +
-                             add(idKeyer(QStringLiteral("A")), heard(at(2026, 12, 1, 8, 0, 0),
-                                                                     QStringLiteral("Conforme")));
+                             add(idKeyer(QStringLiteral("A")),
+                                 heard(at(2026, 12, 1, 8, 0, 0), QStringLiteral("Conforme")));
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadWrite));
         QByteArray text = file.readAll();
