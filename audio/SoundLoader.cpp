@@ -21,8 +21,8 @@ bool isInside(const QString &path, const QString &folder)
     return path == folder || path.startsWith(folder + QLatin1Char('/'));
 }
 
-SoundOutputFactory *outputReplacement = nullptr;
-SoundInputFactory *inputReplacement = nullptr;
+SoundOutputFactory *g_outputReplacement = nullptr;
+SoundInputFactory *g_inputReplacement = nullptr;
 
 // The plugin's object, loaded once; null with the reason otherwise.
 QObject *plugin(QString *error)
@@ -83,7 +83,7 @@ QStringList pluginFolders()
 std::unique_ptr<SoundOutput> createOutput(QString *error)
 {
     QString reason;
-    SoundOutputFactory *maker = factory(outputReplacement, &reason);
+    SoundOutputFactory *maker = factory(g_outputReplacement, &reason);
     if (!maker) {
         if (error)
             *error = reason;
@@ -95,7 +95,7 @@ std::unique_ptr<SoundOutput> createOutput(QString *error)
 std::unique_ptr<SoundInput> createInput(QString *error)
 {
     QString reason;
-    SoundInputFactory *maker = factory(inputReplacement, &reason);
+    SoundInputFactory *maker = factory(g_inputReplacement, &reason);
     if (!maker) {
         if (error)
             *error = reason;
@@ -106,12 +106,12 @@ std::unique_ptr<SoundInput> createInput(QString *error)
 
 void setFactory(SoundOutputFactory *factory)
 {
-    outputReplacement = factory;
+    g_outputReplacement = factory;
 }
 
 void setInputFactory(SoundInputFactory *factory)
 {
-    inputReplacement = factory;
+    g_inputReplacement = factory;
 }
 
 } // namespace SoundLoader

@@ -4,8 +4,8 @@
 #include "ExitCode.h"
 #include "Journaling.h"
 #include "Limits.h"
-#include "OutsideText.h"
 #include "Output.h"
+#include "OutsideText.h"
 #include "PortTarget.h"
 #include "ReplyReceiver.h"
 #include "SequencerSession.h"
@@ -193,7 +193,7 @@ private:
 
 QString escaped(const QString &text)
 {
-    return OutsideText::shown(text, Sequencer::IdentifyReplyLength * 4,
+    return OutsideText::shown(text, qsizetype(Sequencer::IdentifyReplyLength) * 4,
                               OutsideText::Backslash::Doubled);
 }
 

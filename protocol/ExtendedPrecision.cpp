@@ -15,8 +15,8 @@ struct Wide
     int bitLength() const
     {
         if (hi)
-            return 128 - qCountLeadingZeroBits(hi);
-        return lo ? 64 - qCountLeadingZeroBits(lo) : 0;
+            return 128 - int(qCountLeadingZeroBits(hi));
+        return lo ? 64 - int(qCountLeadingZeroBits(lo)) : 0;
     }
     bool bit(int i) const { return i >= 64 ? (hi >> (i - 64)) & 1 : (lo >> i) & 1; }
     void setBit(int i)

@@ -14,6 +14,7 @@ namespace {
 constexpr double MsPerUnitAt1Wpm = 1200.0;
 constexpr int MsPerSecond = 1000;
 constexpr int SecondsPerMinute = 60;
+constexpr qint64 TenthsPerMinute = qint64(10) * SecondsPerMinute;
 // round(unit * 1200 / wpm / 1000 * rate) is round(unit * rate * 6 / (5 * wpm)).
 constexpr qint64 SampleNumerator = 6;
 constexpr qint64 SampleDenominator = 5;
@@ -56,9 +57,9 @@ QString formatDuration(double ms)
 {
     const QLocale locale = textLocale();
     // Round once, to the tenth shown, so that 59.96 s reads 1 min 0,0 s.
-    const qint64 tenths = qRound64(ms / (MsPerSecond / 10));
-    const qint64 minutes = tenths / (10 * SecondsPerMinute);
-    const double seconds = double(tenths % (10 * SecondsPerMinute)) / 10;
+    const qint64 tenths = qRound64(ms / (MsPerSecond / 10.0));
+    const qint64 minutes = tenths / TenthsPerMinute;
+    const double seconds = double(tenths % TenthsPerMinute) / 10;
     const QString secondsText = Text::tr("%1\u00A0s").arg(locale.toString(seconds, 'f', 1));
     if (minutes == 0)
         return secondsText;

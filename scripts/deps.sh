@@ -16,8 +16,8 @@ KESTA_PACKAGES=(
   appstream desktop-file-utils dpkg-dev file lintian librsvg2-bin xdotool
   # a silent sound server for the verification window's end-to-end test
   pulseaudio pulseaudio-utils
-  # scripts/tidy.sh
-  clang-tidy
+  # scripts/tidy.sh: the formatting and the static checks
+  clang-format clang-tidy
 )
 
 kesta_missing_packages() {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs clang-tidy (the checks of .clang-tidy) on kesta's own sources: every .cpp of
-# our folders and the headers they include, never the files the build generates.
+# Checks kesta's own sources: that they follow .clang-format, then clang-tidy (the
+# checks of .clang-tidy) on every .cpp of our folders and the headers they include,
+# never the files the build generates.
 # Usage: scripts/tidy.sh [build-dir]   (default build/, configured by scripts/test.sh)
 # Any finding is an error: the script then exits non-zero.
 set -euo pipefail
@@ -10,6 +11,12 @@ if [ ! -f "$build/compile_commands.json" ]; then
   echo "tidy: $build/compile_commands.json is missing: configure and build first (scripts/test.sh)" >&2
   exit 1
 fi
+# Formatting first: it costs a second, clang-tidy minutes.
+if ! git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror; then
+  echo "tidy: the files above do not follow .clang-format (clang-format -i FILE mends them)" >&2
+  exit 1
+fi
+
 # The generated sources (moc, resources, version note) must exist for the files to parse.
 cmake --build "$build" >/dev/null
 

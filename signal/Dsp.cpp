@@ -110,7 +110,7 @@ RealFft::RealFft(int size) : m_size(size)
 {
     std::lock_guard guard(planLock());
     m_in = fftwf_alloc_real(size_t(size));
-    m_out = reinterpret_cast<std::complex<float> *>(fftwf_alloc_complex(size_t(size / 2 + 1)));
+    m_out = reinterpret_cast<std::complex<float> *>(fftwf_alloc_complex(size_t(size) / 2 + 1));
     m_plan = fftwf_plan_dft_r2c_1d(size, m_in, reinterpret_cast<fftwf_complex *>(m_out),
                                    FFTW_ESTIMATE | FFTW_DESTROY_INPUT);
     std::fill(m_in, m_in + size, 0.0f);

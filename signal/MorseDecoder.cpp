@@ -459,8 +459,8 @@ MorseDecoder::Private::Private(int requestedRate)
     fft = std::make_unique<Dsp::RealFft>(size);
     window = Dsp::hann(size);
     searchRing.assign(size_t(size), 0.0f);
-    meanPower.assign(size_t(size / 2 + 1), 0.0);
-    meanSquare.assign(size_t(size / 2 + 1), 0.0);
+    meanPower.assign(size_t(size) / 2 + 1, 0.0);
+    meanSquare.assign(size_t(size) / 2 + 1, 0.0);
     d2 = std::max(1, int(std::lround(workRate / EnvelopeRateTarget)));
     envelopeRate = workRate / d2;
     channel = Dsp::ComplexDecimator(Dsp::lowPass(workRate, ChannelPassHz, ChannelStopHz, 60), d2);
@@ -549,9 +549,9 @@ double MorseDecoder::Private::search(const float *samples, qsizetype count)
         candidateBin = k;
         if (++confirmations < SearchConfirmations)
             continue;
-        const double offset = Dsp::parabolicOffset(std::log(meanPower[size_t(k - 1)] + 1e-30),
+        const double offset = Dsp::parabolicOffset(std::log(meanPower[size_t(k) - 1] + 1e-30),
                                                    std::log(meanPower[size_t(k)] + 1e-30),
-                                                   std::log(meanPower[size_t(k + 1)] + 1e-30));
+                                                   std::log(meanPower[size_t(k) + 1] + 1e-30));
         found = (k + offset) * workRate / size;
     }
     return found;

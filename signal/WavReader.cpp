@@ -27,6 +27,7 @@ constexpr qint64 MaximumSkippedBytes = qint64(16) * 1024 * 1024;
 constexpr int StreamWaitMs = 30000;
 // A file read whole is at most this large.
 constexpr qint64 MaximumFileBytes = qint64(1) << 30;
+constexpr qint64 BytesPerMegabyte = qint64(1024) * 1024;
 constexpr qint64 ReadBlockFrames = 8192;
 
 quint16 le16(const char *p)
@@ -261,7 +262,7 @@ QString readWav(const QString &path, std::vector<float> *mono, int *sampleRate)
         return failure(opened.error);
     if (size > MaximumFileBytes)
         return failure(Text::tr("le fichier est trop grand (plus de %1 Mo)")
-                           .arg(MaximumFileBytes / (1024 * 1024)));
+                           .arg(MaximumFileBytes / BytesPerMegabyte));
     WavReader reader;
     QString error;
     if (!reader.open(&file, &error))

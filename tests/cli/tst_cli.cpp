@@ -295,10 +295,10 @@ private slots:
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("message");
 
-        const auto id = [](QStringList more) {
+        const auto id = [](const QStringList &more) {
             return QStringList{"idkeyer", "--port", PortMark, "--message", "CQ"} + more;
         };
-        const auto rep = [](QStringList more) {
+        const auto rep = [](const QStringList &more) {
             return QStringList{"repeater", "--port", PortMark, "--message", "CQ"} + more;
         };
         const int usage = ExitCode::Usage;
@@ -318,9 +318,8 @@ private slots:
             << "« absent\\x1b]0;x\\x07.kesta »";
         QTest::newRow("a profile holding an escape sequence")
             << QStringList{"send", "--port", PortMark,
-                           profileFile("escape.kesta",
-                                       "{\"kesta\": \"profile\", \"version\": 1, "
-                                       "\"module\": \"\\u001b[2J\\nKESTA9\"}")}
+                           profileFile("escape.kesta", "{\"kesta\": \"profile\", \"version\": 1, "
+                                                       "\"module\": \"\\u001b[2J\\nKESTA9\"}")}
             << usage << "module « \\x1b[2J\\nKESTA9 » inconnu";
         QTest::newRow("another command's option")
             << id({"--squelch", "3"}) << usage

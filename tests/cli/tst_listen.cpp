@@ -144,6 +144,8 @@ public:
                        {"-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit",
                         "--load=module-null-sink sink_name=line",
                         "--load=module-native-protocol-unix",
+                        // One argument, cut for width.
+                        // NOLINTNEXTLINE(bugprone-suspicious-missing-comma)
                         "--load=module-remap-source master=line.monitor source_name=mic "
                         "source_properties=device.description=LineIn"});
         QElapsedTimer clock;
@@ -500,7 +502,7 @@ private slots:
         QVERIFY(hearing.heard);
         QCOMPARE(hearing.conforms, exitCode == ExitCode::Done);
         QCOMPARE(hearing.verdict, lines.at(1));
-        const int from = arguments.indexOf(QStringLiteral("--from"));
+        const qsizetype from = arguments.indexOf(QStringLiteral("--from"));
         QCOMPARE(hearing.input, arguments.at(from + 1) == QLatin1String("-")
                                     ? QStringLiteral("entrée standard")
                                     : arguments.at(from + 1));
@@ -596,10 +598,10 @@ private slots:
         QTest::addColumn<QString>("message");
 
         const QString beacon = wavFile("refusals.wav", morse("N0CALL", 800, 20));
-        const auto ctcss = [&](QStringList more) {
+        const auto ctcss = [&](const QStringList &more) {
             return QStringList{"listen", "ctcss", "--from", beacon} + more;
         };
-        const auto morseArgs = [&](QStringList more) {
+        const auto morseArgs = [&](const QStringList &more) {
             return QStringList{"listen", "morse", "--from", beacon} + more;
         };
         const QString fifo = m_files.filePath(QStringLiteral("fifo.wav"));

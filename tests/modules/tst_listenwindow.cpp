@@ -40,7 +40,7 @@ public:
     static constexpr qint64 SamplesATick = 4800;
     static constexpr int TickMs = 2;
 
-    QList<Device> devices() const override { return m_devices; }
+    QList<Device> devices() const override { return deviceList; }
     QString start(const QByteArray &deviceId, int sampleRate, Block block, Failed failed) override
     {
         stop();
@@ -73,8 +73,8 @@ public:
         failed(reason);
     }
 
-    QList<Device> m_devices{{"a", QStringLiteral("Micro"), false},
-                            {"b", QStringLiteral("Entrée ligne"), true}};
+    QList<Device> deviceList{{"a", QStringLiteral("Micro"), false},
+                             {"b", QStringLiteral("Entrée ligne"), true}};
     std::vector<float> sound;
     qint64 position = 0;
     QString refusal;

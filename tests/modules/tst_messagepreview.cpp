@@ -42,8 +42,8 @@ public:
         stop();
         m_source = std::move(source);
         m_finished = std::move(finished);
-        m_sampleRate = sampleRate;
-        m_samples.clear();
+        playedRate = sampleRate;
+        playedSound.clear();
         m_timer = std::make_unique<QTimer>();
         QObject::connect(m_timer.get(), &QTimer::timeout, [this] { pull(); });
         m_timer->start(TickMs);
@@ -58,10 +58,10 @@ public:
         m_finished = nullptr;
     }
     bool isPlaying() const override { return m_timer != nullptr; }
-    qint64 playedSamples() const override { return qint64(m_samples.size()); }
+    qint64 playedSamples() const override { return qint64(playedSound.size()); }
 
-    std::vector<qint16> m_samples;
-    int m_sampleRate = 0;
+    std::vector<qint16> playedSound;
+    int playedRate = 0;
     int starts = 0;
     int stops = 0;
 
@@ -70,7 +70,7 @@ private:
     {
         qint16 chunk[SamplesATick];
         const qint64 n = m_source(chunk, SamplesATick);
-        m_samples.insert(m_samples.end(), chunk, chunk + n);
+        playedSound.insert(playedSound.end(), chunk, chunk + n);
         if (n == 0) {
             m_timer.reset();
             Finished finished = std::move(m_finished);
@@ -368,8 +368,8 @@ private slots:
                                     50);
         std::vector<qint16> samples(size_t(expected.sampleCount()));
         expected.read(samples.data(), expected.sampleCount());
-        QCOMPARE(output->m_sampleRate, Morse::SampleRate);
-        QVERIFY(output->m_samples == samples);
+        QCOMPARE(output->playedRate, Morse::SampleRate);
+        QVERIFY(output->playedSound == samples);
 
         // The cursor moved forward while it played, and is gone after.
         while (!cursor.isEmpty() && cursor.last() < 0)

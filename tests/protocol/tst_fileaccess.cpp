@@ -262,7 +262,7 @@ private slots:
         std::vector<qint16> samples(size_t(again.sampleCount()));
         again.read(samples.data(), qint64(samples.size()));
         wav.append(reinterpret_cast<const char *>(samples.data()),
-                   qsizetype(samples.size() * sizeof(qint16)));
+                   qsizetype(samples.size()) * qsizetype(sizeof(qint16)));
         QVERIFY2(wav.size() < 60000, "the pipe must hold the whole file");
         check(WavFile::write(path, sound), wav);
     }

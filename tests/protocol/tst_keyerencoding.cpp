@@ -15,18 +15,18 @@ using Frames::bytes;
 // exact quotient of 128-bit integers, rounded to a 64-bit significand by
 // comparing the remainder with half the divisor.
 #ifdef __SIZEOF_INT128__
-using u128 = unsigned __int128;
+using UInt128 = unsigned __int128;
 
 struct Significand
 {
-    u128 m;
+    UInt128 m;
     int e; // value = m * 2^e
 };
 
-Significand roundQuotient(u128 n, u128 d, int e)
+Significand roundQuotient(UInt128 n, UInt128 d, int e)
 {
-    const u128 low = u128(1) << 63;
-    const u128 high = u128(1) << 64;
+    const UInt128 low = UInt128(1) << 63;
+    const UInt128 high = UInt128(1) << 64;
     while (n / d >= high) {
         d <<= 1;
         ++e;
@@ -35,8 +35,8 @@ Significand roundQuotient(u128 n, u128 d, int e)
         n <<= 1;
         --e;
     }
-    u128 q = n / d;
-    const u128 r = n % d;
+    UInt128 q = n / d;
+    const UInt128 r = n % d;
     if (2 * r > d || (2 * r == d && (q & 1))) {
         if (++q == high) {
             q >>= 1;
@@ -48,7 +48,7 @@ Significand roundQuotient(u128 n, u128 d, int e)
 
 int referenceHalfPeriod(int f)
 {
-    Significand x = roundQuotient(1, u128(f), 0);    // 1 / f
+    Significand x = roundQuotient(1, UInt128(f), 0); // 1 / f
     x = roundQuotient(x.m * 1000000u, 1, x.e);       // * 1 000 000
     x = roundQuotient(x.m, 2, x.e);                  // / 2
     return int(x.e >= 0 ? x.m << x.e : x.m >> -x.e); // truncated
@@ -178,7 +178,8 @@ private slots:
         QFETCH(double, emittedHz);
         QCOMPARE(Keyer::emittedToneHz(pageHz), emittedHz);
         if (pageHz == 3000)
-            QCOMPARE(QString::number(Keyer::emittedToneHz(pageHz), 'f', 1), QStringLiteral("3012.0"));
+            QCOMPARE(QString::number(Keyer::emittedToneHz(pageHz), 'f', 1),
+                     QStringLiteral("3012.0"));
     }
 
     // The whole range of the tone field, against readings made another way.

@@ -225,8 +225,9 @@ private slots:
         QTest::newRow("a tempo too high")
             << document(R"("tempo": [1, 2, 300, 4, 5, 6, 7])", "KESTA15")
             << QStringList{file, "la valeur n° 3 de « tempo » vaut 300", "de 0 à 250"};
-        QTest::newRow("over 64 KiB") << document("\"note\": \"" + QByteArray(64 * 1024, ' ') + "\"")
-                                     << QStringList{file, "au plus 65536 octets"};
+        QTest::newRow("over 64 KiB")
+            << document("\"note\": \"" + QByteArray(64 * qsizetype(1024), ' ') + "\"")
+            << QStringList{file, "au plus 65536 octets"};
     }
     void refusals()
     {

@@ -29,7 +29,7 @@ inline QList<QByteArray> keyerTextFrames(const QByteArray &message)
 {
     const QByteArray block = message + QByteArray(192 - message.size(), '\0');
     QList<QByteArray> frames;
-    for (int k = 0; k < 3; ++k)
+    for (qsizetype k = 0; k < 3; ++k)
         frames << (QByteArray(1, '\x7C') + block.mid(64 * k, 64));
     return frames;
 }

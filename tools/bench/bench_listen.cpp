@@ -136,7 +136,7 @@ public:
                 QFile file(m_dir.filePath(QStringLiteral("m.raw")));
                 if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
                     file.write(reinterpret_cast<const char *>(pcm.data()),
-                               qint64(pcm.size() * sizeof(qint16)));
+                               qint64(pcm.size()) * qint64(sizeof(qint16)));
                     file.close();
                 }
                 process.start(QStringLiteral("multimon-ng"),
@@ -322,6 +322,7 @@ std::vector<float> voice(size_t count, int rate, double power, quint32 seed)
         double hz, glide, phase, swell, swellPhase;
     };
     std::vector<Partial> partials;
+    partials.reserve(30);
     for (int i = 0; i < 30; ++i)
         partials.push_back({320 + 2660 * uniform(random), 40 * (uniform(random) - 0.5),
                             2 * std::numbers::pi * uniform(random), 2 + 4 * uniform(random),

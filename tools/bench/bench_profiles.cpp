@@ -170,7 +170,7 @@ void measureJournal(TfrmPrincipale &window, const Journal &journal)
     for (const bool withOld : {false, true}) {
         if (withOld) {
             JournalRecord old;
-            old.time = QDateTime::currentDateTime().addDays(-2 * Journal::KeepDays);
+            old.time = QDateTime::currentDateTime().addDays(-2 * qint64(Journal::KeepDays));
             journal.add(Profile::defaults(Module::Kesta15), old, nullptr);
             old.time = old.time.addDays(1);
             journal.add(Profile::defaults(Module::Kesta15), old, nullptr);
