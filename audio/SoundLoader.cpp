@@ -5,6 +5,13 @@
 #include <QFileInfo>
 #include <QPluginLoader>
 
+#include <cstdio>
+#include <cstdlib>
+
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace SoundLoader {
 
 namespace {
@@ -24,12 +31,14 @@ bool isInside(const QString &path, const QString &folder)
 SoundOutputFactory *g_outputReplacement = nullptr;
 SoundInputFactory *g_inputReplacement = nullptr;
 
+// The plugin's object once it is loaded.
+QObject *g_plugin = nullptr;
+
 // The plugin's object, loaded once; null with the reason otherwise.
 QObject *plugin(QString *error)
 {
-    static QObject *loaded = nullptr;
-    if (loaded)
-        return loaded;
+    if (g_plugin)
+        return g_plugin;
     QStringList tried;
     for (const QString &folder : pluginFolders()) {
         const QString file = QDir(folder).filePath(QStringLiteral(KESTA_SOUND_PLUGIN_FILE));
@@ -38,9 +47,9 @@ QObject *plugin(QString *error)
             continue;
         }
         QPluginLoader loader(file);
-        loaded = loader.instance();
-        if (loaded)
-            return loaded;
+        g_plugin = loader.instance();
+        if (g_plugin)
+            return g_plugin;
         *error = Text::tr("Le module audio de kesta (%1) ne se charge pas : %2")
                      .arg(QDir::toNativeSeparators(file), loader.errorString());
         return nullptr;
@@ -112,6 +121,17 @@ void setFactory(SoundOutputFactory *factory)
 void setInputFactory(SoundInputFactory *factory)
 {
     g_inputReplacement = factory;
+}
+
+void exitProcess(int status)
+{
+    if (!g_plugin)
+        std::exit(status);
+    std::fflush(nullptr);
+#ifdef __SANITIZE_ADDRESS__
+    __lsan_do_leak_check();
+#endif
+    std::_Exit(status);
 }
 
 } // namespace SoundLoader

@@ -6,8 +6,7 @@
 #include <QStringList>
 
 // Finds and loads the sound plugin the first time an output or an input is
-// asked for; the
-// plugin stays loaded for the life of the process.
+// asked for; the plugin stays loaded for the life of the process.
 namespace SoundLoader {
 
 // The folders searched for the plugin, in order: beside the installed program
@@ -30,5 +29,14 @@ std::unique_ptr<SoundInput> createInput(QString *error);
 // Makes the inputs with `factory` instead of the plugin (tests, tools); null
 // goes back to the plugin. The caller keeps ownership.
 void setInputFactory(SoundInputFactory *factory);
+
+// Ends the process with `status`, once main's own objects are gone (what they
+// save is saved). When the plugin has been loaded, the libraries' exit-time
+// destructors are skipped: Qt Multimedia 6.4 disconnects from the PulseAudio
+// server there without holding the lock of the connection's thread, and the
+// process aborts on its way out whenever the server's last message arrives in
+// the same instant. Standard output and error are flushed first; under the
+// leak checker, the leak check still runs.
+[[noreturn]] void exitProcess(int status);
 
 } // namespace SoundLoader

@@ -5,6 +5,7 @@
 #include "Context.h"
 #include "ExitCode.h"
 #include "Journal.h"
+#include "SoundLoader.h"
 #include "StopSignals.h"
 
 #include <QCoreApplication>
@@ -13,7 +14,9 @@
 #include <cstdio>
 #include <unistd.h>
 
-int main(int argc, char *argv[])
+namespace {
+
+int run(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     // The window's name: the journal is kesta's, whichever program keeps it.
@@ -44,4 +47,14 @@ int main(int argc, char *argv[])
                     Journal::standardFolder()};
     const int status = Cli::run(QCoreApplication::arguments(), context);
     return status != ExitCode::Done && StopSignals::received() ? ExitCode::Interrupted : status;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // Everything run() made is gone, and its output written, before the
+    // process ends (through the sound loader, which knows whether Qt
+    // Multimedia may be torn down safely).
+    SoundLoader::exitProcess(run(argc, argv));
 }
