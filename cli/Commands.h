@@ -6,6 +6,7 @@
 #include <functional>
 
 struct Context;
+struct Profile;
 
 // What the dispatcher hands a command: its options, already known to belong
 // to it, each given once, the required ones present; and its own positional
@@ -32,5 +33,10 @@ int send(Context &context, const Invocation &invocation);
 int wav(Context &context, const Invocation &invocation);
 int listenCtcss(Context &context, const Invocation &invocation);
 int listenMorse(Context &context, const Invocation &invocation);
+
+// How ctcss, idkeyer and repeater end once their profile is made: the port of
+// --port, then with --dry-run the frames the upload would write, otherwise the
+// upload itself (sendProfile).
+int sendOrShowPlan(Context &context, const Invocation &invocation, const Profile &profile);
 
 } // namespace Commands

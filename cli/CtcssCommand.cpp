@@ -2,12 +2,10 @@
 
 #include "Context.h"
 #include "CtcssFrame.h"
-#include "DryRun.h"
 #include "ExitCode.h"
 #include "Output.h"
-#include "PortTarget.h"
 #include "Profile.h"
-#include "Sending.h"
+#include "Values.h"
 
 #include <QJsonArray>
 
@@ -20,14 +18,9 @@ int Commands::ctcss(Context &context, const Invocation &invocation)
         context.take(CliValues::ctcssTone(option, invocation.value(option)));
     if (!tone)
         return ExitCode::Usage;
-    const std::optional<PortTarget> port = PortTarget::fromOption(context, invocation);
-    if (!port)
-        return ExitCode::Usage;
     Profile profile = Profile::defaults(Module::Kesta23);
     profile.tonePosition = *tone;
-    if (invocation.isSet(QStringLiteral("dry-run")))
-        return DryRun::print(context, *port, profile.module, profile.uploadPlan());
-    return sendProfile(context, *port, profile);
+    return sendOrShowPlan(context, invocation, profile);
 }
 
 // kesta-cli ctcss --list: the module's table, "9<TAB>88.5" a line.

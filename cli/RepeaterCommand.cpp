@@ -1,11 +1,8 @@
 #include "Commands.h"
 
 #include "Context.h"
-#include "DryRun.h"
 #include "ExitCode.h"
 #include "KeyerOptions.h"
-#include "PortTarget.h"
-#include "Sending.h"
 
 // kesta-cli repeater: the KESTA37's wake-up frame, message and parameters, in
 // the page's five frames.
@@ -22,10 +19,5 @@ int Commands::repeater(Context &context, const Invocation &invocation)
             return ExitCode::Usage;
         profile->squelchTenths = *tenths;
     }
-    const std::optional<PortTarget> port = PortTarget::fromOption(context, invocation);
-    if (!port)
-        return ExitCode::Usage;
-    if (invocation.isSet(QStringLiteral("dry-run")))
-        return DryRun::print(context, *port, profile->module, profile->uploadPlan());
-    return sendProfile(context, *port, *profile);
+    return sendOrShowPlan(context, invocation, *profile);
 }

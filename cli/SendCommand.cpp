@@ -75,3 +75,13 @@ int Commands::send(Context &context, const Invocation &invocation)
         return Sequencing::run(context, *port, Sequencing::Action::Write, profile.sequencer);
     return sendProfile(context, *port, profile);
 }
+
+int Commands::sendOrShowPlan(Context &context, const Invocation &invocation, const Profile &profile)
+{
+    const std::optional<PortTarget> port = PortTarget::fromOption(context, invocation);
+    if (!port)
+        return ExitCode::Usage;
+    if (invocation.isSet(QStringLiteral("dry-run")))
+        return DryRun::print(context, *port, profile.module, profile.uploadPlan());
+    return sendProfile(context, *port, profile);
+}
