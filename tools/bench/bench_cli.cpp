@@ -75,16 +75,17 @@ Child start(const QStringList &arguments, bool privateDev = false, int out = -1)
     child.startedMs = nowMs();
     child.pid = ::fork();
     if (child.pid == 0) {
+        // Before the private /dev hides the real one.
+        const int null = ::open("/dev/null", O_WRONLY);
+        if (null >= 0) {
+            ::dup2(out >= 0 ? out : null, STDOUT_FILENO);
+            ::dup2(null, STDERR_FILENO);
+        }
         if (privateDev) {
             if (::unshare(CLONE_NEWNS) != 0 ||
                 ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
                 ::mount("tmpfs", "/dev", "tmpfs", 0, "size=64k") != 0)
                 ::_exit(125);
-        }
-        const int null = ::open("/dev/null", O_WRONLY);
-        if (null >= 0) {
-            ::dup2(out >= 0 ? out : null, STDOUT_FILENO);
-            ::dup2(null, STDERR_FILENO);
         }
         ::execv(Program, argv.data());
         ::_exit(127);
@@ -170,6 +171,24 @@ void measureStart()
         ports << ended.wallMs;
     }
     printStart(QStringLiteral("kesta-cli ports (over an empty /dev)"), ports);
+
+    // The private namespace is not free: mounting its /dev, and the kernel
+    // tearing it down when the process ends, count in the figure above.
+    // --help over the same /dev shows how much.
+    QList<double> helpInNamespace;
+    for (int i = 0; i < StartRuns; ++i)
+        helpInNamespace << finish(start({QStringLiteral("--help")}, true)).wallMs;
+    const double namespaceMs = Bench::median(helpInNamespace) - Bench::median(help);
+    const double portsOwnMs = Bench::median(ports) - namespaceMs;
+    Bench::print(
+        QStringLiteral("kesta-cli --help over the same empty /dev: median %1 ms, so the "
+                       "namespace costs %2 ms; kesta-cli ports without it: %3 ms "
+                       "(goal %4 ms: %5)")
+            .arg(Bench::median(helpInNamespace), 0, 'f', 1)
+            .arg(namespaceMs, 0, 'f', 1)
+            .arg(portsOwnMs, 0, 'f', 1)
+            .arg(StartGoalMs, 0, 'f', 0)
+            .arg(portsOwnMs <= StartGoalMs ? QStringLiteral("met") : QStringLiteral("missed")));
 }
 
 // --dry-run opens nothing: its whole run is start-up, checks and printing.
