@@ -389,7 +389,7 @@ struct MorseDecoder::Private
     void onMarkEnd(double start, double end);
     void checkGap();
     void completeCharacter();
-    void deliver(QChar c, double start, double end);
+    void deliver(QChar c, double start, double end, const QString &code = {});
     double seconds(double envelopeSample) const;
     double unitSeconds() const { return unit / envelopeRate; }
 
@@ -441,6 +441,9 @@ struct MorseDecoder::Private
     std::vector<std::pair<double, double>> pairs; // (mark + gap, units), newest last
     std::vector<Span> recentMarks;                // for the speed, newest last
     int known = 0, unknown = 0;
+
+    double expectedWpm = 0, expectedToneHz = 0;
+    bool cut = false;
 
     QString text;
     QList<Symbol> fresh;
@@ -774,22 +777,27 @@ void MorseDecoder::Private::completeCharacter()
     if (character.empty())
         return;
     int key = 1;
-    bool tooLong = character.size() > 8;
-    for (const Span &m : character)
-        key = key << 1 | (m.end - m.start >= DahUnits * unit ? 1 : 0);
-    const QChar c = tooLong || key >= 512 ? QChar() : codeTable()[size_t(key)];
+    QString code;
+    const bool tooLong = character.size() > 8;
+    for (const Span &m : character) {
+        const bool dah = m.end - m.start >= DahUnits * unit;
+        key = key << 1 | (dah ? 1 : 0);
+        code += QLatin1Char(dah ? '-' : '.');
+    }
+    QChar c = tooLong || key >= 512 ? QChar() : codeTable()[size_t(key)];
     const double start = character.front().start, end = character.back().end;
     character.clear();
     if (c.isNull()) {
         ++unknown;
-        return;
+        c = QChar(UnnamedCharacter);
+    } else {
+        ++known;
     }
-    ++known;
     wordOpen = true;
-    deliver(c, seconds(start), seconds(end));
+    deliver(c, seconds(start), seconds(end), code);
 }
 
-void MorseDecoder::Private::deliver(QChar c, double start, double end)
+void MorseDecoder::Private::deliver(QChar c, double start, double end, const QString &code)
 {
     if (c == QLatin1Char(' ') && (text.isEmpty() || text.endsWith(QLatin1Char(' '))))
         return;
@@ -798,7 +806,8 @@ void MorseDecoder::Private::deliver(QChar c, double start, double end)
         text.remove(0, text.size() - MaximumText);
     if (fresh.size() >= MaximumPending)
         fresh.remove(0, MaximumPending / 4);
-    fresh.append({c, start, end});
+    Symbol symbol{c, start, end, code, unit > 0 ? 1.2 / unitSeconds() : 0, locked ? toneHz : 0};
+    fresh.append(symbol);
 }
 
 MorseDecoder::MorseDecoder(int sampleRate) : d(std::make_unique<Private>(sampleRate)) {}
@@ -837,6 +846,22 @@ void MorseDecoder::finish()
         d->live(std::complex<float>(0));
     if (d->characterOpen)
         d->completeCharacter();
+}
+
+void MorseDecoder::setExpected(double wordsPerMinute, double toneHz)
+{
+    d->expectedWpm = std::max(0.0, wordsPerMinute);
+    d->expectedToneHz = std::max(0.0, toneHz);
+}
+
+double MorseDecoder::steadyToneHz() const
+{
+    return 0;
+}
+
+bool MorseDecoder::endedInCharacter() const
+{
+    return d->cut;
 }
 
 QList<MorseDecoder::Symbol> MorseDecoder::takeNew()
