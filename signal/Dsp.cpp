@@ -81,6 +81,54 @@ void Decimator::process(const float *in, qsizetype count, std::vector<float> &ou
     }
 }
 
+void Decimator::prime(float value)
+{
+    std::fill(m_history.begin(), m_history.end(), value);
+}
+
+HighPass::HighPass(double rate, double cornerHz, int order)
+{
+    // Butterworth: the poles' angles from the axis are (2k - 1) pi / 2n.
+    const double pi = std::numbers::pi;
+    const double w = 2 * pi * cornerHz / rate;
+    const double c = std::cos(w);
+    for (int k = 1; k <= order / 2; ++k) {
+        const double q = 1 / (2 * std::cos((2 * k - 1) * pi / (2 * order)));
+        const double alpha = std::sin(w) / (2 * q);
+        const double a0 = 1 + alpha;
+        Section s;
+        s.b0 = (1 + c) / 2 / a0;
+        s.b1 = -(1 + c) / a0;
+        s.b2 = s.b0;
+        s.a1 = -2 * c / a0;
+        s.a2 = (1 - alpha) / a0;
+        m_sections.push_back(s);
+    }
+}
+
+void HighPass::prime(double value)
+{
+    // A constant input gives 0 out of the first section, nothing after it.
+    for (Section &s : m_sections) {
+        s.s1 = -s.b0 * value;
+        s.s2 = s.b2 * value;
+        value = 0;
+    }
+}
+
+void HighPass::process(float *samples, qsizetype count)
+{
+    for (Section &s : m_sections) {
+        for (qsizetype i = 0; i < count; ++i) {
+            const double x = samples[i];
+            const double y = s.b0 * x + s.s1;
+            s.s1 = s.b1 * x - s.a1 * y + s.s2;
+            s.s2 = s.b2 * x - s.a2 * y;
+            samples[i] = float(y);
+        }
+    }
+}
+
 ComplexDecimator::ComplexDecimator(std::vector<float> taps, int factor)
     : m_taps(std::move(taps)), m_re(2 * m_taps.size(), 0.0f), m_im(2 * m_taps.size(), 0.0f),
       m_factor(factor)
@@ -149,6 +197,15 @@ std::vector<float> hann(int size)
     for (int i = 0; i < size; ++i)
         w[size_t(i)] = float(0.5 - 0.5 * std::cos(2 * pi * i / size));
     return w;
+}
+
+double binFromTurn(int bin, std::complex<double> turn)
+{
+    // Half a window apart, a tone of b bins turns by pi * b.
+    const double pi = std::numbers::pi;
+    double d = std::arg(turn) - pi * (bin % 2);
+    d = std::remainder(d, 2 * pi);
+    return bin + d / pi;
 }
 
 double parabolicOffset(double a, double b, double c)

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cmath>
 #include <complex>
 #include <numbers>
@@ -56,6 +57,23 @@ constexpr double CharacterGapUnits = 2.0; // gaps from 2 units end a character
 constexpr double WordGapUnits = 5.0;      // ...from 5 units, a word
 constexpr int SpeedPairs = 48;            // mark + gap pairs the speed is taken from
 constexpr double ToneLoopGain = 0.5;
+constexpr double HighPassHz = 220; // DC, mains hum and sub-audible tones are below
+constexpr int HighPassOrder = 6;
+constexpr double SettleSeconds = 0.15;      // the search ignores the filters' start
+constexpr double SteadySeconds = 2.0;       // key down longer than this: a carrier
+constexpr double SteadyOverMedian = 100;    // a steady tone's power over the band's median
+constexpr double SteadySpread = 0.2;        // ...and its spread over its mean, at most
+constexpr double MessageGapUnits = 14;      // two word gaps of quiet end a message
+constexpr double MessageGapSeconds = 1.0;   // ...and at least this
+constexpr double ExpectedToneWindowHz = 60; // the expected tone is looked for this near
+constexpr double OnsetBlockSeconds = 0.010;
+constexpr double OnsetContrast = 6; // the keying's power over the quiet, at least
+constexpr double OnsetMarginSeconds = 0.3;
+constexpr double LowRateTarget = 1000; // the sub-audible measure's rate
+constexpr double LowBandHz = 300;
+constexpr double LowToneFromHz = 40;
+constexpr int LowFftSize = 1024;
+constexpr int LowSteadyBlocks = 3;       // half-overlapped FFTs in a row
 constexpr qsizetype MaximumMarks = 1024; // the latest marks, for the strip
 constexpr qsizetype MaximumText = 20000;
 constexpr qsizetype MaximumPending = 4000;
@@ -81,6 +99,14 @@ const std::array<QChar, 512> &codeTable()
         return t;
     }();
     return table;
+}
+
+// The power in one bin of a Hann-windowed FFT of `size` for a tone of about
+// a least significant bit: what counts as nothing.
+double powerFloor(int size)
+{
+    const double a = 1e-5 * size / 4;
+    return a * a;
 }
 
 struct Span
@@ -329,9 +355,10 @@ private:
     qint64 m_index = -1;
 };
 
-// Runs a detector of `length` over `z` and returns its marks.
+// Runs a detector of `length` over `z` and returns its marks; `openSince`,
+// when given, is where a mark still on at the end started (-1: none).
 std::vector<Span> detectAll(const std::vector<std::complex<float>> &z, int length, double noise,
-                            double mark, double envelopeRate)
+                            double mark, double envelopeRate, double *openSince = nullptr)
 {
     Detector detector(length, noise, mark, envelopeRate);
     detector.setNoiseGain(1.0 / (0.3 * envelopeRate));
@@ -344,6 +371,8 @@ std::vector<Span> detectAll(const std::vector<std::complex<float>> &z, int lengt
         else if (event < 0)
             marks.push_back({start, detector.lastDown()});
     }
+    if (openSince)
+        *openSince = detector.isOn() ? start : -1;
     // Short marks are noise, short gaps dropouts.
     std::vector<Span> clean;
     const double shortest = MinimumMarkUnits * length;
@@ -379,10 +408,16 @@ struct MorseDecoder::Private
 {
     explicit Private(int requestedRate);
 
-    void work(const float *samples, qsizetype count);
-    double search(const float *samples, qsizetype count);
+    void run(float *samples, qsizetype count);
+    void decode(const float *samples, qsizetype count, qint64 index);
+    void measureLow(const float *samples, qsizetype count);
+    double search(const float *samples, qsizetype count, qsizetype *used);
+    void searchSteady(const std::complex<float> *bins, int low, int high);
+    double refine(int bin) const;
+    qsizetype keyingOnset(double hz) const;
     void lock(double hz);
-    void mix(const float *samples, qsizetype count);
+    void unlock();
+    qsizetype mix(const float *samples, qsizetype count);
     void envelope(std::complex<float> z);
     bool bootstrap(bool final);
     void live(std::complex<float> z);
@@ -392,12 +427,27 @@ struct MorseDecoder::Private
     void deliver(QChar c, double start, double end, const QString &code = {});
     double seconds(double envelopeSample) const;
     double unitSeconds() const { return unit / envelopeRate; }
+    double expectedUnit() const { return expectedWpm > 0 ? 1.2 / expectedWpm * envelopeRate : 0; }
 
     int rate = 48000;
     int d1 = 1;
     double workRate = 8000;
     Dsp::Decimator stage1;
+    bool primed = false;
     std::vector<float> workBuffer;
+    Dsp::HighPass highPass;
+    qint64 inputSamples = 0; // fed, at the input rate
+
+    // The steady tones under the search band (sub-audible), at about 1 kHz.
+    Dsp::Decimator lowStage;
+    double lowRate = 1000;
+    std::unique_ptr<Dsp::RealFft> lowFft;
+    std::vector<float> lowWindow, lowRing, lowBuffer;
+    qsizetype lowFill = 0;
+    std::vector<std::complex<float>> lowPrevious;
+    int lowBin = -10, lowRun = 0;
+    double lowPower = 0;
+    std::complex<double> lowTurn = 0;
 
     // Search.
     std::unique_ptr<Dsp::RealFft> fft;
@@ -405,22 +455,28 @@ struct MorseDecoder::Private
     std::vector<float> searchRing;
     qsizetype searchFill = 0;
     std::vector<double> meanPower, meanSquare;
+    std::vector<std::complex<double>> binTurn; // each bin's turn from block to block
+    std::vector<std::complex<float>> previousBins;
     int searchBlocks = 0;
+    int settleBlocks = 0;
     int candidateBin = -10;
     int confirmations = 0;
+    int steadyBin = -10, steadyRun = 0;
     std::vector<float> acquired; // working samples while searching
     qint64 acquiredStart = 0;    // working index of acquired[0]
     qint64 workIndex = 0;        // working samples so far
 
     // Baseband.
     bool locked = false;
-    double toneHz = 0;
+    double toneHz = 0;     // of the message being decoded
+    double lastToneHz = 0; // of the last message, until another tone is found
     std::complex<double> oscillator = 1, step = 1;
     int d2 = 16;
     double envelopeRate = 500;
+    std::vector<float> channelTaps;
     Dsp::ComplexDecimator channel;
     qint64 baseStart = 0;                     // working index of the first sample mixed
-    qint64 envelopeIndex = 0;                 // baseband samples so far
+    qint64 envelopeIndex = 0;                 // baseband samples since baseStart
     std::vector<std::complex<float>> pending; // baseband before the speed is known
     qint64 pendingStart = 0;                  // envelope index of pending[0]
     double nextBootstrap = 0;
@@ -433,6 +489,7 @@ struct MorseDecoder::Private
     std::unique_ptr<Detector> detector;
     qint64 detectorStart = 0; // envelope index the detector's sample 0 is
     double unit = 0;          // envelope samples; 0 while unknown
+    double lastUnitSeconds = 0;
     double markStart = 0;
     std::vector<Span> character; // marks of the character being received
     bool characterOpen = false;
@@ -443,6 +500,11 @@ struct MorseDecoder::Private
     int known = 0, unknown = 0;
 
     double expectedWpm = 0, expectedToneHz = 0;
+    double steadyHz = 0;
+    double levelRatio = 0; // mark over noise of the last character
+    bool release = false;  // the message is over: search again
+    bool finishing = false, finished = false;
+    double inputEndSeconds = 0;
     bool cut = false;
 
     QString text;
@@ -458,16 +520,29 @@ MorseDecoder::Private::Private(int requestedRate)
     workRate = double(rate) / d1;
     if (d1 > 1)
         stage1 = Dsp::Decimator(Dsp::lowPass(rate, SearchHighHz, workRate - SearchHighHz, 60), d1);
+    highPass = Dsp::HighPass(workRate, HighPassHz, HighPassOrder);
     const int size = workRate < 10000 ? 512 : 1024;
     fft = std::make_unique<Dsp::RealFft>(size);
     window = Dsp::hann(size);
     searchRing.assign(size_t(size), 0.0f);
     meanPower.assign(size_t(size) / 2 + 1, 0.0);
     meanSquare.assign(size_t(size) / 2 + 1, 0.0);
+    binTurn.assign(size_t(size) / 2 + 1, 0.0);
+    previousBins.assign(size_t(size) / 2 + 1, 0.0f);
     d2 = std::max(1, int(std::lround(workRate / EnvelopeRateTarget)));
     envelopeRate = workRate / d2;
-    channel = Dsp::ComplexDecimator(Dsp::lowPass(workRate, ChannelPassHz, ChannelStopHz, 60), d2);
+    channelTaps = Dsp::lowPass(workRate, ChannelPassHz, ChannelStopHz, 60);
+    channel = Dsp::ComplexDecimator(channelTaps, d2);
     delaySeconds = (d1 > 1 ? stage1.delay() / rate : 0.0) + channel.delay() / workRate;
+    settleBlocks = int(std::ceil(SettleSeconds * workRate / (size / 2)));
+
+    const int d3 = std::max(1, int(std::lround(workRate / LowRateTarget)));
+    lowRate = workRate / d3;
+    lowStage = Dsp::Decimator(Dsp::lowPass(workRate, LowBandHz, 1.5 * LowBandHz, 60), d3);
+    lowFft = std::make_unique<Dsp::RealFft>(LowFftSize);
+    lowWindow = Dsp::hann(LowFftSize);
+    lowRing.assign(size_t(LowFftSize), 0.0f);
+    lowPrevious.assign(size_t(LowFftSize) / 2 + 1, 0.0f);
 }
 
 // The time of envelope sample `k` (possibly fractional), in seconds of input.
@@ -477,36 +552,114 @@ double MorseDecoder::Private::seconds(double k) const
     return ((work + 1) * d1 - 1) / rate - delaySeconds;
 }
 
-void MorseDecoder::Private::work(const float *samples, qsizetype count)
+// Working samples in: the sub-audible measure, the high-pass, then the search
+// or the decoding.
+void MorseDecoder::Private::run(float *samples, qsizetype count)
 {
-    if (locked) {
-        mix(samples, count);
+    if (count <= 0)
         return;
+    if (workIndex == 0) {
+        // As if the first value had always been there: a DC offset gives no
+        // step for the filters to ring with.
+        highPass.prime(samples[0]);
+        lowStage.prime(samples[0]);
     }
-    const double hz = search(samples, count);
-    if (hz <= 0)
-        return;
-    lock(hz);
-    baseStart = acquiredStart;
-    const std::vector<float> all = std::move(acquired);
-    acquired = {};
-    mix(all.data(), qsizetype(all.size()));
+    if (!finishing)
+        measureLow(samples, count);
+    // DC, hum and sub-audible tones out before the search and the mixer.
+    highPass.process(samples, count);
+    const qint64 index = workIndex;
+    workIndex += count;
+    decode(samples, count, index);
 }
 
-double MorseDecoder::Private::search(const float *samples, qsizetype count)
+// `index`: the working index of samples[0].
+void MorseDecoder::Private::decode(const float *samples, qsizetype count, qint64 index)
 {
-    acquired.insert(acquired.end(), samples, samples + count);
-    const size_t keep = size_t(AcquireSeconds * workRate);
-    if (acquired.size() > 2 * keep) {
-        const size_t drop = acquired.size() - keep;
-        acquired.erase(acquired.begin(), acquired.begin() + qsizetype(drop));
-        acquiredStart += qint64(drop);
+    while (count > 0) {
+        if (locked) {
+            const qsizetype used = mix(samples, count);
+            samples += used;
+            count -= used;
+            index += used;
+            if (!locked)
+                acquiredStart = index; // the search starts from here
+            continue;
+        }
+        if (finishing)
+            return;
+        qsizetype used = 0;
+        const double hz = search(samples, count, &used);
+        samples += used;
+        count -= used;
+        index += used;
+        if (hz <= 0)
+            continue;
+        // The keying may have started well after the samples kept: the speed
+        // is taken from a little before it, not from the noise ahead.
+        const qsizetype onset = keyingOnset(hz);
+        lock(hz);
+        baseStart = acquiredStart + onset;
+        const std::vector<float> all(acquired.begin() + onset, acquired.end());
+        acquired.clear();
+        decode(all.data(), qsizetype(all.size()), baseStart);
     }
+}
+
+// Steady tones from 40 to 300 Hz (CTCSS, hum), which the high-pass takes out
+// of the search: one FFT of about a second every half second; a peak far over
+// the band that stays in one bin at one power is steady.
+void MorseDecoder::Private::measureLow(const float *samples, qsizetype count)
+{
+    lowBuffer.clear();
+    lowStage.process(samples, count, lowBuffer);
+    const int hop = LowFftSize / 2;
+    for (float v : lowBuffer) {
+        lowRing[size_t(lowFill++)] = v;
+        if (lowFill < LowFftSize)
+            continue;
+        float *in = lowFft->input();
+        for (int k = 0; k < LowFftSize; ++k)
+            in[k] = lowRing[size_t(k)] * lowWindow[size_t(k)];
+        std::copy(lowRing.begin() + hop, lowRing.end(), lowRing.begin());
+        lowFill = LowFftSize - hop;
+        const std::complex<float> *bins = lowFft->run();
+        const int low = int(std::ceil(LowToneFromHz * LowFftSize / lowRate));
+        const int high = std::min(int(LowBandHz * LowFftSize / lowRate), LowFftSize / 2 - 1);
+        std::vector<double> power(size_t(high - low + 1));
+        for (int k = low; k <= high; ++k)
+            power[size_t(k - low)] = std::norm(bins[k]);
+        const int peak = low + int(std::max_element(power.begin(), power.end()) - power.begin());
+        const double p = power[size_t(peak - low)];
+        std::nth_element(power.begin(), power.begin() + qsizetype(power.size() / 2), power.end());
+        const double median = std::max(power[power.size() / 2], powerFloor(LowFftSize));
+        const bool standsOut = p > SteadyOverMedian * median;
+        if (standsOut && std::abs(peak - lowBin) <= 1 && p < 2 * lowPower && 2 * p > lowPower) {
+            ++lowRun;
+            lowTurn += std::complex<double>(bins[peak]) *
+                       std::conj(std::complex<double>(lowPrevious[size_t(peak)]));
+        } else {
+            lowRun = 0;
+            lowTurn = 0;
+        }
+        lowBin = standsOut ? peak : -10;
+        lowPower = p;
+        std::copy(bins, bins + lowPrevious.size(), lowPrevious.begin());
+        if (lowRun >= LowSteadyBlocks && !locked)
+            steadyHz = Dsp::binFromTurn(peak, lowTurn) * lowRate / LowFftSize;
+    }
+}
+
+// Looks for a keyed tone in `count` samples, kept for the decoding; stops
+// where it is found (`used`: the samples taken).
+double MorseDecoder::Private::search(const float *samples, qsizetype count, qsizetype *used)
+{
     const int size = fft->size();
     const int hop = size / 2;
     double found = 0;
-    for (qsizetype i = 0; i < count; ++i) {
-        searchRing[size_t(searchFill++)] = samples[i];
+    qsizetype i = 0;
+    while (i < count && found <= 0) {
+        searchRing[size_t(searchFill++)] = samples[i++];
         if (searchFill < size)
             continue;
         float *in = fft->input();
@@ -515,17 +668,28 @@ double MorseDecoder::Private::search(const float *samples, qsizetype count)
         std::copy(searchRing.begin() + hop, searchRing.end(), searchRing.begin());
         searchFill = size - hop;
         const std::complex<float> *bins = fft->run();
+        if (settleBlocks > 0) {
+            // The filters' start (a DC step, a tone switched on) is no keying.
+            --settleBlocks;
+            std::copy(bins, bins + previousBins.size(), previousBins.begin());
+            continue;
+        }
         const double a = std::max(1.0 / (searchBlocks + 1), SearchAverage);
         for (size_t k = 0; k < meanPower.size(); ++k) {
             const double p = std::norm(bins[k]);
             meanPower[k] += a * (p - meanPower[k]);
             meanSquare[k] += a * (p * p - meanSquare[k]);
+            binTurn[k] += a * (std::complex<double>(bins[k]) *
+                                   std::conj(std::complex<double>(previousBins[k])) -
+                               binTurn[k]);
         }
+        std::copy(bins, bins + previousBins.size(), previousBins.begin());
         ++searchBlocks;
-        if (searchBlocks < SearchMinimumBlocks || found > 0)
+        if (searchBlocks < SearchMinimumBlocks)
             continue;
         const int low = int(std::ceil(SearchLowHz * size / workRate));
         const int high = std::min(int(SearchHighHz * size / workRate), size / 2 - 1);
+        searchSteady(bins, low, high);
         std::vector<double> score(size_t(high - low + 1));
         std::vector<bool> keyed(score.size());
         for (int k = low; k <= high; ++k) {
@@ -539,46 +703,189 @@ double MorseDecoder::Private::search(const float *samples, qsizetype count)
         std::vector<double> sorted = score;
         std::nth_element(sorted.begin(), sorted.begin() + qsizetype(sorted.size() / 2),
                          sorted.end());
-        const double median = sorted[sorted.size() / 2];
-        const auto best = std::max_element(score.begin(), score.end());
-        if (median <= 0 || *best < SearchThreshold * median ||
-            !keyed[size_t(best - score.begin())]) {
-            confirmations = 0;
-            continue;
+        // In near-digital silence the median is next to nothing: a floor of
+        // about one least significant bit keeps rounding from looking keyed.
+        const double median = std::max(sorted[sorted.size() / 2], powerFloor(size));
+        const auto clear = [&](int k) {
+            return score[size_t(k - low)] >= SearchThreshold * median && keyed[size_t(k - low)];
+        };
+        // The expected tone first: a keyed tone near it wins over a stronger
+        // one elsewhere (another station).
+        int k = -1;
+        if (expectedToneHz > 0) {
+            const int from = std::max(
+                low, int(std::floor((expectedToneHz - ExpectedToneWindowHz) * size / workRate)));
+            const int to = std::min(
+                high, int(std::ceil((expectedToneHz + ExpectedToneWindowHz) * size / workRate)));
+            for (int j = from; j <= to; ++j)
+                if (clear(j) && (k < 0 || score[size_t(j - low)] > score[size_t(k - low)]))
+                    k = j;
         }
-        const int k = low + int(best - score.begin());
+        if (k < 0) {
+            k = low + int(std::max_element(score.begin(), score.end()) - score.begin());
+            if (!clear(k)) {
+                confirmations = 0;
+                continue;
+            }
+        }
         if (std::abs(k - candidateBin) > 2)
             confirmations = 0;
         candidateBin = k;
         if (++confirmations < SearchConfirmations)
             continue;
-        const double offset = Dsp::parabolicOffset(std::log(meanPower[size_t(k) - 1] + 1e-30),
-                                                   std::log(meanPower[size_t(k)] + 1e-30),
-                                                   std::log(meanPower[size_t(k) + 1] + 1e-30));
-        found = (k + offset) * workRate / size;
+        found = refine(k);
+    }
+    *used = i;
+    acquired.insert(acquired.end(), samples, samples + i);
+    const size_t keep = size_t(AcquireSeconds * workRate);
+    if (acquired.size() > 2 * keep) {
+        const size_t drop = acquired.size() - keep;
+        acquired.erase(acquired.begin(), acquired.begin() + qsizetype(drop));
+        acquiredStart += qint64(drop);
     }
     return found;
 }
 
-void MorseDecoder::Private::lock(double hz)
+// The frequency of the tone in bin `k`, from the phase turning from block to
+// block (far finer than the bins), the parabola through the powers if that
+// disagrees.
+double MorseDecoder::Private::refine(int k) const
 {
-    locked = true;
-    toneHz = hz;
-    oscillator = 1;
-    step = std::polar(1.0, -2 * std::numbers::pi * hz / workRate);
+    const int size = fft->size();
+    const double parabola = k + Dsp::parabolicOffset(std::log(meanPower[size_t(k) - 1] + 1e-30),
+                                                     std::log(meanPower[size_t(k)] + 1e-30),
+                                                     std::log(meanPower[size_t(k) + 1] + 1e-30));
+    const double turned = Dsp::binFromTurn(k, binTurn[size_t(k)]);
+    const double bin = std::abs(turned - parabola) <= 0.5 ? turned : parabola;
+    return bin * workRate / size;
 }
 
-void MorseDecoder::Private::mix(const float *samples, qsizetype count)
+// A carrier in the search band: far over the band, not keyed, in one bin.
+void MorseDecoder::Private::searchSteady(const std::complex<float> *bins, int low, int high)
 {
-    for (qsizetype i = 0; i < count; ++i) {
-        const std::complex<double> v = double(samples[i]) * oscillator;
+    Q_UNUSED(bins);
+    const int size = fft->size();
+    std::vector<double> power(meanPower.begin() + low, meanPower.begin() + high + 1);
+    const int k = low + int(std::max_element(power.begin(), power.end()) - power.begin());
+    const double m = meanPower[size_t(k)];
+    std::nth_element(power.begin(), power.begin() + qsizetype(power.size() / 2), power.end());
+    const double median = std::max(power[power.size() / 2], powerFloor(size));
+    const double spread = std::sqrt(std::max(0.0, meanSquare[size_t(k)] - m * m));
+    if (m > SteadyOverMedian * median && spread < SteadySpread * m && std::abs(k - steadyBin) <= 1)
+        ++steadyRun;
+    else
+        steadyRun = 0;
+    steadyBin = k;
+    if (steadyRun * (size / 2) >= SteadySeconds * workRate && known == 0)
+        steadyHz = Dsp::binFromTurn(k, binTurn[size_t(k)]) * workRate / size;
+}
+
+// Where the keying at `hz` starts in the samples kept, less a margin: the
+// first two blocks of 10 ms whose power at the tone stands well over the
+// quiet ones. 0 when no clear start is found.
+qsizetype MorseDecoder::Private::keyingOnset(double hz) const
+{
+    const qsizetype block = std::max<qsizetype>(1, qsizetype(OnsetBlockSeconds * workRate));
+    const qsizetype blocks = qsizetype(acquired.size()) / block;
+    if (blocks < 8)
+        return 0;
+    std::vector<float> power(static_cast<size_t>(blocks));
+    const std::complex<double> turn = std::polar(1.0, -2 * std::numbers::pi * hz / workRate);
+    std::complex<double> w = 1;
+    for (qsizetype b = 0; b < blocks; ++b) {
+        std::complex<double> sum = 0;
+        for (qsizetype i = b * block; i < (b + 1) * block; ++i) {
+            sum += double(acquired[size_t(i)]) * w;
+            w *= turn;
+        }
+        w /= std::abs(w);
+        power[size_t(b)] = float(std::norm(sum));
+    }
+    std::vector<float> sorted = power;
+    const auto at = [&](double share) {
+        const size_t n = std::min(sorted.size() - 1, size_t(share * double(sorted.size())));
+        std::nth_element(sorted.begin(), sorted.begin() + qsizetype(n), sorted.end());
+        return double(sorted[n]);
+    };
+    const double quiet = at(0.2), loud = at(0.98);
+    if (loud < OnsetContrast * quiet)
+        return 0;
+    const double threshold = std::sqrt(quiet * loud);
+    for (qsizetype b = 0; b + 1 < blocks; ++b) {
+        if (power[size_t(b)] > threshold && power[size_t(b + 1)] > threshold) {
+            const qsizetype start = b * block - qsizetype(OnsetMarginSeconds * workRate);
+            return std::max<qsizetype>(0, start);
+        }
+    }
+    return 0;
+}
+
+void MorseDecoder::Private::lock(double hz)
+{
+    if (qEnvironmentVariableIsSet("DEC_DEBUG"))
+        fprintf(stderr, "lock %.2f Hz at %.3f s\n", hz, double(workIndex) / workRate);
+    locked = true;
+    toneHz = hz;
+    lastToneHz = hz;
+    oscillator = 1;
+    step = std::polar(1.0, -2 * std::numbers::pi * hz / workRate);
+    channel = Dsp::ComplexDecimator(channelTaps, d2);
+    envelopeIndex = 0;
+    pending.clear();
+    pendingStart = 0;
+    nextBootstrap = BootstrapEverySeconds;
+    replayTurn = 1;
+    replayCount = 0;
+}
+
+// The message is over (or was no keying): the tone and the speed are
+// searched again from the next samples, nothing of this one kept.
+void MorseDecoder::Private::unlock()
+{
+    if (qEnvironmentVariableIsSet("DEC_DEBUG"))
+        fprintf(stderr, "unlock at %.3f s (work %lld) unit %.1f known %d\n", double(workIndex) / workRate, qlonglong(workIndex), unit, known);
+    locked = false;
+    detector.reset();
+    pending.clear();
+    character.clear();
+    characterOpen = false;
+    lastEnd = -1e9;
+    pairs.clear();
+    recentMarks.clear();
+    if (unit > 0)
+        lastUnitSeconds = unitSeconds();
+    unit = 0;
+    acquired.clear();
+    searchFill = 0;
+    searchBlocks = 0;
+    candidateBin = -10;
+    confirmations = 0;
+    steadyRun = 0;
+    std::fill(meanPower.begin(), meanPower.end(), 0.0);
+    std::fill(meanSquare.begin(), meanSquare.end(), 0.0);
+    std::fill(binTurn.begin(), binTurn.end(), 0.0);
+    settleBlocks = 1;
+}
+
+// Mixes to baseband until the message is over; returns the samples used.
+qsizetype MorseDecoder::Private::mix(const float *samples, qsizetype count)
+{
+    qsizetype i = 0;
+    while (i < count) {
+        const std::complex<double> v = double(samples[i++]) * oscillator;
         oscillator *= step;
         std::complex<float> z;
         if (channel.push(float(v.real()), float(v.imag()), &z))
             envelope(z);
+        if (release) {
+            release = false;
+            unlock();
+            break;
+        }
     }
     // Keeps the oscillator on the unit circle.
     oscillator /= std::abs(oscillator);
+    return i;
 }
 
 void MorseDecoder::Private::envelope(std::complex<float> z)
@@ -593,7 +900,7 @@ void MorseDecoder::Private::envelope(std::complex<float> z)
             pendingStart += qint64(drop);
         }
         const double t = double(envelopeIndex) / envelopeRate;
-        if (t < nextBootstrap)
+        if (t < nextBootstrap || finishing)
             return;
         nextBootstrap = t + BootstrapEverySeconds;
         bootstrap(false);
@@ -612,32 +919,71 @@ bool MorseDecoder::Private::bootstrap(bool final)
     {
         int length;
         UnitFit fit;
-        double noise, mark;
+        double noise, mark, amplitude;
+        double lastEnd; // of the last mark, envelope samples into pending
     };
+    std::vector<int> lengths;
+    for (double wpm = FastestWpm; wpm >= SlowestWpm * 0.9; wpm /= 1.4)
+        lengths.push_back(std::max(1, int(std::lround(1.2 / wpm * envelopeRate))));
+    if (expectedUnit() > 0)
+        lengths.push_back(std::max(1, int(std::lround(expectedUnit()))));
+    const double steadyLength = SteadySeconds * envelopeRate;
     std::vector<Candidate> candidates;
-    for (double wpm = FastestWpm; wpm >= SlowestWpm * 0.9; wpm /= 1.4) {
-        const int length = std::max(1, int(std::lround(1.2 / wpm * envelopeRate)));
+    for (int length : lengths) {
         if (size_t(length) * 2 > pending.size())
             continue;
         double noise = 0, mark = 1;
         twoLevels(magnitudes(pending, length, envelopeRate), &noise, &mark);
-        const std::vector<Span> found = detectAll(pending, length, noise, mark, envelopeRate);
+        double openSince = -1;
+        std::vector<Span> found = detectAll(pending, length, noise, mark, envelopeRate, &openSince);
+        if (length == lengths.front() && openSince >= 0 &&
+            double(pending.size()) - openSince > steadyLength) {
+            // Key down for longer than any dah: a carrier, not Morse.
+            steadyHz = toneHz;
+            release = true;
+            return false;
+        }
+        std::erase_if(found, [&](const Span &m) { return m.end - m.start > steadyLength; });
         if (found.empty())
             continue;
         const UnitFit fit = fitUnit(found, length);
-        candidates.push_back({length, fit, noise, mark});
+        candidates.push_back({length, fit, noise, mark,
+                              std::sqrt(std::max(0.0, mark * mark - noise * noise)),
+                              found.back().end});
     }
     // The candidate that agrees with itself and explains its durations best.
-    const Candidate *best = nullptr;
     const double agreement = std::log(1.45);
-    // Text without dits is rare: a unit that makes every mark a dah has
-    // most likely taken dits for dahs (and characters for words).
-    const auto score = [](const Candidate &c) {
-        const double noDits = c.fit.dits < 0.15 ? 1.0 : 0.0;
-        return c.fit.fitted - 0.5 * std::abs(std::log(c.fit.unit / c.length)) - noDits;
+    const double fastest = 1.2 / (FastestWpm * 1.05) * envelopeRate;
+    const double slowest = 1.2 / (SlowestWpm * 0.95) * envelopeRate;
+    const auto agrees = [&](const Candidate &c) {
+        return c.fit.unit >= fastest && c.fit.unit <= slowest &&
+               std::abs(std::log(c.fit.unit / c.length)) <= agreement;
     };
+    double loudest = 0;
+    for (const Candidate &c : candidates)
+        if (agrees(c))
+            loudest = std::max(loudest, c.amplitude);
+    const double expected = expectedUnit();
+    const auto score = [&](const Candidate &c) {
+        double s = c.fit.fitted - 0.5 * std::abs(std::log(c.fit.unit / c.length));
+        // A detector longer than a dit smears the dits: it sees them weaker
+        // (and the gaps shorter), so that "EEE" would fit as "S".
+        if (loudest > 0)
+            s -= 2 * std::max(0.0, 0.8 - c.amplitude / loudest);
+        if (expected > 0) {
+            // The speed the module is set to decides what the rhythm alone
+            // cannot ("TTT" or "S" at a third of the speed).
+            s -= 0.5 * std::abs(std::log(c.fit.unit / expected));
+        } else if (c.fit.dits < 0.15) {
+            // Text without dits is rare: a unit that makes every mark a dah
+            // has most likely taken dits for dahs (and characters for words).
+            s -= 1.0;
+        }
+        return s;
+    };
+    const Candidate *best = nullptr;
     for (const Candidate &c : candidates) {
-        if (c.fit.unit <= 0 || std::abs(std::log(c.fit.unit / c.length)) > agreement)
+        if (!agrees(c))
             continue;
         if (!best || score(c) > score(*best))
             best = &c;
@@ -648,9 +994,20 @@ bool MorseDecoder::Private::bootstrap(bool final)
                                                 std::abs(std::log(best->fit.unit / best->length))))
                 best = &c;
     }
-    if (!best)
+    if (!best) {
+        // Nothing like keying in all that is kept: the tone was noise.
+        if (!final && pending.size() >= size_t(0.8 * BootstrapMaxSeconds * envelopeRate))
+            release = true;
         return false;
-    const bool enough = best->fit.pairs >= BootstrapPairs ||
+    }
+    // Enough to decide: many marks, or the message is over (a short
+    // identification), or the expected speed fits well.
+    const double quietAfter = double(pending.size()) - best->lastEnd;
+    const bool over =
+        quietAfter >= std::max(MessageGapUnits * best->fit.unit, MessageGapSeconds * envelopeRate);
+    const bool asExpected = expected > 0 && best->fit.pairs >= 3 && best->fit.fitted >= 0.9 &&
+                            std::abs(std::log(best->fit.unit / expected)) < 0.15;
+    const bool enough = best->fit.pairs >= BootstrapPairs || over || asExpected ||
                         pending.size() >= size_t(0.8 * BootstrapMaxSeconds * envelopeRate);
     if (!enough && !final)
         return false;
@@ -667,8 +1024,11 @@ bool MorseDecoder::Private::bootstrap(bool final)
     // decoded, the tone's corrections turn them instead of the oscillator.
     replayHz = toneHz;
     replaying = true;
-    for (const std::complex<float> &z : all)
+    for (const std::complex<float> &z : all) {
         live(z);
+        if (release)
+            break;
+    }
     replaying = false;
     return true;
 }
@@ -698,8 +1058,18 @@ void MorseDecoder::Private::live(std::complex<float> z)
         }
         onMarkEnd(markStart, detector->lastDown());
     }
-    if (!detector->isOn())
+    if (detector->isOn()) {
+        if (!finishing && detector->now() - markStart > SteadySeconds * envelopeRate) {
+            // Key down for longer than any dah: a carrier, not Morse. What
+            // it interrupted is not a character.
+            steadyHz = toneHz;
+            character.clear();
+            characterOpen = false;
+            release = true;
+        }
+    } else {
         checkGap();
+    }
 }
 
 void MorseDecoder::Private::onMarkEnd(double start, double end)
@@ -760,15 +1130,21 @@ void MorseDecoder::Private::onMarkEnd(double start, double end)
 
 void MorseDecoder::Private::checkGap()
 {
-    if (lastEnd < -1e8 || unit <= 0)
+    if (unit <= 0)
         return;
-    const double gap = double(detectorStart) + detector->now() - lastEnd;
+    const double now = double(detectorStart) + detector->now();
+    const double since = lastEnd > -1e8 ? lastEnd : double(detectorStart);
+    const double gap = now - since;
     if (characterOpen && gap >= CharacterGapUnits * unit)
         completeCharacter();
     if (wordOpen && gap >= WordGapUnits * unit) {
         wordOpen = false;
         deliver(QLatin1Char(' '), seconds(lastEnd), seconds(lastEnd + WordGapUnits * unit));
     }
+    // Two word gaps of quiet: the message is over. The next one may come at
+    // another tone and speed, and is searched afresh.
+    if (!finishing && gap >= std::max(MessageGapUnits * unit, MessageGapSeconds * envelopeRate))
+        release = true;
 }
 
 void MorseDecoder::Private::completeCharacter()
@@ -776,6 +1152,16 @@ void MorseDecoder::Private::completeCharacter()
     characterOpen = false;
     if (character.empty())
         return;
+    if (qEnvironmentVariableIsSet("DEC_DEBUG"))
+        fprintf(stderr, "char %zu marks end %.3f s, input end %.3f finishing %d\n", character.size(), seconds(character.back().end), inputEndSeconds, finishing);
+    if (finishing &&
+        inputEndSeconds - seconds(character.back().end) < CharacterGapUnits * unitSeconds()) {
+        // The input ended before the gap that would close this character:
+        // more marks may have followed. It is not named.
+        cut = true;
+        character.clear();
+        return;
+    }
     int key = 1;
     QString code;
     const bool tooLong = character.size() > 8;
@@ -806,8 +1192,16 @@ void MorseDecoder::Private::deliver(QChar c, double start, double end, const QSt
         text.remove(0, text.size() - MaximumText);
     if (fresh.size() >= MaximumPending)
         fresh.remove(0, MaximumPending / 4);
-    Symbol symbol{c, start, end, code, unit > 0 ? 1.2 / unitSeconds() : 0, locked ? toneHz : 0};
-    fresh.append(symbol);
+    const double wpm = unit > 0 ? 1.2 / unitSeconds() : 0;
+    if (c != QLatin1Char(' ')) {
+        // Keying heard: a steady tone before it is no longer what is heard.
+        steadyHz = 0;
+        lastToneHz = toneHz;
+        lastUnitSeconds = unitSeconds();
+        if (detector)
+            levelRatio = detector->markLevel() / std::max(detector->noise(), 1e-12);
+    }
+    fresh.append(Symbol{c, start, end, code, wpm, locked ? toneHz : 0});
 }
 
 MorseDecoder::MorseDecoder(int sampleRate) : d(std::make_unique<Private>(sampleRate)) {}
@@ -821,42 +1215,58 @@ int MorseDecoder::sampleRate() const
 
 void MorseDecoder::feed(const float *samples, qsizetype count)
 {
-    if (!samples || count <= 0)
+    if (!samples || count <= 0 || d->finished)
         return;
+    d->inputSamples += count;
     if (d->d1 == 1) {
-        d->work(samples, count);
-        return;
+        d->workBuffer.assign(samples, samples + count);
+    } else {
+        if (!d->primed)
+            d->stage1.prime(samples[0]);
+        d->workBuffer.clear();
+        d->stage1.process(samples, count, d->workBuffer);
     }
-    d->workBuffer.clear();
-    d->stage1.process(samples, count, d->workBuffer);
-    d->work(d->workBuffer.data(), qsizetype(d->workBuffer.size()));
+    d->primed = true;
+    d->run(d->workBuffer.data(), qsizetype(d->workBuffer.size()));
 }
 
 void MorseDecoder::finish()
 {
-    // Silence long enough to end the last character and word.
+    if (d->finished)
+        return;
+    d->finished = true;
+    d->inputEndSeconds = double(d->inputSamples) / d->rate;
+    d->finishing = true;
     if (!d->locked)
         return;
-    if (!d->detector)
+    // Quiet through the whole chain, long enough to end the last character
+    // and word; what the input did not hold is not decided on.
+    const double unitSeconds = d->unit > 0 ? d->unitSeconds() : 1.2 / SlowestWpm;
+    const double quiet = (WordGapUnits + 3) * unitSeconds + 0.2 + d->delaySeconds;
+    std::vector<float> zeros(size_t(quiet * d->workRate) + 1, 0.0f);
+    d->run(zeros.data(), qsizetype(zeros.size()));
+    if (d->locked && !d->detector) {
         d->bootstrap(true);
-    if (!d->detector)
-        return;
-    const int tail = int(std::ceil(WordGapUnits * d->unit + 2 * d->detector->length() + 64));
-    for (int i = 0; i < tail; ++i)
-        d->live(std::complex<float>(0));
-    if (d->characterOpen)
+        if (d->detector) {
+            // The quiet was replayed with the rest; a little more ends the
+            // last character (the decision needs the detector's length).
+            for (int i = 0; i < 2 * d->detector->length() + 64; ++i)
+                d->live(std::complex<float>(0));
+        }
+    }
+    if (d->detector && d->characterOpen)
         d->completeCharacter();
 }
 
 void MorseDecoder::setExpected(double wordsPerMinute, double toneHz)
 {
-    d->expectedWpm = std::max(0.0, wordsPerMinute);
-    d->expectedToneHz = std::max(0.0, toneHz);
+    d->expectedWpm = std::clamp(wordsPerMinute, 0.0, FastestWpm * 1.3);
+    d->expectedToneHz = toneHz >= SearchLowHz && toneHz <= SearchHighHz ? toneHz : 0.0;
 }
 
 double MorseDecoder::steadyToneHz() const
 {
-    return 0;
+    return d->steadyHz;
 }
 
 bool MorseDecoder::endedInCharacter() const
@@ -883,21 +1293,22 @@ QList<MorseDecoder::Interval> MorseDecoder::marks() const
 
 double MorseDecoder::wordsPerMinute() const
 {
-    return d->unit > 0 ? 1.2 / d->unitSeconds() : 0;
+    if (d->detector && d->unit > 0)
+        return 1.2 / d->unitSeconds();
+    return d->lastUnitSeconds > 0 ? 1.2 / d->lastUnitSeconds : 0;
 }
 
 double MorseDecoder::toneHz() const
 {
-    return d->locked ? d->toneHz : 0;
+    return d->locked && d->detector ? d->toneHz : d->lastToneHz;
 }
 
 double MorseDecoder::confidence() const
 {
-    if (!d->detector || d->known == 0)
+    if (d->known == 0)
         return 0;
     const double share = double(d->known) / (d->known + d->unknown);
-    const double ratio = d->detector->markLevel() / std::max(d->detector->noise(), 1e-12);
-    return share * std::clamp((ratio - 1.5) / 3.0, 0.0, 1.0);
+    return share * std::clamp((d->levelRatio - 1.5) / 3.0, 0.0, 1.0);
 }
 
 bool MorseDecoder::heardKeying() const

@@ -20,15 +20,26 @@ struct Result
     QList<MorseDecoder::Interval> marks;
 };
 
-Result decode(const std::vector<float> &samples, int rate, qsizetype block)
+struct Expected
+{
+    double wpm = 0;
+    double toneHz = 0;
+};
+
+Result decode(const std::vector<float> &samples, int rate, qsizetype block,
+              const Expected &expected = {}, QList<MorseDecoder::Symbol> *symbols = nullptr,
+              bool *cut = nullptr, double *steady = nullptr)
 {
     MorseDecoder decoder(rate);
+    decoder.setExpected(expected.wpm, expected.toneHz);
     Result result;
     bool first = true;
     for (qsizetype s = 0; s < qsizetype(samples.size()); s += block) {
         const qsizetype n = std::min<qsizetype>(block, qsizetype(samples.size()) - s);
         decoder.feed(samples.data() + s, n);
         const QList<MorseDecoder::Symbol> fresh = decoder.takeNew();
+        if (symbols)
+            symbols->append(fresh);
         if (fresh.isEmpty())
             continue;
         // The characters found with the speed come at once; then each follows
@@ -43,11 +54,32 @@ Result decode(const std::vector<float> &samples, int rate, qsizetype block)
                 result.worstDelay = std::max(result.worstDelay, now - symbol.end);
     }
     decoder.finish();
+    if (symbols)
+        symbols->append(decoder.takeNew());
+    if (cut)
+        *cut = decoder.endedInCharacter();
+    if (steady)
+        *steady = decoder.steadyToneHz();
     result.text = decoder.text();
     result.wpm = decoder.wordsPerMinute();
     result.tone = decoder.toneHz();
     result.marks = decoder.marks();
     return result;
+}
+
+// The signal-to-noise ratio (in TestSignal's bandwidth) that gives white
+// noise of `sigma` beside a tone of `amplitude`.
+double snrForSigma(double amplitude, double sigma, int rate)
+{
+    const double inBand = sigma * sigma * TestSignal::NoiseBandwidthHz / (rate / 2.0);
+    return 10 * std::log10(amplitude * amplitude / 2 / inBand);
+}
+
+// To 16 bits and back, as a sound card gives it.
+void quantise(std::vector<float> &samples)
+{
+    for (float &s : samples)
+        s = float(std::lround(std::clamp(s, -1.0f, 1.0f) * 32767)) / 32768.0f;
 }
 
 } // namespace
@@ -188,6 +220,311 @@ private slots:
         QCOMPARE(decoder.text(), QString());
         QVERIFY(!decoder.heardKeying());
         QCOMPARE(decoder.confidence(), 0.0);
+    }
+    // Short identifications, clean: nothing in them but one or two kinds of
+    // mark, so that the speed cannot be taken from many characters. With the
+    // expected speed given, that speed is tried first; without it, the rhythm
+    // alone must do where it is unambiguous (where all the marks and gaps are
+    // alike, as in "TTT", which is also "S" three times slower, it is not:
+    // those rows give the speed).
+    void decodesShortIdentifications_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("wpm");
+        QTest::addColumn<bool>("expectedGiven");
+        for (const char *id : {"VVV", "EEE", "TTT", "MO", "MOE", "OOO"}) {
+            for (int wpm : {5, 12, 20, 33}) {
+                const QString text = QString::fromLatin1(id);
+                QTest::addRow("%s, %d WPM, speed given", id, wpm) << text << wpm << true;
+                // Dahs only, every gap as long as them: "TTT" is also "S" at
+                // a third of the speed, which is in range from 15 WPM up.
+                if (text == QLatin1String("TTT") && wpm >= 15)
+                    continue;
+                QTest::addRow("%s, %d WPM", id, wpm) << text << wpm << false;
+            }
+        }
+    }
+    void decodesShortIdentifications()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, wpm);
+        QFETCH(bool, expectedGiven);
+        TestSignal::Keyed k;
+        k.text = text;
+        k.wpm = wpm;
+        k.toneHz = 1700;
+        k.snrDb = 20;
+        k.seed = 11;
+        const TestSignal::Sound sound = TestSignal::keyed(k);
+        const Result r = decode(sound.samples, k.rate, k.rate / 50,
+                                expectedGiven ? Expected{double(wpm), 1700} : Expected{});
+        QCOMPARE(r.text, text);
+        QVERIFY2(std::abs(r.wpm - wpm) <= 0.05 * wpm, qPrintable(QString::number(r.wpm)));
+    }
+
+    // A steady tone is not Morse, whatever its frequency: no character, and
+    // its frequency reported as a steady tone.
+    void steadyToneIsNotMorse_data()
+    {
+        QTest::addColumn<double>("hz");
+        QTest::addColumn<double>("silenceBefore");
+        QTest::addColumn<double>("snr");
+        QTest::newRow("88.5 Hz sub-audible") << 88.5 << 0.0 << 20.0;
+        QTest::newRow("88.5 Hz after silence") << 88.5 << 2.0 << 20.0;
+        QTest::newRow("67 Hz in noise") << 67.0 << 0.0 << 6.0;
+        QTest::newRow("254.1 Hz") << 254.1 << 0.0 << 20.0;
+        QTest::newRow("1200 Hz carrier") << 1200.0 << 0.0 << 10.0;
+        QTest::newRow("1200 Hz carrier after silence") << 1200.0 << 3.0 << 10.0;
+    }
+    void steadyToneIsNotMorse()
+    {
+        QFETCH(double, hz);
+        QFETCH(double, silenceBefore);
+        QFETCH(double, snr);
+        const int rate = 48000;
+        const double bandwidth = hz < 300 ? 300 : 2500;
+        const std::vector<float> tone = TestSignal::tone(hz, 12, rate, 0.3, snr, bandwidth, 5);
+        std::vector<float> samples(size_t(silenceBefore * rate), 0.0f);
+        samples.insert(samples.end(), tone.begin(), tone.end());
+        quantise(samples);
+        double steady = 0;
+        const Result r = decode(samples, rate, rate / 50, {}, nullptr, nullptr, &steady);
+        QCOMPARE(r.text, QString());
+        QVERIFY2(std::abs(steady - hz) <= 0.5, qPrintable(QString::number(steady)));
+    }
+
+    // Noise ahead of the message (what a receiver gives before an
+    // identification): the speed comes from the keying, not from the noise.
+    void noiseBeforeTheMessage_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("wpm");
+        QTest::addColumn<double>("lead");
+        QTest::addColumn<double>("snr");
+        const QString de = QStringLiteral("DE F4XYZ/P QRV"), cq = QStringLiteral("CQ DE 9A1B/M");
+        for (double lead : {0.6, 1.6, 3.0, 5.0})
+            for (int wpm : {12, 20, 33})
+                QTest::addRow("%.1f s, %d WPM, +10 dB", lead, wpm)
+                    << (wpm == 20 ? cq : de) << wpm << lead << 10.0;
+        QTest::newRow("3 s, 20 WPM, +3 dB") << de << 20 << 3.0 << 3.0;
+        QTest::newRow("5 s, 5 WPM, +10 dB") << QStringLiteral("DE F4XYZ") << 5 << 5.0 << 10.0;
+        QTest::newRow("2 s, 50 WPM, +10 dB") << de << 50 << 2.0 << 10.0;
+    }
+    void noiseBeforeTheMessage()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, wpm);
+        QFETCH(double, lead);
+        QFETCH(double, snr);
+        TestSignal::Keyed k;
+        k.text = text;
+        k.wpm = wpm;
+        k.toneHz = 2500;
+        k.snrDb = snr;
+        k.leadSeconds = lead;
+        k.jitter = 0.03;
+        k.seed = quint32(100 + wpm + int(10 * lead));
+        const TestSignal::Sound sound = TestSignal::keyed(k);
+        const Result r = decode(sound.samples, k.rate, k.rate / 50);
+        QCOMPARE(r.text, text);
+        QVERIFY2(std::abs(r.wpm - wpm) <= 0.05 * wpm, qPrintable(QString::number(r.wpm)));
+        QVERIFY2(std::abs(r.tone - 2500) <= 1.0, qPrintable(QString::number(r.tone)));
+    }
+
+    // At a good signal-to-noise ratio no mark is broken in two or merged with
+    // the next, however fast.
+    void marksStayWhole_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("wpm");
+        QTest::addColumn<double>("snr");
+        QTest::addColumn<quint32>("seed");
+        const QString cq = QStringLiteral("CQ DE 9A1B/M"), ve = QStringLiteral("VE3/ON4ZZ 1296");
+        for (quint32 seed : {1u, 2u, 3u, 4u}) {
+            QTest::addRow("33 WPM, +10 dB, seed %u", seed) << cq << 33 << 10.0 << seed;
+            QTest::addRow("50 WPM, +10 dB, seed %u", seed) << ve << 50 << 10.0 << seed;
+            QTest::addRow("50 WPM, +20 dB, seed %u", seed) << cq << 50 << 20.0 << seed;
+            QTest::addRow("33 WPM, 0 dB, seed %u", seed) << ve << 33 << 0.0 << seed;
+        }
+    }
+    void marksStayWhole()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, wpm);
+        QFETCH(double, snr);
+        QFETCH(quint32, seed);
+        TestSignal::Keyed k;
+        k.text = text;
+        k.wpm = wpm;
+        k.toneHz = 2500;
+        k.snrDb = snr;
+        k.jitter = 0.05;
+        k.seed = seed;
+        const TestSignal::Sound sound = TestSignal::keyed(k);
+        const Result r = decode(sound.samples, k.rate, k.rate / 50);
+        QCOMPARE(r.text, text);
+    }
+
+    // A second station 150 Hz away, keying its own message over the wanted
+    // one: with the expected tone given, the decoder stays on it.
+    void staysOnTheExpectedTone_data()
+    {
+        QTest::addColumn<double>("otherDb");
+        QTest::addColumn<double>("offset");
+        QTest::newRow("6 dB stronger, 150 Hz above") << 6.0 << 150.0;
+        QTest::newRow("6 dB stronger, 150 Hz below") << 6.0 << -150.0;
+        QTest::newRow("6 dB weaker, 150 Hz above") << -6.0 << 150.0;
+    }
+    void staysOnTheExpectedTone()
+    {
+        QFETCH(double, otherDb);
+        QFETCH(double, offset);
+        TestSignal::Keyed k;
+        k.text = QStringLiteral("VVV DE F4ABC/B JN18");
+        k.wpm = 18;
+        k.toneHz = 1700.7;
+        k.snrDb = 10;
+        k.otherText = QStringLiteral("CQ CQ DE 9A1B 9A1B K CQ CQ DE 9A1B 9A1B K");
+        k.otherWpm = 25;
+        k.otherDb = otherDb;
+        k.otherOffsetHz = offset;
+        k.otherLeadSeconds = 0.1;
+        k.leadSeconds = 1.0;
+        k.seed = 21;
+        const TestSignal::Sound sound = TestSignal::keyed(k);
+        const Result r = decode(sound.samples, k.rate, k.rate / 50, {18, 1700.7});
+        QCOMPARE(r.text, k.text);
+        QVERIFY2(std::abs(r.wpm - 18) <= 0.5, qPrintable(QString::number(r.wpm)));
+        QVERIFY2(std::abs(r.tone - 1700.7) <= 1.0, qPrintable(QString::number(r.tone)));
+    }
+
+    // A message cut by the end of the input: the characters heard whole are
+    // given, the one cut is not named, and the cut is reported.
+    void cutMessage_data()
+    {
+        QTest::addColumn<double>("keepUnits"); // of the message, from its first mark
+        QTest::addColumn<QString>("heard");
+        QTest::addColumn<bool>("cut");
+        // "DE F4XYZ/P QRV": Q covers units 122 to 135 (its first dah 122 to
+        // 125), R 138 to 145, V 148 to 157.
+        QTest::newRow("inside a mark") << 124.0 << QStringLiteral("DE F4XYZ/P") << true;
+        QTest::newRow("between two marks") << 125.5 << QStringLiteral("DE F4XYZ/P") << true;
+        QTest::newRow("just after the last mark")
+            << 157.5 << QStringLiteral("DE F4XYZ/P QR") << true;
+        QTest::newRow("between two characters")
+            << 137.5 << QStringLiteral("DE F4XYZ/P Q") << false;
+        QTest::newRow("whole, a character gap after")
+            << 160.0 << QStringLiteral("DE F4XYZ/P QRV") << false;
+    }
+    void cutMessage()
+    {
+        QFETCH(double, keepUnits);
+        QFETCH(QString, heard);
+        QFETCH(bool, cut);
+        TestSignal::Keyed k;
+        k.text = QStringLiteral("DE F4XYZ/P QRV");
+        k.wpm = 18;
+        k.snrDb = 20;
+        k.seed = 4;
+        TestSignal::Sound sound = TestSignal::keyed(k);
+        const double first = sound.marks.front().first;
+        sound.samples.resize(size_t((first + keepUnits * 1.2 / k.wpm) * k.rate));
+        bool ended = false;
+        const Result r = decode(sound.samples, k.rate, k.rate / 50, {}, nullptr, &ended);
+        QCOMPARE(r.text, heard);
+        QCOMPARE(ended, cut);
+    }
+
+    // DC offset and mains hum in near-digital silence before the keying: no
+    // lock on them nor on the filters' start, the message decoded whole.
+    void dcAndHumBeforeTheKeying_data()
+    {
+        QTest::addColumn<double>("dc");
+        QTest::addColumn<double>("hum");
+        QTest::addColumn<double>("noiseSigma");
+        QTest::newRow("1 % DC, no noise") << 0.01 << 0.0 << 0.0;
+        QTest::newRow("DC at -30 dBFS, 1 LSB of noise") << 0.0316 << 0.0 << 1.0 / 32768;
+        QTest::newRow("50 Hz hum at -40 dB, -60 dB noise") << 0.0 << 0.01 << 0.001;
+        QTest::newRow("hum and DC, 1 LSB of noise") << 0.02 << 0.01 << 1.0 / 32768;
+    }
+    void dcAndHumBeforeTheKeying()
+    {
+        QFETCH(double, dc);
+        QFETCH(double, hum);
+        QFETCH(double, noiseSigma);
+        TestSignal::Keyed k;
+        k.text = QStringLiteral("N0CALL/B");
+        k.wpm = 20;
+        k.toneHz = 1700.7;
+        k.amplitude = 0.3;
+        k.leadSeconds = 2.0;
+        k.dcOffset = dc;
+        k.humAmplitude = hum;
+        k.snrDb = noiseSigma > 0 ? snrForSigma(k.amplitude, noiseSigma, k.rate) : qInf();
+        k.seed = 8;
+        TestSignal::Sound sound = TestSignal::keyed(k);
+        quantise(sound.samples);
+        const Result r = decode(sound.samples, k.rate, k.rate / 50);
+        QCOMPARE(r.text, k.text);
+        QVERIFY2(std::abs(r.tone - 1700.7) <= 1.0, qPrintable(QString::number(r.tone)));
+    }
+
+    // One message, then the same at another tone and speed after a pause:
+    // both decoded, each character with the speed and tone of its own
+    // message, and the decoder's tone follows.
+    void followsANewToneAndSpeed()
+    {
+        const int rate = 48000;
+        TestSignal::Keyed a;
+        a.text = QStringLiteral("F4ABC/R JN18");
+        a.wpm = 18;
+        a.toneHz = 2907;
+        a.snrDb = 10;
+        a.tailSeconds = 4;
+        a.seed = 31;
+        TestSignal::Keyed b = a;
+        b.wpm = 25;
+        b.toneHz = 2500;
+        b.seed = 32;
+        const TestSignal::Sound first = TestSignal::keyed(a), second = TestSignal::keyed(b);
+        std::vector<float> samples = first.samples;
+        samples.insert(samples.end(), second.samples.begin(), second.samples.end());
+        QList<MorseDecoder::Symbol> symbols;
+        const Result r = decode(samples, rate, rate / 50, {18, 2907}, &symbols);
+        QCOMPARE(r.text, a.text + QLatin1Char(' ') + b.text);
+        QVERIFY2(std::abs(r.tone - 2500) <= 1.0, qPrintable(QString::number(r.tone)));
+        QVERIFY2(std::abs(r.wpm - 25) <= 0.5, qPrintable(QString::number(r.wpm)));
+        const double boundary = double(first.samples.size()) / rate;
+        for (const MorseDecoder::Symbol &s : std::as_const(symbols)) {
+            if (s.character == QLatin1Char(' '))
+                continue;
+            const bool inFirst = s.end < boundary;
+            QVERIFY2(std::abs(s.toneHz - (inFirst ? 2907 : 2500)) <= 2.0,
+                     qPrintable(QString::number(s.toneHz)));
+            QVERIFY2(std::abs(s.wordsPerMinute - (inFirst ? 18 : 25)) <= 1.0,
+                     qPrintable(QString::number(s.wordsPerMinute)));
+        }
+    }
+
+    // A code that names no character (here SK after the call) is kept, with
+    // its marks, so that a comparison cannot pass over it.
+    void keepsACodeWithNoCharacter()
+    {
+        TestSignal::Keyed k;
+        k.text = QStringLiteral("N0CALL/B");
+        k.trailingCode = QStringLiteral("...-.-");
+        k.wpm = 20;
+        k.snrDb = 20;
+        k.seed = 6;
+        const TestSignal::Sound sound = TestSignal::keyed(k);
+        QList<MorseDecoder::Symbol> symbols;
+        const Result r = decode(sound.samples, k.rate, k.rate / 50, {}, &symbols);
+        QCOMPARE(r.text, k.text + QChar(MorseDecoder::UnnamedCharacter));
+        while (!symbols.isEmpty() && symbols.constLast().character == QLatin1Char(' '))
+            symbols.removeLast();
+        QVERIFY(!symbols.isEmpty());
+        QCOMPARE(symbols.constLast().character, QChar(MorseDecoder::UnnamedCharacter));
+        QCOMPARE(symbols.constLast().code, k.trailingCode);
     }
 };
 

@@ -2,8 +2,8 @@
 
 // Generated test sound for the listening units: a keyed Morse message or a
 // steady tone, with exact or jittered timing, a drifting tone, white noise at
-// a given signal-to-noise ratio and a second carrier. Deterministic for a
-// given seed.
+// a given signal-to-noise ratio, a second carrier or a second station keying
+// its own message, a DC offset and mains hum. Deterministic for a given seed.
 
 #include "Morse.h"
 
@@ -36,6 +36,17 @@ struct Keyed
     double leadSeconds = 0.5; // silence (noise) before
     double tailSeconds = 1.5; // and after
     quint32 seed = 1;
+    QString trailingCode; // marks ('.', '-') keyed as one more character (a prosign)
+    // A second station keying `otherText` at `otherWpm`, `otherDb` relative
+    // to this one and `otherOffsetHz` away, starting `otherLeadSeconds` in.
+    QString otherText;
+    double otherWpm = 20;
+    double otherDb = -qInf();
+    double otherOffsetHz = 150;
+    double otherLeadSeconds = 0.3;
+    double dcOffset = 0;     // added to every sample
+    double humAmplitude = 0; // mains hum: a sine of this peak at humHz
+    double humHz = 50;
 };
 
 struct Sound
@@ -63,7 +74,14 @@ inline Sound keyed(const Keyed &k)
     const double unit = 1.2 / k.wpm;
     double t = k.leadSeconds;
     int cursor = 0; // units
-    for (const Morse::Mark &m : keying.marks()) {
+    QList<Morse::Mark> all = keying.marks();
+    int at = keying.units() + (keying.isEmpty() ? 0 : Morse::CharacterGapUnits);
+    for (QChar e : k.trailingCode) {
+        const int length = e == QLatin1Char('-') ? Morse::DahUnits : Morse::DitUnits;
+        all.append({at, length, int(keying.text().size())});
+        at += length + Morse::MarkGapUnits;
+    }
+    for (const Morse::Mark &m : std::as_const(all)) {
         if (m.start > cursor) {
             t += (m.start - cursor) * unit * (1 + spread(random));
         }
@@ -107,6 +125,24 @@ inline Sound keyed(const Keyed &k)
         }
         sound.samples[size_t(i)] = float(v);
     }
+    if (!std::isinf(k.otherDb) && !k.otherText.isEmpty()) {
+        Keyed other;
+        other.text = k.otherText;
+        other.wpm = k.otherWpm;
+        other.toneHz = k.toneHz + k.otherOffsetHz;
+        other.rate = k.rate;
+        other.amplitude = k.amplitude * std::pow(10.0, k.otherDb / 20);
+        other.leadSeconds = k.otherLeadSeconds;
+        other.tailSeconds = 0;
+        other.seed = k.seed + 1;
+        const Sound second = keyed(other);
+        const size_t n = std::min(second.samples.size(), sound.samples.size());
+        for (size_t i = 0; i < n; ++i)
+            sound.samples[i] += second.samples[i];
+    }
+    for (qint64 i = 0; i < count && (k.dcOffset != 0 || k.humAmplitude != 0); ++i)
+        sound.samples[size_t(i)] +=
+            float(k.dcOffset + k.humAmplitude * std::sin(twoPi * k.humHz * double(i) / k.rate));
     const double sigma = noiseSigma(k.amplitude, k.snrDb, k.noiseBandwidthHz, k.rate);
     if (sigma > 0) {
         std::normal_distribution<double> noise(0, sigma);
