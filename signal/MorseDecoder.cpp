@@ -5,9 +5,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <cmath>
 #include <complex>
+#include <cstdio>
 #include <numbers>
 #include <vector>
 
@@ -66,8 +66,9 @@ constexpr double SteadySpread = 0.2;        // ...and its spread over its mean, 
 constexpr double MessageGapUnits = 14;      // two word gaps of quiet end a message
 constexpr double MessageGapSeconds = 1.0;   // ...and at least this
 constexpr double ExpectedToneWindowHz = 60; // the expected tone is looked for this near
+constexpr double OtherToneSeconds = 3.0;    // keyed alone this long, another tone is taken
 constexpr double OnsetBlockSeconds = 0.010;
-constexpr double OnsetContrast = 6; // the keying's power over the quiet, at least
+constexpr double OnsetContrast = 50; // the keying's power over the quiet, at least
 constexpr double OnsetMarginSeconds = 0.3;
 constexpr double LowRateTarget = 1000; // the sub-audible measure's rate
 constexpr double LowBandHz = 300;
@@ -721,17 +722,22 @@ double MorseDecoder::Private::search(const float *samples, qsizetype count, qsiz
                 if (clear(j) && (k < 0 || score[size_t(j - low)] > score[size_t(k - low)]))
                     k = j;
         }
+        int needed = SearchConfirmations;
         if (k < 0) {
             k = low + int(std::max_element(score.begin(), score.end()) - score.begin());
             if (!clear(k)) {
                 confirmations = 0;
                 continue;
             }
+            // Another tone than the one expected is taken only once it has
+            // been keyed alone for a while.
+            if (expectedToneHz > 0)
+                needed = int(std::ceil(OtherToneSeconds * workRate / hop));
         }
         if (std::abs(k - candidateBin) > 2)
             confirmations = 0;
         candidateBin = k;
-        if (++confirmations < SearchConfirmations)
+        if (++confirmations < needed)
             continue;
         found = refine(k);
     }
@@ -807,7 +813,11 @@ qsizetype MorseDecoder::Private::keyingOnset(double hz) const
         std::nth_element(sorted.begin(), sorted.begin() + qsizetype(n), sorted.end());
         return double(sorted[n]);
     };
-    const double quiet = at(0.2), loud = at(0.98);
+    // The search finds keying within a few marks: the loudest blocks may be
+    // a handful.
+    const double quiet = at(0.2), loud = *std::max_element(power.begin(), power.end());
+    if (qEnvironmentVariableIsSet("DEC_DEBUG"))
+        fprintf(stderr, "onset: %lld blocks quiet %g loud %g\n", qlonglong(blocks), quiet, loud);
     if (loud < OnsetContrast * quiet)
         return 0;
     const double threshold = std::sqrt(quiet * loud);
@@ -843,7 +853,8 @@ void MorseDecoder::Private::lock(double hz)
 void MorseDecoder::Private::unlock()
 {
     if (qEnvironmentVariableIsSet("DEC_DEBUG"))
-        fprintf(stderr, "unlock at %.3f s (work %lld) unit %.1f known %d\n", double(workIndex) / workRate, qlonglong(workIndex), unit, known);
+        fprintf(stderr, "unlock at %.3f s (work %lld) unit %.1f known %d\n",
+                double(workIndex) / workRate, qlonglong(workIndex), unit, known);
     locked = false;
     detector.reset();
     pending.clear();
@@ -975,9 +986,11 @@ bool MorseDecoder::Private::bootstrap(bool final)
             // cannot ("TTT" or "S" at a third of the speed).
             s -= 0.5 * std::abs(std::log(c.fit.unit / expected));
         } else if (c.fit.dits < 0.15) {
-            // Text without dits is rare: a unit that makes every mark a dah
-            // has most likely taken dits for dahs (and characters for words).
-            s -= 1.0;
+            // Text without dits is rare: between two units that fit as well,
+            // the one that makes every mark a dah has most likely taken dits
+            // for dahs (and characters for words). Only a tie-break: "MO" and
+            // "OOO" are all dahs.
+            s -= 0.15;
         }
         return s;
     };
@@ -1011,6 +1024,12 @@ bool MorseDecoder::Private::bootstrap(bool final)
                         pending.size() >= size_t(0.8 * BootstrapMaxSeconds * envelopeRate);
     if (!enough && !final)
         return false;
+    if (qEnvironmentVariableIsSet("DEC_DEBUG"))
+        fprintf(stderr,
+                "bootstrap pending %.2f s unit %.1f len %d pairs %d fitted %.2f over %d asExp %d "
+                "final %d lastEnd %.2f\n",
+                pending.size() / envelopeRate, best->fit.unit, best->length, best->fit.pairs,
+                best->fit.fitted, over, asExpected, final, best->lastEnd / envelopeRate);
 
     unit = std::clamp(best->fit.unit, 1.2 / (FastestWpm * 1.3) * envelopeRate,
                       1.2 / (SlowestWpm / 1.3) * envelopeRate);
@@ -1043,7 +1062,9 @@ void MorseDecoder::Private::live(std::complex<float> z)
     }
     const int event = detector->push(z);
     if (event > 0) {
-        markStart = detector->lastUp();
+        markStart = detector->lastUp() > detector->now() - 2 * detector->length()
+                        ? detector->lastUp()
+                        : detector->now();
     } else if (event < 0) {
         // The tone, from the phase turning during the mark.
         const std::complex<double> turn = detector->turn();
@@ -1062,6 +1083,9 @@ void MorseDecoder::Private::live(std::complex<float> z)
         if (!finishing && detector->now() - markStart > SteadySeconds * envelopeRate) {
             // Key down for longer than any dah: a carrier, not Morse. What
             // it interrupted is not a character.
+            if (qEnvironmentVariableIsSet("DEC_DEBUG"))
+                fprintf(stderr, "steady mark now %.1f markStart %.1f\n", detector->now(),
+                        markStart);
             steadyHz = toneHz;
             character.clear();
             characterOpen = false;
@@ -1133,7 +1157,9 @@ void MorseDecoder::Private::checkGap()
     if (unit <= 0)
         return;
     const double now = double(detectorStart) + detector->now();
-    const double since = lastEnd > -1e8 ? lastEnd : double(detectorStart);
+    if (lastEnd < -1e8)
+        return; // no mark yet
+    const double since = lastEnd;
     const double gap = now - since;
     if (characterOpen && gap >= CharacterGapUnits * unit)
         completeCharacter();
@@ -1143,8 +1169,11 @@ void MorseDecoder::Private::checkGap()
     }
     // Two word gaps of quiet: the message is over. The next one may come at
     // another tone and speed, and is searched afresh.
-    if (!finishing && gap >= std::max(MessageGapUnits * unit, MessageGapSeconds * envelopeRate))
+    if (!finishing && gap >= std::max(MessageGapUnits * unit, MessageGapSeconds * envelopeRate)) {
+        if (qEnvironmentVariableIsSet("DEC_DEBUG"))
+            fprintf(stderr, "message over: gap %.1f since %.1f now %.1f\n", gap, since, now);
         release = true;
+    }
 }
 
 void MorseDecoder::Private::completeCharacter()
@@ -1153,7 +1182,8 @@ void MorseDecoder::Private::completeCharacter()
     if (character.empty())
         return;
     if (qEnvironmentVariableIsSet("DEC_DEBUG"))
-        fprintf(stderr, "char %zu marks end %.3f s, input end %.3f finishing %d\n", character.size(), seconds(character.back().end), inputEndSeconds, finishing);
+        fprintf(stderr, "char %zu marks end %.3f s, input end %.3f finishing %d\n",
+                character.size(), seconds(character.back().end), inputEndSeconds, finishing);
     if (finishing &&
         inputEndSeconds - seconds(character.back().end) < CharacterGapUnits * unitSeconds()) {
         // The input ended before the gap that would close this character:
