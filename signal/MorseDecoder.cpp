@@ -38,8 +38,8 @@ constexpr double SearchLowHz = 300;
 constexpr double SearchHighHz = 3650;
 constexpr double WorkRateTarget = 8000;
 constexpr double EnvelopeRateTarget = 500;
-constexpr double ChannelPassHz = 80;
-constexpr double ChannelStopHz = 220;
+constexpr double ChannelPassHz = 60;
+constexpr double ChannelStopHz = 120;
 constexpr double SearchThreshold = 8.0; // peak score over the band's median
 constexpr int SearchMinimumBlocks = 8;
 constexpr double SearchAverage = 0.1;  // weight of a new block in the average, at least
@@ -68,7 +68,7 @@ constexpr double MessageGapSeconds = 1.0;   // ...and at least this
 constexpr double ExpectedToneWindowHz = 60; // the expected tone is looked for this near
 constexpr double OtherToneSeconds = 3.0;    // keyed alone this long, another tone is taken
 constexpr double OnsetBlockSeconds = 0.010;
-constexpr double OnsetContrast = 50; // the keying's power over the quiet, at least
+constexpr double OnsetContrast = 30; // the keying's power over the quiet, at least
 constexpr double OnsetMarginSeconds = 0.3;
 constexpr double LowRateTarget = 1000; // the sub-audible measure's rate
 constexpr double LowBandHz = 300;
@@ -187,7 +187,9 @@ void twoLevels(std::vector<float> values, double *low, double *high)
         std::nth_element(values.begin(), values.begin() + qsizetype(n), values.end());
         return double(values[n]);
     };
-    double lo = at(values.size() / 10), hi = at(values.size() * 9 / 10);
+    // From the loudest: keying may be a small share of what is kept (after
+    // seconds of noise), and must not be split off as part of the noise.
+    double lo = at(values.size() / 10), hi = at(values.size() - 1 - values.size() / 200);
     for (int round = 0; round < 5; ++round) {
         const double middle = (lo + hi) / 2;
         double sl = 0, sh = 0;
@@ -415,7 +417,7 @@ struct MorseDecoder::Private
     double search(const float *samples, qsizetype count, qsizetype *used);
     void searchSteady(const std::complex<float> *bins, int low, int high);
     double refine(int bin) const;
-    qsizetype keyingOnset(double hz) const;
+    void dropLeadingQuiet();
     void lock(double hz);
     void unlock();
     qsizetype mix(const float *samples, qsizetype count);
@@ -596,13 +598,13 @@ void MorseDecoder::Private::decode(const float *samples, qsizetype count, qint64
         index += used;
         if (hz <= 0)
             continue;
-        // The keying may have started well after the samples kept: the speed
-        // is taken from a little before it, not from the noise ahead.
-        const qsizetype onset = keyingOnset(hz);
         lock(hz);
-        baseStart = acquiredStart + onset;
-        const std::vector<float> all(acquired.begin() + onset, acquired.end());
-        acquired.clear();
+        baseStart = acquiredStart;
+        const std::vector<float> all = std::move(acquired);
+        acquired = {};
+        // The speed is looked for once all that was kept is at baseband,
+        // where the keying's start can be seen.
+        nextBootstrap = std::max(BootstrapEverySeconds, double(all.size()) / d2 / envelopeRate);
         decode(all.data(), qsizetype(all.size()), baseStart);
     }
 }
@@ -786,50 +788,6 @@ void MorseDecoder::Private::searchSteady(const std::complex<float> *bins, int lo
         steadyHz = Dsp::binFromTurn(k, binTurn[size_t(k)]) * workRate / size;
 }
 
-// Where the keying at `hz` starts in the samples kept, less a margin: the
-// first two blocks of 10 ms whose power at the tone stands well over the
-// quiet ones. 0 when no clear start is found.
-qsizetype MorseDecoder::Private::keyingOnset(double hz) const
-{
-    const qsizetype block = std::max<qsizetype>(1, qsizetype(OnsetBlockSeconds * workRate));
-    const qsizetype blocks = qsizetype(acquired.size()) / block;
-    if (blocks < 8)
-        return 0;
-    std::vector<float> power(static_cast<size_t>(blocks));
-    const std::complex<double> turn = std::polar(1.0, -2 * std::numbers::pi * hz / workRate);
-    std::complex<double> w = 1;
-    for (qsizetype b = 0; b < blocks; ++b) {
-        std::complex<double> sum = 0;
-        for (qsizetype i = b * block; i < (b + 1) * block; ++i) {
-            sum += double(acquired[size_t(i)]) * w;
-            w *= turn;
-        }
-        w /= std::abs(w);
-        power[size_t(b)] = float(std::norm(sum));
-    }
-    std::vector<float> sorted = power;
-    const auto at = [&](double share) {
-        const size_t n = std::min(sorted.size() - 1, size_t(share * double(sorted.size())));
-        std::nth_element(sorted.begin(), sorted.begin() + qsizetype(n), sorted.end());
-        return double(sorted[n]);
-    };
-    // The search finds keying within a few marks: the loudest blocks may be
-    // a handful.
-    const double quiet = at(0.2), loud = *std::max_element(power.begin(), power.end());
-    if (qEnvironmentVariableIsSet("DEC_DEBUG"))
-        fprintf(stderr, "onset: %lld blocks quiet %g loud %g\n", qlonglong(blocks), quiet, loud);
-    if (loud < OnsetContrast * quiet)
-        return 0;
-    const double threshold = std::sqrt(quiet * loud);
-    for (qsizetype b = 0; b + 1 < blocks; ++b) {
-        if (power[size_t(b)] > threshold && power[size_t(b + 1)] > threshold) {
-            const qsizetype start = b * block - qsizetype(OnsetMarginSeconds * workRate);
-            return std::max<qsizetype>(0, start);
-        }
-    }
-    return 0;
-}
-
 void MorseDecoder::Private::lock(double hz)
 {
     if (qEnvironmentVariableIsSet("DEC_DEBUG"))
@@ -920,9 +878,48 @@ void MorseDecoder::Private::envelope(std::complex<float> z)
     live(z);
 }
 
+// The keying may have started well after the baseband kept (seconds of
+// receiver noise ahead of it): the speed is taken from a little before it,
+// not from the noise. Its start: the first blocks of 10 ms whose power stands
+// well over the quiet ones.
+void MorseDecoder::Private::dropLeadingQuiet()
+{
+    const qsizetype block = std::max<qsizetype>(1, qsizetype(OnsetBlockSeconds * envelopeRate));
+    const qsizetype blocks = qsizetype(pending.size()) / block;
+    if (blocks < 8)
+        return;
+    std::vector<float> power(static_cast<size_t>(blocks));
+    for (qsizetype b = 0; b < blocks; ++b) {
+        double sum = 0;
+        for (qsizetype i = b * block; i < (b + 1) * block; ++i)
+            sum += std::norm(pending[size_t(i)]);
+        power[size_t(b)] = float(sum);
+    }
+    std::vector<float> sorted = power;
+    const size_t q = sorted.size() / 5;
+    std::nth_element(sorted.begin(), sorted.begin() + qsizetype(q), sorted.end());
+    // The search finds keying within a few marks: the loudest blocks may be
+    // a handful.
+    const double quiet = sorted[q], loud = *std::max_element(power.begin(), power.end());
+    if (loud < OnsetContrast * quiet)
+        return;
+    const double threshold = std::cbrt(quiet * loud * loud);
+    for (qsizetype b = 0; b + 1 < blocks; ++b) {
+        if (power[size_t(b)] > threshold && power[size_t(b + 1)] > threshold) {
+            const qsizetype drop = b * block - qsizetype(OnsetMarginSeconds * envelopeRate);
+            if (drop > 0) {
+                pending.erase(pending.begin(), pending.begin() + drop);
+                pendingStart += drop;
+            }
+            return;
+        }
+    }
+}
+
 // Finds the speed on the baseband kept so far; once found, decodes it.
 bool MorseDecoder::Private::bootstrap(bool final)
 {
+    dropLeadingQuiet();
     if (pending.size() < size_t(envelopeRate))
         if (!final || pending.empty())
             return false;

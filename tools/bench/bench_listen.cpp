@@ -1,10 +1,12 @@
 // Figures of the listening units: the Morse decoder's character error rate
 // beside the reference decoder of Debian (multimon-ng -a MORSE_CW) on the
-// same generated sounds, its speed, tone and delay, the tone meter against
-// the Cramér-Rao bound, and what decoding costs. Prints figures; asserts
-// nothing.
+// same generated sounds, its speed, tone and delay; what the verdict relies
+// on (noise ahead of each message, short identifications, a second station);
+// the tone meter against the Cramér-Rao bound, and what decoding costs.
+// Prints figures; asserts nothing.
 //
-//   bench_listen [--messages N] [--quick] [--no-reference] [--part morse|tone|cost]
+//   bench_listen [--messages N] [--quick] [--no-reference] [--chars N]
+//                [--part morse|verdict|tone|cost]
 
 #include "CtcssFrame.h"
 #include "KeyerEncoding.h"
@@ -469,6 +471,207 @@ void toneFigures()
                 worst <= 0.05 ? "met" : "MISSED");
 }
 
+// One message through a fresh decoder, blocks of 20 ms.
+struct Heard
+{
+    QString text;
+    double wpm = 0, tone = 0;
+    double cpu = 0, audio = 0;
+};
+
+Heard hear(const std::vector<float> &samples, int rate, double expectedWpm, double expectedHz)
+{
+    Heard heard;
+    const double start = cpuSeconds();
+    MorseDecoder decoder(rate);
+    decoder.setExpected(expectedWpm, expectedHz);
+    const qsizetype block = rate / 50;
+    for (qsizetype s = 0; s < qsizetype(samples.size()); s += block)
+        decoder.feed(samples.data() + s, std::min<qsizetype>(block, qsizetype(samples.size()) - s));
+    decoder.finish();
+    heard.cpu = cpuSeconds() - start;
+    heard.audio = double(samples.size()) / rate;
+    heard.text = normalised(decoder.text());
+    heard.wpm = decoder.wordsPerMinute();
+    heard.tone = decoder.toneHz();
+    return heard;
+}
+
+// What a trustworthy verdict needs: every message decoded exactly from +3 dB
+// up with up to 5 s of receiver noise ahead of it, short identifications, and
+// the wanted station with another one 150 Hz away.
+void verdictFigures(int charsPerCell)
+{
+    const int rate = 8000;
+    const double tones[] = {800.0, 1700.7, 3012.0};
+    const double snrs[] = {3, 6, 10, 20};
+    const QStringList list = messages(400);
+    std::printf("== Morse decoder for the verdict (8 kHz, blocks of 20 ms, a fresh decoder a "
+                "message, no expected speed or tone)\n");
+    std::printf("Each message after 0.5 to 5 s of noise (uniform), every other one with marks "
+                "and gaps\nlengthened or shortened by up to 5 %%; at least %d characters a cell "
+                "(goal: 0 errors from +3 dB up, CER <= 0.2 %% at 0 dB).\n",
+                charsPerCell);
+    std::printf("%-10s %-9s", "tone (Hz)", "WPM");
+    for (double snr : snrs)
+        std::printf(" | errors at %+3.0f dB", snr);
+    std::printf(" | CER at 0 dB\n");
+    double cpu = 0, audio = 0;
+    qint64 errorsFrom3 = 0, worstZero = 0;
+    double worstZeroCer = 0;
+    int message = 0;
+    for (double tone : tones) {
+        for (int wpm : Speeds) {
+            std::printf("%-10.1f %-9d", tone, wpm);
+            for (size_t c = 0; c <= std::size(snrs); ++c) {
+                const double snr = c < std::size(snrs) ? snrs[c] : 0.0;
+                qint64 errors = 0, length = 0;
+                std::mt19937 random(quint32(wpm * 131 + int(tone) + int(snr * 7)));
+                std::uniform_real_distribution<double> lead(0.5, 5.0);
+                while (length < charsPerCell) {
+                    TestSignal::Keyed k;
+                    k.text = list.at(message++ % list.size());
+                    k.wpm = wpm;
+                    k.toneHz = tone;
+                    k.rate = rate;
+                    k.snrDb = snr;
+                    k.jitter = message % 2 ? 0.05 : 0.0;
+                    k.leadSeconds = lead(random);
+                    k.tailSeconds = 1.5;
+                    k.seed = quint32(message * 7919 + wpm);
+                    const TestSignal::Sound sound = TestSignal::keyed(k);
+                    const QString expected = normalised(Keyer::keyedText(k.text));
+                    const Heard heard = hear(sound.samples, rate, 0, 0);
+                    cpu += heard.cpu;
+                    audio += heard.audio;
+                    const int e = editDistance(expected, heard.text);
+                    errors += e;
+                    length += expected.size();
+                    if (e > 0 && qEnvironmentVariableIsSet("BENCH_VERBOSE"))
+                        std::fprintf(stderr, "%d WPM %.1f Hz %+.0f dB lead %.1f s: '%s' -> '%s'\n",
+                                     wpm, tone, snr, k.leadSeconds, qPrintable(expected),
+                                     qPrintable(heard.text));
+                }
+                if (c < std::size(snrs)) {
+                    std::printf(" | %5lld of %-7lld", qlonglong(errors), qlonglong(length));
+                    errorsFrom3 += errors;
+                } else {
+                    const double cer = double(errors) / double(length);
+                    std::printf(" | %5.2f %% (%lld)", 100 * cer, qlonglong(length));
+                    if (cer >= worstZeroCer) {
+                        worstZeroCer = cer;
+                        worstZero = errors;
+                    }
+                }
+                std::fflush(stdout);
+            }
+            std::printf("\n");
+        }
+    }
+    std::printf("  errors from +3 dB up: %lld (goal 0): %s; worst CER at 0 dB %.2f %% (%lld "
+                "errors; goal 0.2 %%): %s\n",
+                qlonglong(errorsFrom3), errorsFrom3 == 0 ? "met" : "MISSED", 100 * worstZeroCer,
+                qlonglong(worstZero), worstZeroCer <= 0.002 ? "met" : "MISSED");
+    std::printf("  (decoding took %.2f ms of CPU a second of sound at 8 kHz)\n\n",
+                1000 * cpu / std::max(audio, 1e-9));
+
+    // Short identifications at +10 dB, 1 s of noise ahead.
+    const QStringList ids = {QStringLiteral("VVV"), QStringLiteral("EEE"), QStringLiteral("TTT"),
+                             QStringLiteral("MO"),  QStringLiteral("MOE"), QStringLiteral("OOO")};
+    for (bool given : {true, false}) {
+        int exact = 0, total = 0;
+        QStringList wrong;
+        for (const QString &id : ids) {
+            for (int wpm : Speeds) {
+                for (double tone : tones) {
+                    for (quint32 seed = 1; seed <= 3; ++seed) {
+                        TestSignal::Keyed k;
+                        k.text = id;
+                        k.wpm = wpm;
+                        k.toneHz = tone;
+                        k.rate = rate;
+                        k.snrDb = 10;
+                        k.leadSeconds = 1.0;
+                        k.seed = seed + quint32(wpm * 10);
+                        const TestSignal::Sound sound = TestSignal::keyed(k);
+                        const Heard heard =
+                            hear(sound.samples, rate, given ? wpm : 0, given ? tone : 0);
+                        ++total;
+                        if (heard.text == id)
+                            ++exact;
+                        else
+                            wrong << QStringLiteral("%1 at %2 WPM, %3 Hz: \"%4\"")
+                                         .arg(id)
+                                         .arg(wpm)
+                                         .arg(tone)
+                                         .arg(heard.text);
+                    }
+                }
+            }
+        }
+        std::printf("Short identifications (VVV EEE TTT MO MOE OOO, 5-50 WPM, three tones, 3 "
+                    "seeds), +10 dB, %s: %d of %d exact (goal: all)%s\n",
+                    given ? "expected speed and tone given" : "nothing expected", exact, total,
+                    exact == total ? "" : ":");
+        for (qsizetype i = 0; i < std::min<qsizetype>(wrong.size(), 12); ++i)
+            std::printf("    %s\n", qPrintable(wrong.at(i)));
+        if (wrong.size() > 12)
+            std::printf("    ... and %lld more\n", qlonglong(wrong.size() - 12));
+    }
+
+    // Two stations: the wanted one at +6 dB, the other 6 dB weaker or
+    // stronger, 150 Hz above or below, keying its own text throughout.
+    std::printf("\nTwo stations, the wanted one at +6 dB with its expected speed and tone given, "
+                "the other keying its own messages at 25 WPM (goal: CER <= 1 %%, speed within "
+                "0.5 WPM, tone within 1 Hz):\n");
+    for (double otherDb : {-6.0, 6.0}) {
+        for (double offset : {150.0, -150.0}) {
+            qint64 errors = 0, length = 0;
+            double worstWpm = 0, worstTone = 0;
+            for (int i = 0; i < 36; ++i) {
+                const int wpm = Speeds[i % 5];
+                const double tone = tones[i % 3];
+                TestSignal::Keyed k;
+                k.text = list.at(i);
+                k.wpm = wpm;
+                k.toneHz = tone;
+                k.rate = rate;
+                k.snrDb = 6;
+                k.leadSeconds = 1.0 + 0.1 * (i % 10);
+                k.otherText = list.at(i + 100) + QLatin1Char(' ') + list.at(i + 101) +
+                              QLatin1Char(' ') + list.at(i + 102);
+                k.otherWpm = 25;
+                k.otherDb = otherDb;
+                k.otherOffsetHz = offset;
+                k.otherLeadSeconds = 0.2;
+                k.seed = quint32(500 + i);
+                const TestSignal::Sound sound = TestSignal::keyed(k);
+                const QString expected = normalised(Keyer::keyedText(k.text));
+                const Heard heard = hear(sound.samples, rate, wpm, tone);
+                const int e = editDistance(expected, heard.text);
+                errors += e;
+                length += expected.size();
+                if ((e > 0 || std::abs(heard.wpm - wpm) > 0.5) &&
+                    qEnvironmentVariableIsSet("BENCH_VERBOSE"))
+                    std::fprintf(stderr,
+                                 "two stations, %d WPM %.1f Hz, other %+.0f dB %+.0f Hz: "
+                                 "'%s' -> '%s' (%.2f WPM, %.2f Hz)\n",
+                                 wpm, tone, otherDb, offset, qPrintable(expected),
+                                 qPrintable(heard.text), heard.wpm, heard.tone);
+                worstWpm = std::max(worstWpm, std::abs(heard.wpm - wpm));
+                worstTone = std::max(worstTone, std::abs(heard.tone - tone));
+            }
+            const double cer = double(errors) / double(length);
+            std::printf("  other %+.0f dB, %+.0f Hz: CER %.2f %% (%lld of %lld), worst speed error "
+                        "%.2f WPM, worst tone error %.2f Hz: %s\n",
+                        otherDb, offset, 100 * cer, qlonglong(errors), qlonglong(length), worstWpm,
+                        worstTone,
+                        cer <= 0.01 && worstWpm <= 0.5 && worstTone <= 1 ? "met" : "MISSED");
+        }
+    }
+    std::printf("\n");
+}
+
 size_t heapInUse()
 {
     return mallinfo2().uordblks;
@@ -510,6 +713,31 @@ void costFigures()
         std::printf("  tone meter, 48 kHz: %.2f ms of CPU per second of sound (%.1f %% of a "
                     "core live)\n",
                     1000 * used / 20, 100 * used / 20);
+    }
+    // The worst case seen: a minute at 5 WPM far under the noise, where the
+    // speed is never found and every attempt runs again.
+    for (int worstRate : {48000, 8000}) {
+        TestSignal::Keyed w;
+        w.text = QStringLiteral("DE F4XYZ/P QRV DE F4XYZ/P QRV");
+        w.wpm = 5;
+        w.rate = worstRate;
+        w.snrDb = -10;
+        w.leadSeconds = 1;
+        w.tailSeconds = 1;
+        w.seed = 12;
+        const TestSignal::Sound worst = TestSignal::keyed(w);
+        const double length = double(worst.samples.size()) / worstRate;
+        MorseDecoder decoder(worstRate);
+        const qsizetype worstBlock = worstRate / 50;
+        const double start = cpuSeconds();
+        for (qsizetype s = 0; s < qsizetype(worst.samples.size()); s += worstBlock)
+            decoder.feed(worst.samples.data() + s,
+                         std::min<qsizetype>(worstBlock, qsizetype(worst.samples.size()) - s));
+        decoder.finish();
+        const double used = cpuSeconds() - start;
+        std::printf("  worst case, %.0f s at 5 WPM, -10 dB, %d Hz: %.2f s of CPU (%.2f ms per "
+                    "second of sound)\n",
+                    length, worstRate, used, 1000 * used / length);
     }
     // Memory over a 10-minute listen: the message again and again in noise.
     MorseDecoder decoder(rate);
@@ -558,6 +786,12 @@ int main(int argc, char **argv)
         part = args.at(p + 1);
     if (part.isEmpty() || part == QLatin1String("morse"))
         morseFigures(count, reference);
+    int chars = 2000;
+    const int c = int(args.indexOf(QStringLiteral("--chars")));
+    if (c > 0 && c + 1 < args.size())
+        chars = std::max(1, args.at(c + 1).toInt());
+    if (part.isEmpty() || part == QLatin1String("verdict"))
+        verdictFigures(chars);
     if (part.isEmpty() || part == QLatin1String("tone"))
         toneFigures();
     if (part.isEmpty() || part == QLatin1String("cost"))
