@@ -802,6 +802,7 @@ void MorseDecoder::Private::lock(double hz)
     pending.clear();
     pendingStart = 0;
     nextBootstrap = BootstrapEverySeconds;
+    replayHz = hz;
     replayTurn = 1;
     replayCount = 0;
 }
@@ -1036,9 +1037,6 @@ bool MorseDecoder::Private::bootstrap(bool final)
     detectorStart = pendingStart;
     const std::vector<std::complex<float>> all = std::move(pending);
     pending = {};
-    // These samples were mixed with the tone found first: while they are
-    // decoded, the tone's corrections turn them instead of the oscillator.
-    replayHz = toneHz;
     replaying = true;
     for (const std::complex<float> &z : all) {
         live(z);
@@ -1051,13 +1049,18 @@ bool MorseDecoder::Private::bootstrap(bool final)
 
 void MorseDecoder::Private::live(std::complex<float> z)
 {
-    if (replaying) {
-        replayTurn *= std::polar(1.0, -2 * std::numbers::pi * (toneHz - replayHz) / envelopeRate);
-        z = std::complex<float>(std::complex<double>(z) * replayTurn);
-        if ((++replayCount & 255) == 0)
-            replayTurn /= std::abs(replayTurn);
-    }
+    // The samples were mixed with the tone found first; the tone's
+    // corrections turn them here, so that the phase runs on without a jump
+    // between the samples kept and the ones that follow.
+    replayTurn *= std::polar(1.0, -2 * std::numbers::pi * (toneHz - replayHz) / envelopeRate);
+    z = std::complex<float>(std::complex<double>(z) * replayTurn);
+    if ((++replayCount & 255) == 0)
+        replayTurn /= std::abs(replayTurn);
     const int event = detector->push(z);
+    if (event != 0 && qEnvironmentVariableIsSet("DEC_DEBUG2"))
+        fprintf(stderr, "event %d at %.3f s (replay %d) env %.3f noise %.3f mark %.3f\n", event,
+                seconds(double(detectorStart) + detector->now()), replaying, detector->envelope(),
+                detector->noise(), detector->markLevel());
     if (event > 0) {
         markStart = detector->lastUp() > detector->now() - 2 * detector->length()
                         ? detector->lastUp()
@@ -1072,7 +1075,6 @@ void MorseDecoder::Private::live(std::complex<float> z)
             const double length = detector->lastDown() - markStart;
             const double weight = std::clamp(length / (3.0 * detector->length()), 0.2, 1.0);
             toneHz += ToneLoopGain * weight * std::clamp(offset, -8.0, 8.0);
-            step = std::polar(1.0, -2 * std::numbers::pi * toneHz / workRate);
         }
         onMarkEnd(markStart, detector->lastDown());
     }

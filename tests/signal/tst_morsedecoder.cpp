@@ -332,33 +332,46 @@ private slots:
     }
 
     // At a good signal-to-noise ratio no mark is broken in two or merged with
-    // the next, however fast.
+    // the next, however fast, wherever the speed happens to be found (the
+    // lead moves the keying against that moment).
     void marksStayWhole_data()
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("wpm");
         QTest::addColumn<double>("snr");
+        QTest::addColumn<double>("lead");
         QTest::addColumn<quint32>("seed");
+        QTest::addColumn<int>("rate");
         const QString cq = QStringLiteral("CQ DE 9A1B/M"), ve = QStringLiteral("VE3/ON4ZZ 1296");
         for (quint32 seed : {1u, 2u, 3u, 4u}) {
-            QTest::addRow("33 WPM, +10 dB, seed %u", seed) << cq << 33 << 10.0 << seed;
-            QTest::addRow("50 WPM, +10 dB, seed %u", seed) << ve << 50 << 10.0 << seed;
-            QTest::addRow("50 WPM, +20 dB, seed %u", seed) << cq << 50 << 20.0 << seed;
-            QTest::addRow("33 WPM, 0 dB, seed %u", seed) << ve << 33 << 0.0 << seed;
+            QTest::addRow("33 WPM, +10 dB, seed %u", seed)
+                << cq << 33 << 10.0 << 0.5 << seed << 48000;
+            QTest::addRow("50 WPM, +10 dB, seed %u", seed)
+                << ve << 50 << 10.0 << 0.5 << seed << 48000;
+            QTest::addRow("50 WPM, +20 dB, seed %u", seed)
+                << cq << 50 << 20.0 << 0.5 << seed << 48000;
+            QTest::addRow("33 WPM, 0 dB, seed %u", seed) << ve << 33 << 0.0 << 0.5 << seed << 48000;
         }
+        for (double lead : {2.3, 2.75, 3.2, 3.65})
+            QTest::addRow("50 WPM, +20 dB, 8 kHz, %.2f s ahead", lead)
+                << QStringLiteral("CQ DE S9AL K") << 50 << 20.0 << lead << 4u << 8000;
     }
     void marksStayWhole()
     {
         QFETCH(QString, text);
         QFETCH(int, wpm);
         QFETCH(double, snr);
+        QFETCH(double, lead);
         QFETCH(quint32, seed);
+        QFETCH(int, rate);
         TestSignal::Keyed k;
         k.text = text;
         k.wpm = wpm;
-        k.toneHz = 2500;
+        k.rate = rate;
+        k.toneHz = rate == 8000 ? 1700.7 : 2500;
         k.snrDb = snr;
-        k.jitter = 0.05;
+        k.jitter = rate == 8000 ? 0.0 : 0.05;
+        k.leadSeconds = lead;
         k.seed = seed;
         const TestSignal::Sound sound = TestSignal::keyed(k);
         const Result r = decode(sound.samples, k.rate, k.rate / 50);
@@ -411,8 +424,7 @@ private slots:
         QTest::newRow("between two marks") << 125.5 << QStringLiteral("DE F4XYZ/P") << true;
         QTest::newRow("just after the last mark")
             << 157.5 << QStringLiteral("DE F4XYZ/P QR") << true;
-        QTest::newRow("between two characters")
-            << 137.5 << QStringLiteral("DE F4XYZ/P Q") << false;
+        QTest::newRow("between two characters") << 137.5 << QStringLiteral("DE F4XYZ/P Q") << false;
         QTest::newRow("whole, a character gap after")
             << 160.0 << QStringLiteral("DE F4XYZ/P QRV") << false;
     }
