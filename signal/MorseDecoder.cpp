@@ -7,31 +7,51 @@
 #include <array>
 #include <cmath>
 #include <complex>
-#include <cstdio>
 #include <numbers>
 #include <vector>
 
-// How it works. The input is first brought to a working rate of 8 to 11 kHz.
-// Until a tone is found, an FFT of 1024 or 2048 points (about 130 ms) looks
-// at 300 to 3650 Hz every half block, and the working samples are kept (a few
-// seconds). A bin counts by its mean power plus the spread of its power from
-// block to block, so that a keyed tone wins over a steady carrier. Once a bin
-// stands far above the median of the band, its frequency (interpolated) is
-// the tone: the samples are mixed to baseband with it, low-passed (±80 Hz,
-// stopped from ±220 Hz: a carrier 300 Hz away is gone) and brought to about
-// 500 samples a second.
+// How it works, by stages: search, mix, detect, decide.
 //
-// The speed is found on the first seconds of baseband: for each candidate dit
-// length from 50 down to 5 WPM, a detector runs over them and the unit that
-// its marks and gaps give is compared with the dit length it used; the
-// candidate that agrees with itself and explains its durations best wins.
-// From then on, the detector's envelope is the magnitude of a moving sum of
-// one dit over the complex baseband (the filter matched to a dit), compared
-// with a threshold halfway between the tracked mark and noise levels, with
-// hysteresis. Each mark with the gap after it updates the unit (their sum is
-// free of the threshold's bias) and the tone (the phase turning during the
-// mark). Marks of 2 units or more are dahs; gaps of 2 units or more end a
-// character, 5 or more a word.
+// Search. The input is brought to a working rate of 8 to 11 kHz and a
+// Butterworth high-pass (220 Hz, 6th order, started on the first sample)
+// takes out DC, mains hum and sub-audible tones; those are measured apart,
+// before it, by an FFT of about a second at 1 kHz (a peak that stays in one
+// bin at one power is a steady tone). Until a keyed tone is found, an FFT of
+// 512 or 1024 points looks at 300 to 3650 Hz every half block, and the
+// working samples are kept (a few seconds). A bin counts by the spread of its
+// power from block to block, so that a keyed tone wins over a steady carrier
+// (which is reported as a steady tone instead); the band's median has a
+// floor of about one least significant bit, and the first blocks (the
+// filters' start) are left out. The expected tone, when given, is looked for
+// first: another tone is taken only once it has been keyed alone for seconds.
+// The tone's frequency comes from the phase turning from block to block.
+//
+// Mix. The samples kept and the ones that follow are mixed to baseband with
+// that tone, low-passed (±60 Hz, stopped from ±120 Hz: a station 150 Hz away
+// is gone) and brought to about 500 samples a second.
+//
+// Detect. The speed is found on the baseband once all that was kept is
+// there, from a little before the keying's start (the first blocks of 10 ms
+// standing well over the quiet ones: seconds of receiver noise ahead of a
+// message are left out): for each candidate dit length from 50 down to 5 WPM
+// (and the expected one), a detector runs over them and the unit that its
+// marks and gaps give is compared with the dit length it used. The candidate
+// that agrees with itself and explains its durations best wins; one that
+// sees the marks weaker than the others has smeared dits into longer marks;
+// the expected speed decides what the rhythm alone cannot ("TTT", or "S" at
+// a third of the speed). From then on, the detector's envelope is the
+// magnitude of a moving sum of one dit over the complex baseband (the filter
+// matched to a dit), compared with a threshold halfway between the tracked
+// mark and noise levels, with hysteresis. Each mark with the gap after it
+// updates the unit (their sum is free of the threshold's bias) and the tone
+// (the phase turning during the mark, applied to the baseband so that its
+// phase runs on without a jump).
+//
+// Decide. Marks of 2 units or more are dahs; gaps of 2 units or more end a
+// character, 5 or more a word, 14 (and a second) the message: the tone and
+// the speed are then searched afresh for the next one. A key-down of more
+// than two seconds is a carrier, not a character. At the end of the input, a
+// character whose closing gap was not heard whole is not named.
 namespace {
 
 constexpr double SearchLowHz = 300;
@@ -790,8 +810,6 @@ void MorseDecoder::Private::searchSteady(const std::complex<float> *bins, int lo
 
 void MorseDecoder::Private::lock(double hz)
 {
-    if (qEnvironmentVariableIsSet("DEC_DEBUG"))
-        fprintf(stderr, "lock %.2f Hz at %.3f s\n", hz, double(workIndex) / workRate);
     locked = true;
     toneHz = hz;
     lastToneHz = hz;
@@ -811,9 +829,6 @@ void MorseDecoder::Private::lock(double hz)
 // searched again from the next samples, nothing of this one kept.
 void MorseDecoder::Private::unlock()
 {
-    if (qEnvironmentVariableIsSet("DEC_DEBUG"))
-        fprintf(stderr, "unlock at %.3f s (work %lld) unit %.1f known %d\n",
-                double(workIndex) / workRate, qlonglong(workIndex), unit, known);
     locked = false;
     detector.reset();
     pending.clear();
@@ -1022,12 +1037,6 @@ bool MorseDecoder::Private::bootstrap(bool final)
                         pending.size() >= size_t(0.8 * BootstrapMaxSeconds * envelopeRate);
     if (!enough && !final)
         return false;
-    if (qEnvironmentVariableIsSet("DEC_DEBUG"))
-        fprintf(stderr,
-                "bootstrap pending %.2f s unit %.1f len %d pairs %d fitted %.2f over %d asExp %d "
-                "final %d lastEnd %.2f\n",
-                pending.size() / envelopeRate, best->fit.unit, best->length, best->fit.pairs,
-                best->fit.fitted, over, asExpected, final, best->lastEnd / envelopeRate);
 
     unit = std::clamp(best->fit.unit, 1.2 / (FastestWpm * 1.3) * envelopeRate,
                       1.2 / (SlowestWpm / 1.3) * envelopeRate);
@@ -1057,10 +1066,6 @@ void MorseDecoder::Private::live(std::complex<float> z)
     if ((++replayCount & 255) == 0)
         replayTurn /= std::abs(replayTurn);
     const int event = detector->push(z);
-    if (event != 0 && qEnvironmentVariableIsSet("DEC_DEBUG2"))
-        fprintf(stderr, "event %d at %.3f s (replay %d) env %.3f noise %.3f mark %.3f\n", event,
-                seconds(double(detectorStart) + detector->now()), replaying, detector->envelope(),
-                detector->noise(), detector->markLevel());
     if (event > 0) {
         markStart = detector->lastUp() > detector->now() - 2 * detector->length()
                         ? detector->lastUp()
@@ -1082,9 +1087,6 @@ void MorseDecoder::Private::live(std::complex<float> z)
         if (!finishing && detector->now() - markStart > SteadySeconds * envelopeRate) {
             // Key down for longer than any dah: a carrier, not Morse. What
             // it interrupted is not a character.
-            if (qEnvironmentVariableIsSet("DEC_DEBUG"))
-                fprintf(stderr, "steady mark now %.1f markStart %.1f\n", detector->now(),
-                        markStart);
             steadyHz = toneHz;
             character.clear();
             characterOpen = false;
@@ -1168,11 +1170,8 @@ void MorseDecoder::Private::checkGap()
     }
     // Two word gaps of quiet: the message is over. The next one may come at
     // another tone and speed, and is searched afresh.
-    if (!finishing && gap >= std::max(MessageGapUnits * unit, MessageGapSeconds * envelopeRate)) {
-        if (qEnvironmentVariableIsSet("DEC_DEBUG"))
-            fprintf(stderr, "message over: gap %.1f since %.1f now %.1f\n", gap, since, now);
+    if (!finishing && gap >= std::max(MessageGapUnits * unit, MessageGapSeconds * envelopeRate))
         release = true;
-    }
 }
 
 void MorseDecoder::Private::completeCharacter()
@@ -1180,9 +1179,6 @@ void MorseDecoder::Private::completeCharacter()
     characterOpen = false;
     if (character.empty())
         return;
-    if (qEnvironmentVariableIsSet("DEC_DEBUG"))
-        fprintf(stderr, "char %zu marks end %.3f s, input end %.3f finishing %d\n",
-                character.size(), seconds(character.back().end), inputEndSeconds, finishing);
     if (finishing &&
         inputEndSeconds - seconds(character.back().end) < CharacterGapUnits * unitSeconds()) {
         // The input ended before the gap that would close this character:
