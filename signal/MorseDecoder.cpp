@@ -16,15 +16,14 @@
 // Butterworth high-pass (220 Hz, 6th order, started on the first sample)
 // takes out DC, mains hum and sub-audible tones; those are measured apart,
 // before it, by an FFT of about a second at 1 kHz (a peak that stays in one
-// bin at one power is a steady tone). Until a keyed tone is found, an FFT of
-// 512 or 1024 points looks at 300 to 3650 Hz every half block, and the
-// working samples are kept (a few seconds). A bin counts by the spread of its
-// power from block to block, so that a keyed tone wins over a steady carrier
-// (which is reported as a steady tone instead); the band's median has a
-// floor of about one least significant bit, and the first blocks (the
-// filters' start) are left out. The expected tone, when given, is looked for
-// first: another tone is taken only once it has been keyed alone for seconds.
-// The tone's frequency comes from the phase turning from block to block.
+// bin at one power is a steady tone; mains hum at 50 or 60 Hz is not one). Until a keyed tone is
+// found, an FFT of 512 or 1024 points looks at 300 to 3650 Hz every half block, and the working
+// samples are kept (a few seconds). A bin counts by the spread of its power from block to block, so
+// that a keyed tone wins over a steady carrier (which is reported as a steady tone instead); the
+// band's median has a floor of about one least significant bit, and the first blocks (the filters'
+// start) are left out. The expected tone, when given, is looked for first: another tone is taken
+// only once it has been keyed alone for seconds. The tone's frequency comes from the phase turning
+// from block to block.
 //
 // Mix. The samples kept and the ones that follow are mixed to baseband with
 // that tone, low-passed (±60 Hz, stopped from ±120 Hz: a station 150 Hz away
@@ -92,7 +91,7 @@ constexpr double OnsetContrast = 30; // the keying's power over the quiet, at le
 constexpr double OnsetMarginSeconds = 0.3;
 constexpr double LowRateTarget = 1000; // the sub-audible measure's rate
 constexpr double LowBandHz = 300;
-constexpr double LowToneFromHz = 40;
+constexpr double LowToneFromHz = 62; // mains hum (50, 60 Hz) is no tone to report
 constexpr int LowFftSize = 1024;
 constexpr int LowSteadyBlocks = 3;       // half-overlapped FFTs in a row
 constexpr qsizetype MaximumMarks = 1024; // the latest marks, for the strip
@@ -629,7 +628,7 @@ void MorseDecoder::Private::decode(const float *samples, qsizetype count, qint64
     }
 }
 
-// Steady tones from 40 to 300 Hz (CTCSS, hum), which the high-pass takes out
+// Steady tones from 62 to 300 Hz (CTCSS), which the high-pass takes out
 // of the search: one FFT of about a second every half second; a peak far over
 // the band that stays in one bin at one power is steady.
 void MorseDecoder::Private::measureLow(const float *samples, qsizetype count)

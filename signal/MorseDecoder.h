@@ -79,8 +79,8 @@ public:
     double toneHz() const;
     double confidence() const; // 0 .. 1
     bool heardKeying() const;  // at least one character decoded
-    // A steady tone that is not keyed (a carrier, a CTCSS tone, mains hum),
-    // heard since the last character decoded: its frequency (40 Hz up), 0
+    // A steady tone that is not keyed (a carrier, a CTCSS tone),
+    // heard since the last character decoded: its frequency (62 Hz up), 0
     // when there is none. A steady tone is never decoded as characters.
     double steadyToneHz() const;
     // After finish(): the input ended inside a character, whose marks are

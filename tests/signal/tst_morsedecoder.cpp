@@ -269,18 +269,21 @@ private slots:
         QTest::addColumn<double>("hz");
         QTest::addColumn<double>("silenceBefore");
         QTest::addColumn<double>("snr");
-        QTest::newRow("88.5 Hz sub-audible") << 88.5 << 0.0 << 20.0;
-        QTest::newRow("88.5 Hz after silence") << 88.5 << 2.0 << 20.0;
-        QTest::newRow("67 Hz in noise") << 67.0 << 0.0 << 6.0;
-        QTest::newRow("254.1 Hz") << 254.1 << 0.0 << 20.0;
-        QTest::newRow("1200 Hz carrier") << 1200.0 << 0.0 << 10.0;
-        QTest::newRow("1200 Hz carrier after silence") << 1200.0 << 3.0 << 10.0;
+        QTest::addColumn<double>("reported"); // steadyToneHz(): the tone, or 0
+        QTest::newRow("88.5 Hz sub-audible") << 88.5 << 0.0 << 20.0 << 88.5;
+        QTest::newRow("88.5 Hz after silence") << 88.5 << 2.0 << 20.0 << 88.5;
+        QTest::newRow("67 Hz in noise") << 67.0 << 0.0 << 6.0 << 67.0;
+        QTest::newRow("254.1 Hz") << 254.1 << 0.0 << 20.0 << 254.1;
+        QTest::newRow("1200 Hz carrier") << 1200.0 << 0.0 << 10.0 << 1200.0;
+        QTest::newRow("1200 Hz carrier after silence") << 1200.0 << 3.0 << 10.0 << 1200.0;
+        QTest::newRow("50 Hz mains hum, not a tone") << 50.0 << 0.0 << 20.0 << 0.0;
     }
     void steadyToneIsNotMorse()
     {
         QFETCH(double, hz);
         QFETCH(double, silenceBefore);
         QFETCH(double, snr);
+        QFETCH(double, reported);
         const int rate = 48000;
         const double bandwidth = hz < 300 ? 300 : 2500;
         const std::vector<float> tone = TestSignal::tone(hz, 12, rate, 0.3, snr, bandwidth, 5);
@@ -290,7 +293,7 @@ private slots:
         double steady = 0;
         const Result r = decode(samples, rate, rate / 50, {}, nullptr, nullptr, &steady);
         QCOMPARE(r.text, QString());
-        QVERIFY2(std::abs(steady - hz) <= 0.5, qPrintable(QString::number(steady)));
+        QVERIFY2(std::abs(steady - reported) <= 0.5, qPrintable(QString::number(steady)));
     }
 
     // Noise ahead of the message (what a receiver gives before an
