@@ -69,6 +69,13 @@ void SerialLink::setCatalog(const PortCatalog &catalog)
 void SerialLink::setPortPrompt(PortPrompt prompt)
 {
     m_prompt = std::move(prompt);
+    m_choicePrompt = {};
+}
+
+void SerialLink::setPortChoicePrompt(PortChoicePrompt prompt)
+{
+    m_choicePrompt = std::move(prompt);
+    m_prompt = {};
 }
 
 bool SerialLink::Open()
@@ -77,7 +84,16 @@ bool SerialLink::Open()
         return IsOpen();
 
     if (m_portNumber == 0) {
-        const int chosen = m_prompt ? m_prompt(m_catalog) : 0;
+        PortChoice choice;
+        if (m_choicePrompt)
+            choice = m_choicePrompt(m_catalog);
+        else if (m_prompt)
+            choice.number = m_prompt(m_catalog);
+        if (choice.address) {
+            const PortAddress address = *choice.address;
+            return openAddress(address);
+        }
+        const int chosen = choice.number;
         if (chosen == 0) {
             m_error = tr("Aucun port n'a été choisi.");
             return false;
@@ -148,7 +164,10 @@ NetworkLink &SerialLink::network()
     if (!m_network) {
         m_network = new NetworkLink(QueueSize, this);
         connect(m_network, &NetworkLink::bytesAvailable, this, &SerialLink::bytesAvailable);
-        connect(m_network, &NetworkLink::notice, this, &SerialLink::notice);
+        connect(m_network, &NetworkLink::notice, this, [this](const QString &text) {
+            m_notices << text;
+            emit notice(text);
+        });
         connect(m_network, &NetworkLink::failed, this, [this](const QString &reason) {
             m_failure = reason;
             m_error = reason;
@@ -209,6 +228,7 @@ bool SerialLink::beginOpen()
     m_error.clear();
     m_failure.clear();
     m_address.reset();
+    m_notices.clear();
     return true;
 }
 

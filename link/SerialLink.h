@@ -16,6 +16,15 @@ enum class Module;
 // Asks the user which port to use; returns its number, or 0 when none was chosen.
 using PortPrompt = std::function<int(const PortCatalog &catalog)>;
 
+// What the user chose where a remote site may be named too: a port number, or
+// an address (then the number is 0). Nothing chosen: 0 and no address.
+struct PortChoice
+{
+    int number = 0;
+    std::optional<PortAddress> address;
+};
+using PortChoicePrompt = std::function<PortChoice(const PortCatalog &catalog)>;
+
 // One module's serial link: a port number, the modules' fixed line settings
 // (2400 baud, 8N1, no flow control, 4096-byte queues) and an open/closed state.
 //
@@ -69,6 +78,9 @@ public:
     // chooser; tests and tools answer themselves. Without one, an Open()
     // that needs a port fails as if the user had cancelled.
     void setPortPrompt(PortPrompt prompt);
+    // The same, for a chooser that also takes the address of a remote site.
+    // The prompt set last answers: each setter drops the other's prompt.
+    void setPortChoicePrompt(PortChoicePrompt prompt);
 
     int PortNumber() const { return m_portNumber; }
     void SetPortNumber(int number) { m_portNumber = number; }
@@ -91,6 +103,8 @@ public:
     bool openAddress(const PortAddress &address);
     // The address opened last, when the port is at a remote site.
     std::optional<PortAddress> address() const { return m_address; }
+    // What notice() told since the last open, for the journal.
+    QStringList notices() const { return m_notices; }
     // Waits until every byte written so far has reached the module's line
     // and had its time there, so that a pause started now holds at the
     // module. A local port returns true at once: its system's queue paces
@@ -174,8 +188,10 @@ private:
     QSerialPort m_port;
     NetworkLink *m_network = nullptr; // created for the first network port
     std::optional<PortAddress> m_address;
+    QStringList m_notices;
     PortCatalog m_catalog;
     PortPrompt m_prompt;
+    PortChoicePrompt m_choicePrompt;
     ControlLines m_lines;
     int m_portNumber = 0;
     QString m_devicePath;
