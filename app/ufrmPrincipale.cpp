@@ -189,9 +189,12 @@ void TfrmPrincipale::ensurePages()
         if (m_catalog)
             page->setPortCatalog(*m_catalog);
         // Opening a link without a port number asks the user in "Select Port",
-        // with the port that last worked for this module preselected.
-        page->link()->setPortPrompt([this, page](const PortCatalog &catalog) {
-            return PortChooser::choose(catalog, nullptr, m_memory->rememberedPort(page->module()));
+        // with the port that last worked for this module preselected (and the
+        // remote site's address that last worked, if any, in its field).
+        page->link()->setPortChoicePrompt([this, page](const PortCatalog &catalog) {
+            return PortChooser::chooseWhere(catalog, nullptr,
+                                            m_memory->rememberedPort(page->module()),
+                                            m_memory->rememberedAddress(page->module()));
         });
         m_profiles->acceptDrops(page);
     }

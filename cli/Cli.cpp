@@ -387,7 +387,9 @@ QList<OptionHelp> optionHelps(bool ctcss)
         {QStringLiteral("port"), QStringLiteral("--port P"),
          QStringLiteral("COM%1 à COM%2 (la table de kesta ; COM%3 est le simulateur kesta-sim) "
                         "ou chemin d'un terminal série : /dev/ttyUSB0, /dev/serial/by-id/... "
-                        "Seuls les terminaux sont ouverts.")
+                        "Seuls les terminaux sont ouverts. Un port distant (ser2net) : "
+                        "rfc2217://HÔTE:PORT (kesta règle la ligne à 2400 8N1) ou "
+                        "tcp://HÔTE:PORT (ligne réglée sur le site).")
              .arg(PortCatalog::FirstPort)
              .arg(PortCatalog::LastPort)
              .arg(PortCatalog::SimulatorPort)},

@@ -8,8 +8,9 @@ void keepInJournal(const Context &context, const PortTarget &port, const SerialL
                    const Profile &profile, JournalRecord::Kind kind, const QByteArrayList &written,
                    const QByteArrayList &received)
 {
-    const JournalRecord record = JournalRecord::exchange(kind, port.comNumber(context.catalog),
-                                                         link.devicePath(), written, received);
+    JournalRecord record = JournalRecord::exchange(kind, port.comNumber(context.catalog),
+                                                   link.devicePath(), written, received);
+    record.notes = link.notices();
     QString error;
     if (!Journal(context.journalFolder).add(profile, record, &error))
         context.error(error);

@@ -12,6 +12,8 @@
 
 QString PortTarget::describe() const
 {
+    if (address)
+        return address->toString();
     if (number > 0)
         return QStringLiteral("COM%1 (%2)").arg(number).arg(OutsideText::shown(devicePath));
     const QString canonical = QFileInfo(devicePath).canonicalFilePath();
@@ -22,6 +24,8 @@ QString PortTarget::describe() const
 
 int PortTarget::comNumber(const PortCatalog &catalog) const
 {
+    if (address)
+        return 0;
     return number > 0 ? number : catalog.numberOfDevice(devicePath);
 }
 
@@ -29,16 +33,28 @@ CliValues::Checked<PortTarget> PortTarget::parse(const QString &option, const QS
                                                  const PortCatalog &catalog)
 {
     using Result = CliValues::Checked<PortTarget>;
-    const QString allowed = QStringLiteral("port attendu : COM%1 à COM%2 (COM%3 : le simulateur "
-                                           "kesta-sim) ou chemin d'un terminal série, par exemple "
-                                           "/dev/ttyUSB0")
-                                .arg(PortCatalog::FirstPort)
-                                .arg(PortCatalog::LastPort)
-                                .arg(PortCatalog::SimulatorPort);
+    const QString allowed =
+        QStringLiteral("port attendu : COM%1 à COM%2 (COM%3 : le simulateur "
+                       "kesta-sim) ou chemin d'un terminal série, par exemple "
+                       "/dev/ttyUSB0, ou port distant rfc2217://HÔTE:PORT ou tcp://HÔTE:PORT")
+            .arg(PortCatalog::FirstPort)
+            .arg(PortCatalog::LastPort)
+            .arg(PortCatalog::SimulatorPort);
     const auto refused = [&](const QString &why) {
         return Result::refused(
             QStringLiteral("--%1 « %2 » : %3").arg(option, OutsideText::shown(text), why));
     };
+
+    if (PortAddress::looksLikeAddress(text)) {
+        const PortAddress::Parsed parsed = PortAddress::parse(text);
+        if (!parsed.address)
+            return refused(parsed.error);
+        PortTarget target;
+        target.given = text;
+        target.address = parsed.address;
+        target.devicePath = parsed.address->toString();
+        return {target, {}};
+    }
 
     static const QRegularExpression com(QStringLiteral("^COM([0-9]*)$"),
                                         QRegularExpression::CaseInsensitiveOption);
@@ -73,6 +89,8 @@ std::optional<PortTarget> PortTarget::fromOption(const Context &context,
 
 bool PortTarget::open(SerialLink &link, const PortCatalog &catalog) const
 {
+    if (address)
+        return link.openAddress(*address);
     if (number == 0)
         return link.openDevice(devicePath);
     link.setCatalog(catalog);

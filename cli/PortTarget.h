@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PortAddress.h"
 #include "Values.h"
 
 #include <QString>
@@ -11,12 +12,14 @@ struct Invocation;
 
 // The port a command line names with --port: COMn, looked up in the same
 // table as the window's (COM50 is the simulator), or the path of a terminal
-// device, a symlink to one included (/dev/serial/by-id/...).
+// device, a symlink to one included (/dev/serial/by-id/...), or a port at a
+// remote site: rfc2217://HOST:PORT or tcp://HOST:PORT.
 struct PortTarget
 {
-    QString given;      // as the user wrote it
-    int number = 0;     // the n of COMn; 0 for a device path
-    QString devicePath; // what is opened
+    QString given;                      // as the user wrote it
+    int number = 0;                     // the n of COMn; 0 for a device path
+    QString devicePath;                 // what is opened
+    std::optional<PortAddress> address; // a port at a remote site
 
     // The n of COMn, also for a device named by its path when the catalog
     // leads to the same device (/dev/ttyUSB0 is COM9); 0 when none does.
@@ -26,7 +29,8 @@ struct PortTarget
     // "/dev/serial/by-id/usb-... (/dev/ttyUSB0)".
     QString describe() const;
 
-    // Reads --port. Only the form is checked here (COM1 to COM50, or a path);
+    // Reads --port. Only the form is checked here (COM1 to COM50, a path, or
+    // a network address, whose form is checked whole);
     // whether the device exists and is a terminal is found out when opening.
     static CliValues::Checked<PortTarget> parse(const QString &option, const QString &text,
                                                 const PortCatalog &catalog);

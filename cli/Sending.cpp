@@ -45,6 +45,8 @@ int sendProfile(Context &context, const PortTarget &port, const Profile &profile
 {
     const Upload::Plan plan = profile.uploadPlan();
     SerialLink link(profile.module);
+    QObject::connect(&link, &SerialLink::notice, &link,
+                     [&context](const QString &text) { Output::verbose(context, text); });
     QElapsedTimer clock;
     clock.start();
     if (!port.open(link, context.catalog)) {

@@ -49,6 +49,8 @@ public:
             m_failure = reason;
             m_session.receiver()->reset();
         });
+        QObject::connect(&m_link, &SerialLink::notice, &m_session,
+                         [this](const QString &text) { Output::verbose(m_context, text); });
         QObject::connect(&m_session, &SequencerSession::frameWritten, &m_session,
                          [this](const QByteArray &frame) { Output::frameOut(m_context, frame); });
     }

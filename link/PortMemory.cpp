@@ -8,6 +8,7 @@
 
 namespace {
 const QString PortsGroup = QStringLiteral("ports/");
+const QString AddressesGroup = QStringLiteral("addresses/");
 } // namespace
 
 PortMemory::PortMemory(const QString &settingsFile) : m_file(settingsFile) {}
@@ -35,6 +36,27 @@ int PortMemory::port(const QString &module) const
     if (!ok || number < PortCatalog::FirstPort || number > PortCatalog::LastPort)
         return 0;
     return number;
+}
+
+std::optional<PortAddress> PortMemory::address(const QString &module) const
+{
+    if (!usable())
+        return std::nullopt;
+    const QSettings settings(m_file, QSettings::IniFormat);
+    return PortAddress::parse(settings.value(AddressesGroup + module).toString()).address;
+}
+
+bool PortMemory::rememberAddress(const QString &module, const PortAddress &address)
+{
+    if (!usable())
+        return false;
+    QSettings settings(m_file, QSettings::IniFormat);
+    const QString text = address.toString();
+    if (settings.value(AddressesGroup + module).toString() == text)
+        return true;
+    settings.setValue(AddressesGroup + module, text);
+    settings.sync();
+    return settings.status() == QSettings::NoError;
 }
 
 bool PortMemory::remember(const QString &module, int port)

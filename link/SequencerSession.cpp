@@ -58,8 +58,11 @@ std::optional<QByteArray> SequencerSession::awaitReply(quint32 request, const QB
 {
     if (!send(frame))
         return std::nullopt;
-    m_receiver->startReplyTimer();
+    // The time-out counts from when the request reached the module's line.
     QPointer<SequencerSession> self(this);
+    if (!m_link.settle() || !self)
+        return std::nullopt;
+    m_receiver->startReplyTimer();
     if (!m_receiver->WaitReply(request) || !self)
         return std::nullopt;
     const QByteArray reply = m_receiver->takeBuffer();
@@ -105,6 +108,8 @@ std::optional<QByteArray> SequencerSession::write(const SettingsSource &settings
     // the system before the pause starts.
     m_link.flush();
     QPointer<SequencerSession> self(this);
+    if (!m_link.settle() || !self)
+        return std::nullopt;
     Pause(plan.first().pauseAfterMs);
     if (!self)
         return std::nullopt;

@@ -38,7 +38,9 @@ class SerialLink;
 // - When a request timed out after part of an answer came, takeIncompleteReply()
 //   holds what came.
 // - The pause after the write's announce starts only once the announce has been
-//   handed to the system.
+//   handed to the system, and at a remote site once it has reached the
+//   module's line (SerialLink::settle()); there the reply timer too starts
+//   once the request has.
 class SequencerSession : public QObject
 {
     Q_OBJECT

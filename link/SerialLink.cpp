@@ -1,6 +1,7 @@
 #include "SerialLink.h"
 
 #include "LineDrain.h"
+#include "NetworkLink.h"
 #include "Profile.h"
 #include "TerminalDevice.h"
 
@@ -39,6 +40,15 @@ SerialLink::SerialLink(Module module, QObject *parent)
 
 SerialLink::~SerialLink()
 {
+    if (m_network) {
+        // A wait of the network link may be under way below this call: the
+        // link ends it and goes once that wait has returned.
+        m_network->setParent(nullptr);
+        m_network->abandon();
+        m_network->deleteLater();
+        if (m_address)
+            return;
+    }
     if (m_closing) {
         // Destroyed from an event that a Close() in progress dispatched: end
         // that wait and let the port go at once.
@@ -59,6 +69,13 @@ void SerialLink::setCatalog(const PortCatalog &catalog)
 void SerialLink::setPortPrompt(PortPrompt prompt)
 {
     m_prompt = std::move(prompt);
+    m_choicePrompt = {};
+}
+
+void SerialLink::setPortChoicePrompt(PortChoicePrompt prompt)
+{
+    m_choicePrompt = std::move(prompt);
+    m_prompt = {};
 }
 
 bool SerialLink::Open()
@@ -67,7 +84,16 @@ bool SerialLink::Open()
         return IsOpen();
 
     if (m_portNumber == 0) {
-        const int chosen = m_prompt ? m_prompt(m_catalog) : 0;
+        PortChoice choice;
+        if (m_choicePrompt)
+            choice = m_choicePrompt(m_catalog);
+        else if (m_prompt)
+            choice.number = m_prompt(m_catalog);
+        if (choice.address) {
+            const PortAddress address = *choice.address;
+            return openAddress(address);
+        }
+        const int chosen = choice.number;
         if (chosen == 0) {
             m_error = tr("Aucun port n'a été choisi.");
             return false;
@@ -133,6 +159,64 @@ bool SerialLink::openDevice(const QString &path)
 #endif
 }
 
+NetworkLink &SerialLink::network()
+{
+    if (!m_network) {
+        m_network = new NetworkLink(QueueSize, this);
+        connect(m_network, &NetworkLink::bytesAvailable, this, &SerialLink::bytesAvailable);
+        connect(m_network, &NetworkLink::notice, this, [this](const QString &text) {
+            m_notices << text;
+            emit notice(text);
+        });
+        connect(m_network, &NetworkLink::failed, this, [this](const QString &reason) {
+            m_failure = reason;
+            m_error = reason;
+            emit failed(reason);
+        });
+    }
+    return *m_network;
+}
+
+bool SerialLink::networkOpen() const
+{
+    return m_address && m_network && m_network->isOpen();
+}
+
+bool SerialLink::openAddress(const PortAddress &address)
+{
+    if (!beginOpen())
+        return IsOpen();
+    m_address = address;
+    m_label = address.toString();
+    QPointer<SerialLink> self(this);
+    const bool opened = network().open(address, m_lines == ControlLines::Asserted);
+    if (!self)
+        return false;
+    if (!opened) {
+        m_error = m_network->errorString();
+        return false;
+    }
+    m_devicePath = m_label;
+    return true;
+}
+
+bool SerialLink::settle()
+{
+    if (!m_address)
+        return true;
+    if (!m_network || !m_network->isOpen()) {
+        m_error = m_failure.isEmpty() ? tr("Le port n'est pas ouvert.") : m_failure;
+        return false;
+    }
+    QPointer<SerialLink> self(this);
+    const bool settled = m_network->settle();
+    if (!self)
+        return false;
+    if (!settled)
+        m_error = m_network->errorString();
+    return settled;
+}
+
 bool SerialLink::beginOpen()
 {
     if (m_closing) {
@@ -143,6 +227,8 @@ bool SerialLink::beginOpen()
         return false;
     m_error.clear();
     m_failure.clear();
+    m_address.reset();
+    m_notices.clear();
     return true;
 }
 
@@ -299,6 +385,25 @@ bool SerialLink::Close()
 
 bool SerialLink::closePort(Wait wait)
 {
+    if (m_address) {
+        if (!networkOpen())
+            return m_failure.isEmpty();
+        if (m_closing) {
+            m_error = tr("Le port est déjà en cours de fermeture.");
+            return false;
+        }
+        m_closing = true;
+        QPointer<SerialLink> self(this);
+        const bool delivered = m_network->close();
+        if (!self)
+            return false;
+        m_closing = false;
+        if (!delivered) {
+            m_error = m_network->errorString();
+            m_failure = m_error;
+        }
+        return delivered;
+    }
     if (!m_port.isOpen())
         return m_failure.isEmpty();
     if (m_closing) {
@@ -391,6 +496,21 @@ bool SerialLink::waitUntilSent(Wait wait)
 
 bool SerialLink::Write(const QByteArray &bytes)
 {
+    if (m_address) {
+        if (m_closing) {
+            m_error = tr("Le port est en cours de fermeture.");
+            return false;
+        }
+        if (!m_network || !m_network->isOpen()) {
+            m_error = m_failure.isEmpty() ? tr("Le port n'est pas ouvert.") : m_failure;
+            return false;
+        }
+        if (!m_network->write(bytes)) {
+            m_error = m_network->errorString();
+            return false;
+        }
+        return true;
+    }
     if (!m_failure.isEmpty()) {
         m_error = failureText();
         return false;
@@ -415,18 +535,24 @@ bool SerialLink::Write(const QByteArray &bytes)
 
 void SerialLink::flush()
 {
+    if (networkOpen())
+        m_network->flush();
     if (m_port.isOpen())
         m_port.flush();
 }
 
 void SerialLink::discardInput()
 {
+    if (networkOpen())
+        m_network->discardInput();
     if (m_port.isOpen())
         m_port.clear(QSerialPort::Input);
 }
 
 std::optional<quint8> SerialLink::ReadByte()
 {
+    if (networkOpen())
+        return m_network->readByte();
     char byte;
     if (!m_port.isOpen() || m_port.read(&byte, 1) != 1)
         return std::nullopt;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PortAddress.h"
 #include "PortCatalog.h"
 
 #include <QObject>
@@ -9,10 +10,20 @@
 #include <optional>
 
 class QEventLoop;
+class NetworkLink;
 enum class Module;
 
 // Asks the user which port to use; returns its number, or 0 when none was chosen.
 using PortPrompt = std::function<int(const PortCatalog &catalog)>;
+
+// What the user chose where a remote site may be named too: a port number, or
+// an address (then the number is 0). Nothing chosen: 0 and no address.
+struct PortChoice
+{
+    int number = 0;
+    std::optional<PortAddress> address;
+};
+using PortChoicePrompt = std::function<PortChoice(const PortCatalog &catalog)>;
 
 // One module's serial link: a port number, the modules' fixed line settings
 // (2400 baud, 8N1, no flow control, 4096-byte queues) and an open/closed state.
@@ -22,6 +33,11 @@ using PortPrompt = std::function<int(const PortCatalog &catalog)>;
 // releasing restores the port's previous settings at once. The wait is bounded
 // by what the queued bytes need on the line plus CloseMarginMs, and the event
 // loop keeps running meanwhile: a wedged adapter never freezes the window.
+//
+// The port may also be at a remote site (openAddress(): rfc2217:// or tcp://),
+// reached through a NetworkLink; every operation below then means the same at
+// the site's line, and settle() waits for the far side where a local port
+// needs no wait (see NetworkLink for what is guaranteed there).
 class SerialLink : public QObject
 {
     // Kept: Open, Close, Write, ReadByte, IsOpen, PortNumber, OnBytesAvailable. Rest: Qt style.
@@ -62,10 +78,13 @@ public:
     // chooser; tests and tools answer themselves. Without one, an Open()
     // that needs a port fails as if the user had cancelled.
     void setPortPrompt(PortPrompt prompt);
+    // The same, for a chooser that also takes the address of a remote site.
+    // The prompt set last answers: each setter drops the other's prompt.
+    void setPortChoicePrompt(PortChoicePrompt prompt);
 
     int PortNumber() const { return m_portNumber; }
     void SetPortNumber(int number) { m_portNumber = number; }
-    bool IsOpen() const { return m_port.isOpen(); }
+    bool IsOpen() const { return m_port.isOpen() || networkOpen(); }
     // The device of the port opened last, for the user's information.
     QString devicePath() const { return m_devicePath; }
 
@@ -78,6 +97,20 @@ public:
     // opened: anything else is refused before it is opened, and a path that
     // leads elsewhere once opened is closed again. Otherwise fails as Open().
     bool openDevice(const QString &path);
+    // Opens the port at a remote site, with no port number and no prompt,
+    // and sets its line as Open() sets a local one (over rfc2217://; over
+    // tcp:// the site's owner has set it). Fails as Open().
+    bool openAddress(const PortAddress &address);
+    // The address opened last, when the port is at a remote site.
+    std::optional<PortAddress> address() const { return m_address; }
+    // What notice() told since the last open, for the journal.
+    QStringList notices() const { return m_notices; }
+    // Waits until every byte written so far has reached the module's line
+    // and had its time there, so that a pause started now holds at the
+    // module. A local port returns true at once: its system's queue paces
+    // the bytes. Over the network, false (and errorString()) when the
+    // connection dropped or stalled first; the link has then failed.
+    bool settle();
     // Sends every queued byte, waits for the line to drain, then releases the
     // device; unread received bytes are discarded. Returns false when the bytes
     // written since Open could not all be delivered (device gone, I/O error,
@@ -118,6 +151,9 @@ signals:
     // The device failed while open (adapter unplugged): the link has closed
     // itself and reason says why. Raised once per failure.
     void failed(const QString &reason);
+    // Something worth telling that does not stop the link: a network port
+    // whose server did not confirm the control lines.
+    void notice(const QString &text);
 
 private:
     void onReadyRead();
@@ -146,9 +182,16 @@ private:
     bool openPath(const QString &target, const QString &shownPath,
                   const std::function<QString()> &refusal);
 
+    bool networkOpen() const;
+    NetworkLink &network();
+
     QSerialPort m_port;
+    NetworkLink *m_network = nullptr; // created for the first network port
+    std::optional<PortAddress> m_address;
+    QStringList m_notices;
     PortCatalog m_catalog;
     PortPrompt m_prompt;
+    PortChoicePrompt m_choicePrompt;
     ControlLines m_lines;
     int m_portNumber = 0;
     QString m_devicePath;

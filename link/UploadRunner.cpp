@@ -28,6 +28,13 @@ UploadRunner::Result UploadRunner::run(SerialLink &link, const Upload::Plan &pla
             break;
         }
         result.frames.append(frame);
+        // At a remote site the pause must hold at the module's line: first
+        // the far side takes the frame and sends it (at once on a local port).
+        if (!link.settle()) {
+            result.outcome = Outcome::Failed;
+            result.error = link.errorString();
+            break;
+        }
         if (step.progress >= 0 && progress)
             progress(step.progress);
         Pause(step.pauseAfterMs);

@@ -17,6 +17,9 @@ class SerialLink;
 // What a caller may rely on:
 // - Sent only when every frame was written and Close() confirmed that all of
 //   them left the line; `frames` then holds exactly the bytes written, in order.
+// - Each frame's pause starts once the link has settled it (SerialLink::settle():
+//   at once on a local port; at a remote site, once the far side has taken
+//   the frame and it has had its time on the line there).
 // - On a refused write or a failed drain the outcome is Failed, the link is
 //   closed and `error` says why (with the system's reason).
 // - When `stop` answers true (checked before each frame), the frames already

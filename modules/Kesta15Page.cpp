@@ -94,7 +94,10 @@ ReplyReceiver *Kesta15Page::receiver() const
 void Kesta15Page::setConnected(bool connected)
 {
     if (connected) {
-        m_lblConnexion->setText(tr("Connecté au COM%1").arg(m_link->PortNumber()));
+        // A remote site's port has no number: its address stands in for it.
+        m_lblConnexion->setText(m_link->address()
+                                    ? tr("Connecté à %1").arg(m_link->address()->toString())
+                                    : tr("Connecté au COM%1").arg(m_link->PortNumber()));
         m_lblConnexion->setToolTip(m_link->devicePath());
     } else {
         m_lblConnexion->setText(tr("Non connecté"));

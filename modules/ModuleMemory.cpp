@@ -9,6 +9,16 @@ int ModuleMemory::rememberedPort(Module module) const
     return m_ports.port(moduleName(module));
 }
 
+std::optional<PortAddress> ModuleMemory::rememberedAddress(Module module) const
+{
+    return m_ports.address(moduleName(module));
+}
+
+void ModuleMemory::addressWorked(Module module, const PortAddress &address)
+{
+    m_ports.rememberAddress(moduleName(module), address);
+}
+
 void ModuleMemory::portWorked(Module module, int port)
 {
     // A settings file that cannot be written only costs the preselection.
@@ -18,8 +28,15 @@ void ModuleMemory::portWorked(Module module, int port)
 void ModuleMemory::keep(QWidget *parent, const Profile &profile, JournalRecord record)
 {
     const bool hearing = record.kind == JournalRecord::Kind::Heard;
-    if (!hearing)
-        portWorked(profile.module, record.port);
+    if (!hearing) {
+        // A remote site's port has no number: its address is the record's
+        // device.
+        if (const std::optional<PortAddress> address = PortAddress::parse(record.device).address;
+            record.port == 0 && address)
+            addressWorked(profile.module, *address);
+        else
+            portWorked(profile.module, record.port);
+    }
     if (record.version.isEmpty())
         record.version = m_version;
     QString error;

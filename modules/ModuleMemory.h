@@ -28,9 +28,12 @@ public:
 
     Journal journal() const { return Journal(m_journalFolder); }
     int rememberedPort(Module module) const;
+    std::optional<PortAddress> rememberedAddress(Module module) const;
 
     // A module answered on `port`: preselect it next time.
     void portWorked(Module module, int port);
+    // The same for the address of a remote site.
+    void addressWorked(Module module, const PortAddress &address);
     // After a confirmed upload, a KESTA15 write the module echoed or a
     // KESTA15 read: remembers the record's port and keeps a journal entry.
     // A hearing (a verification by ear) is only kept in the journal.

@@ -41,7 +41,11 @@ void ModulePage::keepExchange(const Profile &profile, const JournalRecord &recor
 
 void ModulePage::portWorked()
 {
-    if (m_memory)
+    if (!m_memory)
+        return;
+    if (const std::optional<PortAddress> address = link()->address())
+        m_memory->addressWorked(module(), *address);
+    else
         m_memory->portWorked(module(), link()->PortNumber());
 }
 

@@ -78,8 +78,9 @@ UploadRunner::Result UploadSequence::run(const Upload::Plan &plan,
         Messages::warning(&m_page, Messages::connectionError(), result.error);
         return result;
     }
-    const JournalRecord record = JournalRecord::exchange(
-        JournalRecord::Kind::Sent, m_link.PortNumber(), m_link.devicePath(), result.frames);
+    JournalRecord record = JournalRecord::exchange(JournalRecord::Kind::Sent, m_link.PortNumber(),
+                                                   m_link.devicePath(), result.frames);
+    record.notes = m_link.notices();
     Messages::information(&m_page, Text::tr("Envoi effectué."));
     if (sent)
         m_page.keepExchange(sent(), record);

@@ -38,6 +38,7 @@ constexpr int MeasureDecimals = 2;
 const QLatin1String KeyTime("time");
 const QLatin1String KeyPort("port");
 const QLatin1String KeyDevice("device");
+const QLatin1String KeyNotes("notes");
 const QLatin1String KeyVersion("kestaVersion");
 const QLatin1String KeyWritten("written");
 const QLatin1String KeyReceived("received");
@@ -192,6 +193,8 @@ bool Journal::add(const Profile &profile, const JournalRecord &record, QString *
         block.append(KeyWritten, JsonText::Value::strings(hexFrames(record.written)));
         if (!record.received.isEmpty())
             block.append(KeyReceived, JsonText::Value::strings(hexFrames(record.received)));
+        if (!record.notes.isEmpty())
+            block.append(KeyNotes, JsonText::Value::strings(record.notes));
         document.append(record.kind == JournalRecord::Kind::Read ? KeyRead : KeySent, block);
     }
     const QByteArray bytes = document.text() + '\n';
@@ -275,6 +278,10 @@ std::optional<JournalEntry> Journal::readEntry(const QString &path)
         return std::nullopt;
     entry.record.written = *written;
     entry.record.received = *received;
+    for (const QJsonValue note : object.value(KeyNotes).toArray()) {
+        if (note.isString())
+            entry.record.notes << note.toString();
+    }
     return entry;
 }
 

@@ -28,6 +28,9 @@ struct JournalRecord
     // every reply as received from its start byte.
     QByteArrayList written;
     QByteArrayList received;
+    // What the link told along the way that did not stop it (a remote
+    // site's server that did not confirm the control lines); may be empty.
+    QStringList notes;
 
     // Heard only: what was listened to and what came out of it. The entry's
     // profile holds what was expected (the page, or the profile checked).
@@ -84,6 +87,7 @@ struct JournalEntry
 //       "kestaVersion": "1.0.0.1",
 //       "written": ["7C 44 45 ...", ...],
 //       "received": [...]            (KESTA15 only)
+//       "notes": [...]               (only when the link told something)
 //   }
 //
 // or, for what was heard from a module's audio output (the profile is then

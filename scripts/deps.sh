@@ -18,6 +18,8 @@ KESTA_PACKAGES=(
   pulseaudio pulseaudio-utils
   # scripts/tidy.sh: the formatting and the static checks
   clang-format clang-tidy
+  # a serial port at a remote site, reached over the network (the RFC 2217 and raw tests)
+  ser2net
 )
 
 kesta_missing_packages() {

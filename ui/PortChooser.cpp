@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -29,6 +30,27 @@ PortChooser::PortChooser(const PortCatalog &catalog, QWidget *parent, int rememb
     m_list->setEditable(false);
     m_list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     layout->addWidget(m_list);
+
+    auto *addressLabel = new QLabel(
+        tr("Ou un port &distant (ser2net) : rfc2217://HÔTE:PORT, où kesta règle la ligne à "
+           "2400 8N1, ou tcp://HÔTE:PORT, où la ligne doit être réglée sur le site (kesta ne "
+           "peut pas la régler)."),
+        this);
+    addressLabel->setObjectName(QStringLiteral("lblAdresse"));
+    addressLabel->setWordWrap(true);
+    layout->addWidget(addressLabel);
+    m_addressEdit = new QLineEdit(this);
+    m_addressEdit->setObjectName(QStringLiteral("edtAdresse"));
+    m_addressEdit->setAccessibleName(tr("Port distant"));
+    m_addressEdit->setPlaceholderText(QStringLiteral("rfc2217://site:2217"));
+    addressLabel->setBuddy(m_addressEdit);
+    layout->addWidget(m_addressEdit);
+    m_addressError = new QLabel(this);
+    m_addressError->setObjectName(QStringLiteral("lblAdresseErreur"));
+    m_addressError->setTextFormat(Qt::PlainText);
+    m_addressError->setWordWrap(true);
+    m_addressError->hide();
+    layout->addWidget(m_addressError);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));
@@ -145,8 +167,28 @@ int PortChooser::selectedPort() const
     return m_list->currentData().toInt();
 }
 
+void PortChooser::setAddressText(const QString &text)
+{
+    m_addressEdit->setText(text);
+    m_addressEdit->selectAll();
+}
+
 void PortChooser::accept()
 {
+    m_address.reset();
+    if (const QString typed = m_addressEdit->text().trimmed(); !typed.isEmpty()) {
+        const PortAddress::Parsed parsed = PortAddress::parse(typed);
+        if (!parsed.address) {
+            // The reason already shows outside text safely; as plain text.
+            m_addressError->setText(parsed.error);
+            m_addressError->show();
+            m_addressEdit->setFocus();
+            return;
+        }
+        m_address = parsed.address;
+        QDialog::accept();
+        return;
+    }
     // "OK" on an empty list chooses nothing, exactly like "Cancel".
     if (selectedPort() == 0) {
         reject();
@@ -165,6 +207,25 @@ void PortChooser::hideEvent(QHideEvent *event)
 {
     m_watch->stop();
     QDialog::hideEvent(event);
+}
+
+PortChoice PortChooser::chooseWhere(const PortCatalog &catalog, QWidget *parent, int remembered,
+                                    const std::optional<PortAddress> &rememberedAddress)
+{
+    PortChooser dialog(catalog, parent ? parent : QApplication::activeWindow(), remembered);
+    if (rememberedAddress)
+        dialog.setAddressText(rememberedAddress->toString());
+    dialog.adjustSize();
+    if (const QScreen *screen = dialog.screen()) {
+        QRect frame = dialog.frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        dialog.move(frame.topLeft());
+    }
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    if (dialog.chosenAddress())
+        return {0, dialog.chosenAddress()};
+    return {dialog.selectedPort(), std::nullopt};
 }
 
 int PortChooser::choose(const PortCatalog &catalog, QWidget *parent, int remembered)

@@ -1,12 +1,16 @@
 #pragma once
 
+#include "PortAddress.h"
 #include "PortCatalog.h"
+#include "SerialLink.h"
 #include "TerminalDevice.h"
 
 #include <QDialog>
 #include <QList>
 
 class QComboBox;
+class QLabel;
+class QLineEdit;
 class QPushButton;
 class QTimer;
 
@@ -18,6 +22,11 @@ class QTimer;
 // when an adapter is plugged in or removed the list follows, and a port that
 // appeared while the dialog was open is selected, so "plug it in now, then
 // OK" just works; that port wins over every other, the remembered one too.
+//
+// Below the list, a field takes the address of a port at a remote site
+// (rfc2217://HOST:PORT or tcp://HOST:PORT, see PortAddress). When it holds
+// text, "OK" chooses that address, or says what is wrong with it and stays
+// open; empty, the list decides as before.
 class PortChooser : public QDialog
 {
     Q_OBJECT
@@ -33,6 +42,13 @@ public:
     // Shows the dialog and returns the chosen port number, or 0 when the user
     // cancelled or no port exists.
     static int choose(const PortCatalog &catalog, QWidget *parent, int remembered = 0);
+    // The same with the remote site's field, which opens holding
+    // `rememberedAddress` when there is one.
+    static PortChoice chooseWhere(const PortCatalog &catalog, QWidget *parent, int remembered,
+                                  const std::optional<PortAddress> &rememberedAddress);
+    void setAddressText(const QString &text);
+    // The address accepted by "OK", if the field held one.
+    std::optional<PortAddress> chosenAddress() const { return m_address; }
 
     // The port selected when the dialog opens, among `ports` (in the list's
     // order): the remembered one when it is there, else the first USB or ACM
@@ -70,6 +86,9 @@ private:
 
     PortCatalog m_catalog;
     QComboBox *m_list = nullptr;
+    QLineEdit *m_addressEdit = nullptr;
+    QLabel *m_addressError = nullptr;
+    std::optional<PortAddress> m_address;
     QTimer *m_watch = nullptr;
     QList<NodeState> m_nodes;
     QList<int> m_shown; // the numbers in the list, in order

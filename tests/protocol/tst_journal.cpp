@@ -112,6 +112,8 @@ private slots:
         read.kind = JournalRecord::Kind::Read;
         read.written = {bytes({0xFD, 0xFD})};
         read.received = {bytes({0xFF, 0x04, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07})};
+        // What the link told along the way (a remote site's server).
+        read.notes = {QStringLiteral("rfc2217://site:2217 : DTR, RTS non confirmées")};
         Profile seq = Profile::defaults(Module::Kesta15);
         seq.sequencer = {4, {1, 2, 3, 4, 5, 6, 7}};
 
@@ -130,6 +132,7 @@ private slots:
             QCOMPARE(entry->record.version, record.version);
             QCOMPARE(entry->record.written, record.written);
             QCOMPARE(entry->record.received, record.received);
+            QCOMPARE(entry->record.notes, record.notes);
             QVERIFY(ProfileFile::load(path).ok());
 
             QFile file(path);

@@ -92,6 +92,11 @@ bool PseudoTerminal::stallProgramSide()
     return m_slave >= 0 && ::tcflow(m_slave, TCOOFF) == 0;
 }
 
+bool PseudoTerminal::lineSettings(termios *settings) const
+{
+    return m_slave >= 0 && ::tcgetattr(m_slave, settings) == 0;
+}
+
 void PseudoTerminal::closeMaster()
 {
     if (m_master >= 0) {

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+struct termios;
+
 // The port number the tests give a pseudo-terminal in a port catalog.
 inline constexpr int PtyPort = 12;
 
@@ -31,6 +33,8 @@ public:
     // The line stops taking bytes from the program, as a wedged adapter or a
     // module that no longer reads does: nothing the program writes can leave.
     bool stallProgramSide();
+    // The line settings a program has set on the terminal (tcgetattr).
+    bool lineSettings(termios *settings) const;
     // Unplugs the adapter: the program's side then fails with I/O errors.
     void closeMaster();
 

@@ -1,0 +1,205 @@
+#include "ExitCode.h"
+#include "Journal.h"
+#include "KeyerEncoding.h"
+#include "RemoteSite.h"
+#include "SequencerPlayer.h"
+#include "Simulator.h"
+#include "UploadPlan.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// Far above what a run needs, even through a server that never answers.
+constexpr int RunTimeoutMs = 90000;
+
+struct Run
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+    QList<JournalEntry> journal;
+};
+
+QByteArray concatenated(const Upload::Plan &plan)
+{
+    QByteArray bytes;
+    for (const Upload::Step &step : plan)
+        bytes += step.frame();
+    return bytes;
+}
+
+} // namespace
+
+// kesta-cli with --port rfc2217://... and tcp://...: the real ser2net in front
+// of a pseudo-terminal the test plays, and servers that fail.
+class tst_CliRemote : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<RemoteSite> m_site;
+    QTemporaryDir m_runtime;
+
+    Run runCli(const QStringList &arguments)
+    {
+        QTemporaryDir data;
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
+        env.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(KESTA_CLI_PATH), arguments);
+        Run run;
+        if (!process.waitForStarted())
+            return run;
+        QElapsedTimer clock;
+        clock.start();
+        // The event loop turns meanwhile: the test's simulator and servers
+        // answer from it.
+        while (process.state() != QProcess::NotRunning && clock.elapsed() < RunTimeoutMs) {
+            process.waitForFinished(5);
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished();
+        }
+        run.exitCode = process.exitCode();
+        run.out = QString::fromUtf8(process.readAllStandardOutput());
+        run.err = QString::fromUtf8(process.readAllStandardError());
+        run.journal = Journal(data.filePath(QStringLiteral("kesta/journal"))).entries();
+        return run;
+    }
+
+    void requireSite()
+    {
+        if (RemoteSite::ser2netPath().isEmpty())
+            QSKIP("ser2net is not installed (scripts/deps.sh installs it)");
+        QVERIFY(m_site);
+        QVERIFY(m_site->waitUntilFree(m_site->rfc2217Port(), RunTimeoutMs));
+        m_site->pty().readAvailable();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_runtime.isValid());
+        if (RemoteSite::ser2netPath().isEmpty())
+            return;
+        m_site = std::make_unique<RemoteSite>();
+        QString why;
+        QVERIFY2(m_site->start(&why), qPrintable(why));
+    }
+    void cleanupTestCase() { m_site.reset(); }
+
+    // An upload to a remote site: exit 0, the page's bytes at the module, the
+    // address in the report and the journal; over rfc2217:// -v says that
+    // the control lines were not confirmed, and so does the journal.
+    void upload_data()
+    {
+        QTest::addColumn<bool>("rfc2217");
+        QTest::newRow("rfc2217") << true;
+        QTest::newRow("tcp") << false;
+    }
+    void upload()
+    {
+        QFETCH(bool, rfc2217);
+        requireSite();
+        const QString where = rfc2217 ? m_site->rfc2217Address() : m_site->tcpAddress();
+        const Run run = runCli({"repeater", "--port", where, "--message", "CQ DE F1ABC", "-v"});
+        QVERIFY2(run.exitCode == ExitCode::Done, qPrintable(run.err));
+        const Upload::Plan plan =
+            Upload::repeaterPlan(Keyer::PadMessage(QStringLiteral("CQ DE F1ABC")), [] {
+                Keyer::RepeaterSettings s;
+                s.squelchSeconds = 3.0;
+                return s;
+            });
+        QCOMPARE(m_site->pty().readAvailable().toHex(' '), concatenated(plan).toHex(' '));
+        QVERIFY2(run.out.contains(where), qPrintable(run.out));
+        QCOMPARE(run.journal.size(), 1);
+        QCOMPARE(run.journal[0].record.device, where);
+        QCOMPARE(run.journal[0].record.port, 0);
+        QCOMPARE(run.err.contains(QStringLiteral("DTR, RTS")), rfc2217);
+        QCOMPARE(run.journal[0].record.notes.size(), rfc2217 ? 1 : 0);
+    }
+
+    // The sequencer over both ways of reaching the site: identify and read.
+    void sequencer_data()
+    {
+        QTest::addColumn<bool>("rfc2217");
+        QTest::newRow("rfc2217") << true;
+        QTest::newRow("tcp") << false;
+    }
+    void sequencer()
+    {
+        QFETCH(bool, rfc2217);
+        requireSite();
+        Simulator simulator(m_site->pty().masterFd());
+        simulator.addPlayer(std::make_unique<SequencerPlayer>());
+        const QString where = rfc2217 ? m_site->rfc2217Address() : m_site->tcpAddress();
+        const Run identify = runCli({"sequencer", "--port", where, "identify"});
+        QVERIFY2(identify.exitCode == ExitCode::Done, qPrintable(identify.err));
+        QVERIFY2(identify.out.contains(QStringLiteral("KESTA15 simulateur")),
+                 qPrintable(identify.out));
+        QVERIFY(m_site->waitUntilFree(m_site->rfc2217Port(), RunTimeoutMs));
+        const Run read = runCli({"sequencer", "--port", where, "read"});
+        QVERIFY2(read.exitCode == ExitCode::Done, qPrintable(read.err));
+        QVERIFY2(read.out.contains(QStringLiteral("channels=4")), qPrintable(read.out));
+    }
+
+    // Refusals and failures: the documented exit status and a message that
+    // names what went wrong.
+    void failures_data()
+    {
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("no port") << "rfc2217://site" << int(ExitCode::Usage)
+                                 << "le port réseau manque";
+        QTest::newRow("user name")
+            << "rfc2217://me@site:2217" << int(ExitCode::Usage) << "nom d'utilisateur";
+        QTest::newRow("unknown scheme")
+            << "telnet://site:23" << int(ExitCode::Usage) << "n'est pas un accès connu";
+        QTest::newRow("connection refused")
+            << "refused" << int(ExitCode::PortUnavailable) << "connexion refusée";
+        QTest::newRow("host that does not resolve")
+            << "rfc2217://kesta-test.invalid:2217" << int(ExitCode::PortUnavailable)
+            << "kesta-test.invalid";
+        QTest::newRow("server closes mid-upload")
+            << "closes" << int(ExitCode::TransferFailed) << "a pu recevoir une partie";
+    }
+    void failures()
+    {
+        QFETCH(QString, port);
+        QFETCH(int, exitCode);
+        QFETCH(QString, said);
+
+        QTcpServer server;
+        QTcpSocket *accepted = nullptr;
+        if (port == QLatin1String("refused")) {
+            port = QStringLiteral("tcp://127.0.0.1:%1").arg(freeLocalPort());
+        } else if (port == QLatin1String("closes")) {
+            QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+            connect(&server, &QTcpServer::newConnection, this, [&] {
+                accepted = server.nextPendingConnection();
+                connect(accepted, &QTcpSocket::readyRead, this, [&] {
+                    accepted->readAll();
+                    accepted->close();
+                });
+            });
+            port = QStringLiteral("tcp://127.0.0.1:%1").arg(server.serverPort());
+        }
+        const Run run = runCli({"repeater", "--port", port, "--message", "CQ DE F1ABC"});
+        QVERIFY2(run.exitCode == exitCode, qPrintable(run.err));
+        QVERIFY2(run.err.contains(said), qPrintable(run.err));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_CliRemote)
+#include "tst_cliremote.moc"

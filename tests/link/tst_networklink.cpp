@@ -1,0 +1,552 @@
+#include "NetworkLink.h"
+#include "PortAddress.h"
+#include "Profile.h"
+#include "RemoteSite.h"
+#include "ReplyReceiver.h"
+#include "SequencerPlayer.h"
+#include "SequencerSession.h"
+#include "SerialLink.h"
+#include "Simulator.h"
+#include "UploadRunner.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+#include <termios.h>
+
+namespace {
+
+using Clock = LineRecorder::Clock;
+using std::chrono::duration_cast;
+using std::chrono::milliseconds;
+
+// Bounds that only prove that nothing hung: far above what each step needs.
+constexpr qint64 OpenBoundMs = NetworkLink::ConnectTimeoutMs + 5000;
+constexpr qint64 FaultBoundMs = NetworkLink::RoundTripTimeoutMs + 10000;
+constexpr int ArrivalMs = 20000;
+
+PortAddress address(const QString &text)
+{
+    const PortAddress::Parsed parsed = PortAddress::parse(text);
+    return parsed.address.value_or(PortAddress{});
+}
+
+// A module's settings with something to send: the keyers' message is empty
+// at start-up, which makes no upload.
+Profile withMessage(Module module)
+{
+    Profile profile = Profile::defaults(module);
+    profile.message = QStringLiteral("DE F0ABC/B QRV");
+    return profile;
+}
+
+qint64 msBetween(Clock::time_point from, Clock::time_point to)
+{
+    return duration_cast<milliseconds>(to - from).count();
+}
+
+// How the fake RFC 2217 server differs from a good one.
+struct Rfc2217Details
+{
+    quint32 baudAnswer = 2400;
+    bool acknowledgeControlLines = false;
+    int closeAfterData = -1;     // closes once this many data bytes came
+    int stopAnsweringAfter = -1; // stops answering signature requests after this many
+};
+
+// A server written here that misbehaves on purpose, or plays a well-behaved
+// RFC 2217 server with one detail changed.
+class FakeServer : public QObject
+{
+public:
+    enum class Mode {
+        Silent,                // accepts and never speaks
+        Flood,                 // sends bytes without end
+        EndlessSubnegotiation, // opens a subnegotiation that never ends
+        Rfc2217,               // answers as a server should
+    };
+
+    explicit FakeServer(Mode mode, Rfc2217Details details = Rfc2217Details())
+        : m_mode(mode), m_details(details)
+    {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            m_socket = m_server.nextPendingConnection();
+            connect(m_socket, &QTcpSocket::readyRead, this, [this] { onRead(); });
+            if (m_mode == Mode::Flood || m_mode == Mode::EndlessSubnegotiation) {
+                if (m_mode == Mode::EndlessSubnegotiation)
+                    m_socket->write(QByteArray::fromHex("fffa2c64"));
+                m_flood.start(1);
+            }
+            if (m_mode == Mode::Rfc2217)
+                m_socket->write(QByteArray::fromHex("fffd2c"));
+        });
+        connect(&m_flood, &QTimer::timeout, this, [this] {
+            // Only as fast as the client takes it: the client's memory is
+            // what is tried, not this test's.
+            if (m_socket && m_socket->bytesToWrite() < (1 << 16)) {
+                m_socket->write(QByteArray(8192, 'x'));
+                m_flooded += 8192;
+            }
+        });
+    }
+    quint16 port() const { return m_server.serverPort(); }
+    QString address(const char *scheme) const
+    {
+        return QStringLiteral("%1://127.0.0.1:%2").arg(QLatin1String(scheme)).arg(port());
+    }
+    qint64 flooded() const { return m_flooded; }
+    int dataBytes() const { return m_data; }
+
+private:
+    void onRead()
+    {
+        m_buffer += m_socket->readAll();
+        if (m_mode != Mode::Rfc2217) {
+            m_data += int(m_buffer.size());
+            m_buffer.clear();
+            return;
+        }
+        qsizetype i = 0;
+        while (i < m_buffer.size()) {
+            const auto byte = quint8(m_buffer[i]);
+            if (byte != 0xFF) {
+                ++m_data;
+                ++i;
+                continue;
+            }
+            if (i + 1 >= m_buffer.size())
+                break;
+            const auto verb = quint8(m_buffer[i + 1]);
+            if (verb == 0xFF) {
+                ++m_data;
+                i += 2;
+            } else if (verb == 0xFA) {
+                const qsizetype end = m_buffer.indexOf(QByteArray::fromHex("fff0"), i);
+                if (end < 0)
+                    break;
+                answer(m_buffer.mid(i + 2, end - i - 2));
+                i = end + 2;
+            } else if (verb >= 0xFB) {
+                if (i + 2 >= m_buffer.size())
+                    break;
+                i += 3;
+            } else {
+                i += 2;
+            }
+            if (m_details.closeAfterData >= 0 && m_data >= m_details.closeAfterData) {
+                m_socket->close();
+                return;
+            }
+        }
+        m_buffer.remove(0, i);
+        if (m_details.closeAfterData >= 0 && m_data >= m_details.closeAfterData)
+            m_socket->close();
+    }
+    void answer(const QByteArray &sub)
+    {
+        if (sub.size() < 2 || quint8(sub[0]) != 44)
+            return;
+        const auto code = quint8(sub[1]);
+        QByteArray value = sub.mid(2);
+        if (code == 0) {
+            if (m_details.stopAnsweringAfter >= 0 && m_signatures >= m_details.stopAnsweringAfter)
+                return;
+            ++m_signatures;
+            value = "fake";
+        } else if (code == 1) {
+            value = QByteArray(4, '\0');
+            for (int k = 0; k < 4; ++k)
+                value[k] = char((m_details.baudAnswer >> (8 * (3 - k))) & 0xFF);
+        } else if (code == 5 && !value.isEmpty() && quint8(value[0]) >= 8 &&
+                   !m_details.acknowledgeControlLines) {
+            return;
+        }
+        m_socket->write(QByteArray::fromHex("fffa2c") + char(code + 100) + value +
+                        QByteArray::fromHex("fff0"));
+    }
+
+    Mode m_mode;
+    Rfc2217Details m_details;
+    QTcpServer m_server;
+    QTcpSocket *m_socket = nullptr;
+    QTimer m_flood;
+    QByteArray m_buffer;
+    qint64 m_flooded = 0;
+    int m_data = 0;
+    int m_signatures = 0;
+};
+
+} // namespace
+
+// A module at a remote site: the link over the real ser2net in front of a
+// pseudo-terminal the test plays, and over servers written here.
+class tst_NetworkLink : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<RemoteSite> m_site;
+
+    void requireSite()
+    {
+        if (RemoteSite::ser2netPath().isEmpty())
+            QSKIP("ser2net is not installed (scripts/deps.sh installs it)");
+        QVERIFY(m_site);
+        QVERIFY(m_site->waitUntilFree(m_site->rfc2217Port(), OpenBoundMs));
+        m_site->pty().readAvailable();
+    }
+
+    // Checks the bytes that reached the module against the plan, every frame
+    // exactly and, with `timed`, the times: after each frame, the module's
+    // pause before the next frame begins, and the upload done only after
+    // the last byte came. (At the terminal the frames take no time on a
+    // line: the time kesta also leaves for that is slack here.)
+    static void checkAtTheModule(const QList<LineRecorder::Arrival> &arrivals,
+                                 const QByteArrayList &frames, const Upload::Plan &plan,
+                                 Clock::time_point doneAt, bool timed)
+    {
+        QByteArray all;
+        for (const QByteArray &frame : frames)
+            all += frame;
+        QByteArray got;
+        for (const LineRecorder::Arrival &a : arrivals)
+            got.append(a.byte);
+        QCOMPARE(got.toHex(' '), all.toHex(' '));
+        if (!timed)
+            return;
+        qsizetype at = 0;
+        for (qsizetype k = 0; k < frames.size(); ++k) {
+            const Clock::time_point last = arrivals[at + frames[k].size() - 1].time;
+            at += frames[k].size();
+            if (k + 1 < frames.size()) {
+                const qint64 gap = msBetween(last, arrivals[at].time);
+                QVERIFY2(gap >= plan[k].pauseAfterMs,
+                         qPrintable(QStringLiteral("after frame %1: %2 ms, the module needs %3 ms")
+                                        .arg(k + 1)
+                                        .arg(gap)
+                                        .arg(plan[k].pauseAfterMs)));
+            } else {
+                QVERIFY2(doneAt >= last,
+                         qPrintable(QStringLiteral("done %1 ms before the last byte")
+                                        .arg(msBetween(doneAt, last))));
+            }
+        }
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (RemoteSite::ser2netPath().isEmpty())
+            return;
+        m_site = std::make_unique<RemoteSite>();
+        QString why;
+        QVERIFY2(m_site->start(&why), qPrintable(why));
+    }
+    void cleanupTestCase() { m_site.reset(); }
+
+    // Each module's upload through ser2net, both ways of reaching it: the
+    // same bytes as on a local port. Over rfc2217:// the pauses hold at the
+    // module and the upload is done only after its last byte came (tcp://
+    // has no round trip that would tell), the terminal is set to 2400 8N1
+    // without flow control, and the missing acknowledgement of the control
+    // lines (a terminal has none) is told, not fatal.
+    void upload_data()
+    {
+        QTest::addColumn<int>("module");
+        QTest::addColumn<bool>("rfc2217");
+        for (const Module module : {Module::Kesta23, Module::Kesta26, Module::Kesta37}) {
+            for (const bool rfc2217 : {true, false}) {
+                QTest::addRow("%s over %s", qPrintable(moduleName(module)),
+                              rfc2217 ? "rfc2217" : "tcp")
+                    << int(module) << rfc2217;
+            }
+        }
+    }
+    void upload()
+    {
+        QFETCH(int, module);
+        QFETCH(bool, rfc2217);
+        requireSite();
+
+        const Profile profile = withMessage(Module(module));
+        const Upload::Plan plan = profile.uploadPlan();
+        QVERIFY(!plan.isEmpty());
+        SerialLink link(profile.module);
+        QSignalSpy notices(&link, &SerialLink::notice);
+        LineRecorder recorder(m_site->pty().masterFd());
+        const QString where = rfc2217 ? m_site->rfc2217Address() : m_site->tcpAddress();
+        QVERIFY2(link.openAddress(address(where)), qPrintable(link.errorString()));
+        QCOMPARE(link.devicePath(), where);
+        if (rfc2217) {
+            termios line{};
+            QVERIFY(m_site->pty().lineSettings(&line));
+            QCOMPARE(cfgetospeed(&line), speed_t(B2400));
+            QCOMPARE(line.c_cflag & CSIZE, tcflag_t(CS8));
+            QCOMPARE(line.c_cflag & (PARENB | CSTOPB | CRTSCTS), tcflag_t(0));
+            QCOMPARE(notices.size(), 1);
+            QVERIFY(notices[0][0].toString().contains(QStringLiteral("DTR, RTS")));
+        }
+
+        const UploadRunner::Result result = UploadRunner::run(link, plan);
+        const Clock::time_point doneAt = Clock::now();
+        QVERIFY2(result.sent(), qPrintable(result.error));
+        QVERIFY(!link.IsOpen());
+        QVERIFY(recorder.waitFor(result.byteCount(), ArrivalMs));
+        checkAtTheModule(recorder.arrivals(), result.frames, plan, doneAt, rfc2217);
+    }
+
+    // Every byte value both ways over rfc2217://: 0xFF is doubled on the wire
+    // and single at the module, and single again when the module sends it.
+    void everyByteValueBothWays()
+    {
+        requireSite();
+        QByteArray all;
+        for (int v = 0; v < 256; ++v)
+            all.append(char(v));
+        all += QByteArray(8, char(0xFF));
+        SerialLink link(Module::Kesta26);
+        QVERIFY2(link.openAddress(address(m_site->rfc2217Address())),
+                 qPrintable(link.errorString()));
+        QVERIFY(link.Write(all));
+        QVERIFY(link.settle());
+        QCOMPARE(m_site->pty().readAtLeast(all.size(), ArrivalMs).toHex(' '), all.toHex(' '));
+        QVERIFY(m_site->pty().write(all));
+        QByteArray back;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                while (const std::optional<quint8> byte = link.ReadByte())
+                    back.append(char(*byte));
+                return back.size() >= all.size();
+            }(),
+            ArrivalMs);
+        QCOMPARE(back.toHex(' '), all.toHex(' '));
+        QVERIFY(link.Close());
+    }
+
+    // Through a network that holds every chunk 200 ± 100 ms both ways, the
+    // pauses still hold at the module and the upload is done only after
+    // its last byte has had its time there.
+    void uploadBehindSlowNetwork()
+    {
+        requireSite();
+        DelayingProxy proxy(m_site->rfc2217Port());
+        const Profile profile = withMessage(Module::Kesta26);
+        const Upload::Plan plan = profile.uploadPlan();
+        QVERIFY(plan.size() > 1);
+        SerialLink link(profile.module);
+        LineRecorder recorder(m_site->pty().masterFd());
+        QVERIFY2(
+            link.openAddress(address(QStringLiteral("rfc2217://127.0.0.1:%1").arg(proxy.port()))),
+            qPrintable(link.errorString()));
+        const UploadRunner::Result result = UploadRunner::run(link, plan);
+        const Clock::time_point doneAt = Clock::now();
+        QVERIFY2(result.sent(), qPrintable(result.error));
+        QVERIFY(recorder.waitFor(result.byteCount(), ArrivalMs));
+        checkAtTheModule(recorder.arrivals(), result.frames, plan, doneAt, true);
+        QVERIFY(proxy.chunks() > 0);
+    }
+
+    // The sequencer's exchanges through ser2net, as on a local port: the
+    // module (played on the terminal) identifies itself, is read and written;
+    // a silent module times out.
+    void sequencer_data()
+    {
+        QTest::addColumn<bool>("rfc2217");
+        QTest::addColumn<bool>("slowNetwork");
+        QTest::newRow("rfc2217") << true << false;
+        QTest::newRow("tcp") << false << false;
+        QTest::newRow("rfc2217 behind a slow network") << true << true;
+    }
+    void sequencer()
+    {
+        QFETCH(bool, rfc2217);
+        QFETCH(bool, slowNetwork);
+        requireSite();
+
+        Simulator simulator(m_site->pty().masterFd());
+        auto owned = std::make_unique<SequencerPlayer>();
+        SequencerPlayer *player = owned.get();
+        simulator.addPlayer(std::move(owned));
+        QList<Clock::time_point> frameTimes;
+        connect(&simulator, &Simulator::frameStarted, this,
+                [&frameTimes] { frameTimes << Clock::now(); });
+        DelayingProxy proxy(m_site->rfc2217Port());
+        QString where = rfc2217 ? m_site->rfc2217Address() : m_site->tcpAddress();
+        if (slowNetwork)
+            where = QStringLiteral("rfc2217://127.0.0.1:%1").arg(proxy.port());
+
+        SerialLink link(Module::Kesta15);
+        SequencerSession session(link);
+        QVERIFY2(link.openAddress(address(where)), qPrintable(link.errorString()));
+        const std::optional<QString> identity = session.identify();
+        QCOMPARE(identity.value_or(QString()), QStringLiteral("KESTA15 simulateur"));
+        const std::optional<Sequencer::Settings> read = session.read();
+        QVERIFY(read);
+        QCOMPARE(read->channels, 4);
+
+        Sequencer::Settings settings = *read;
+        settings.channels = 6;
+        frameTimes.clear();
+        const std::optional<QByteArray> echo = session.write(settings);
+        QVERIFY(echo);
+        QCOMPARE(quint8(player->settings()[0]), quint8(6));
+        // The announce and the settings frame reached the module apart by at
+        // least the module's pause (timed here as the simulator saw them).
+        QCOMPARE(frameTimes.size(), 2);
+        const Upload::Plan writePlan = Upload::sequencerWritePlan([&] { return settings; });
+        QVERIFY(msBetween(frameTimes[0], frameTimes[1]) >= writePlan.first().pauseAfterMs);
+
+        player->behaviour().silent = true;
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(!session.identify());
+        QVERIFY(clock.elapsed() >= ReplyReceiver::TimeOutMs);
+        QVERIFY(clock.elapsed() < FaultBoundMs);
+        QVERIFY(session.disconnectLink());
+    }
+
+    // Every way of failing ends with a clear message within a bound, the
+    // link closed.
+    void openFails_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("connection refused") << "refused"
+                                            << "connexion refusée";
+        QTest::newRow("host that does not resolve") << "unresolvable"
+                                                    << "kesta-test.invalid";
+        QTest::newRow("accepts and never speaks") << "silent"
+                                                  << "n'a pas accepté l'option COM-PORT";
+        QTest::newRow("floods bytes") << "flood"
+                                      << "n'a pas accepté l'option COM-PORT";
+        QTest::newRow("endless subnegotiation") << "endless"
+                                                << "sous-négociation Telnet sans fin";
+        QTest::newRow("refuses the line settings") << "wrongBaud"
+                                                   << "réponse 00 00 25 80";
+        QTest::newRow("port already in use at ser2net") << "inUse"
+                                                        << "Port already in use";
+    }
+    void openFails()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, said);
+
+        std::unique_ptr<FakeServer> server;
+        QTcpSocket holder;
+        QString where;
+        if (kind == QLatin1String("refused")) {
+            where = QStringLiteral("rfc2217://127.0.0.1:%1").arg(freeLocalPort());
+        } else if (kind == QLatin1String("unresolvable")) {
+            where = QStringLiteral("rfc2217://kesta-test.invalid:2217");
+        } else if (kind == QLatin1String("inUse")) {
+            requireSite();
+            holder.connectToHost(QHostAddress::LocalHost, m_site->rfc2217Port());
+            QVERIFY(holder.waitForConnected(OpenBoundMs));
+            QTest::qWait(300);
+            where = m_site->rfc2217Address();
+        } else {
+            const FakeServer::Mode mode = kind == QLatin1String("silent") ? FakeServer::Mode::Silent
+                                          : kind == QLatin1String("flood") ? FakeServer::Mode::Flood
+                                          : kind == QLatin1String("endless")
+                                              ? FakeServer::Mode::EndlessSubnegotiation
+                                              : FakeServer::Mode::Rfc2217;
+            Rfc2217Details details;
+            details.baudAnswer = 9600;
+            server = std::make_unique<FakeServer>(mode, details);
+            where = server->address("rfc2217");
+        }
+
+        SerialLink link(Module::Kesta26);
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(!link.openAddress(address(where)));
+        QVERIFY(clock.elapsed() < OpenBoundMs);
+        QVERIFY(!link.IsOpen());
+        QVERIFY2(link.errorString().startsWith(where + QStringLiteral(" : ")),
+                 qPrintable(link.errorString()));
+        QVERIFY2(link.errorString().contains(said), qPrintable(link.errorString()));
+        holder.abort();
+    }
+
+    // A server that acknowledges the control lines (as in front of a real
+    // serial port): nothing is told.
+    void controlLinesAcknowledged()
+    {
+        Rfc2217Details details;
+        details.acknowledgeControlLines = true;
+        FakeServer server(FakeServer::Mode::Rfc2217, details);
+        SerialLink link(Module::Kesta26);
+        QSignalSpy notices(&link, &SerialLink::notice);
+        QVERIFY2(link.openAddress(address(server.address("rfc2217"))),
+                 qPrintable(link.errorString()));
+        QCOMPARE(notices.size(), 0);
+        QVERIFY(link.Close());
+    }
+
+    // A connection that drops or stalls during an upload is a failure that
+    // says the module may have received part of it, within a bound.
+    void uploadFails_data()
+    {
+        QTest::addColumn<QString>("scheme");
+        QTest::addColumn<int>("closeAfter");
+        QTest::addColumn<int>("stopAnsweringAfter");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("rfc2217 server closes mid-upload")
+            << "rfc2217" << 100 << -1 << "le serveur a fermé la connexion";
+        QTest::newRow("rfc2217 server stalls mid-upload")
+            << "rfc2217" << -1 << 1 << "n'a pas confirmé la réception";
+        QTest::newRow("tcp server closes mid-upload")
+            << "tcp" << 100 << -1 << "le serveur a fermé la connexion";
+    }
+    void uploadFails()
+    {
+        QFETCH(QString, scheme);
+        QFETCH(int, closeAfter);
+        QFETCH(int, stopAnsweringAfter);
+        QFETCH(QString, said);
+
+        Rfc2217Details details;
+        details.closeAfterData = closeAfter;
+        details.stopAnsweringAfter = stopAnsweringAfter;
+        FakeServer server(FakeServer::Mode::Rfc2217, details);
+        SerialLink link(Module::Kesta26);
+        QSignalSpy failures(&link, &SerialLink::failed);
+        QVERIFY2(link.openAddress(address(server.address(qPrintable(scheme)))),
+                 qPrintable(link.errorString()));
+        QElapsedTimer clock;
+        clock.start();
+        const Profile profile = withMessage(Module::Kesta26);
+        const UploadRunner::Result result = UploadRunner::run(link, profile.uploadPlan());
+        QVERIFY2(!result.sent(), qPrintable(QStringLiteral("%1 frames, %2 bytes")
+                                                .arg(result.frames.size())
+                                                .arg(result.byteCount())));
+        QVERIFY(clock.elapsed() < FaultBoundMs + 60000);
+        QVERIFY(!link.IsOpen());
+        QVERIFY2(result.error.contains(said), qPrintable(result.error));
+        QVERIFY2(result.error.contains(QStringLiteral("a pu recevoir une partie de l'envoi")),
+                 qPrintable(result.error));
+    }
+
+    // A server flooding a raw link: kesta keeps at most its queue of what
+    // nobody reads, however much comes.
+    void floodKeepsMemoryBounded()
+    {
+        FakeServer server(FakeServer::Mode::Flood);
+        NetworkLink link(SerialLink::QueueSize);
+        QVERIFY2(link.open(address(server.address("tcp")), true), qPrintable(link.errorString()));
+        QTRY_VERIFY_WITH_TIMEOUT(server.flooded() > 8 * SerialLink::QueueSize, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(link.discarded() > 0, 20000);
+        qsizetype kept = 0;
+        while (link.readByte())
+            ++kept;
+        QVERIFY(kept <= SerialLink::QueueSize);
+        QVERIFY(link.close());
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_NetworkLink)
+#include "tst_networklink.moc"

@@ -1,0 +1,288 @@
+#include "RemoteSite.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTcpSocket>
+#include <QThread>
+
+#include <poll.h>
+#include <unistd.h>
+
+quint16 freeLocalPort()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0))
+        return 0;
+    return probe.serverPort();
+}
+
+RemoteSite::RemoteSite() = default;
+
+RemoteSite::~RemoteSite()
+{
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.terminate();
+        if (!m_process.waitForFinished(StartMs))
+            m_process.kill();
+        m_process.waitForFinished(StartMs);
+    }
+}
+
+QString RemoteSite::ser2netPath()
+{
+    QString path = QStandardPaths::findExecutable(QStringLiteral("ser2net"));
+    if (path.isEmpty()) {
+        path = QStandardPaths::findExecutable(
+            QStringLiteral("ser2net"), {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
+    }
+    return path;
+}
+
+QString RemoteSite::configPath() const
+{
+    return m_dir.filePath(QStringLiteral("ser2net.yaml"));
+}
+
+QString RemoteSite::rfc2217Address() const
+{
+    return QStringLiteral("rfc2217://127.0.0.1:%1").arg(m_rfc2217Port);
+}
+
+QString RemoteSite::tcpAddress() const
+{
+    return QStringLiteral("tcp://127.0.0.1:%1").arg(m_tcpPort);
+}
+
+bool RemoteSite::start(QString *why)
+{
+    const QString program = ser2netPath();
+    if (program.isEmpty()) {
+        *why = QStringLiteral("ser2net is not installed (scripts/deps.sh installs it)");
+        return false;
+    }
+    if (!m_dir.isValid() || !m_pty.isValid()) {
+        *why = QStringLiteral("no temporary folder or pseudo-terminal");
+        return false;
+    }
+    m_rfc2217Port = freeLocalPort();
+    m_tcpPort = freeLocalPort();
+    while (m_tcpPort == m_rfc2217Port)
+        m_tcpPort = freeLocalPort();
+    const QString yaml = QStringLiteral("connection: &rfc2217\n"
+                                        "  accepter: telnet(rfc2217),tcp,127.0.0.1,%1\n"
+                                        "  connector: serialdev,%3,9600n81,local\n"
+                                        "connection: &raw\n"
+                                        "  accepter: tcp,127.0.0.1,%2\n"
+                                        "  connector: serialdev,%3,9600n81,local\n")
+                             .arg(m_rfc2217Port)
+                             .arg(m_tcpPort)
+                             .arg(m_pty.slavePath());
+    QFile file(configPath());
+    if (!file.open(QIODevice::WriteOnly) || file.write(yaml.toUtf8()) != yaml.toUtf8().size()) {
+        *why = QStringLiteral("cannot write %1").arg(configPath());
+        return false;
+    }
+    file.close();
+    // -n: in the foreground, -u: no lock files outside the test's folder.
+    m_process.setProgram(program);
+    m_process.setArguments({QStringLiteral("-n"), QStringLiteral("-u"), QStringLiteral("-c"),
+                            configPath(), QStringLiteral("-P"),
+                            m_dir.filePath(QStringLiteral("ser2net.pid"))});
+    m_process.setProcessChannelMode(QProcess::MergedChannels);
+    m_process.start();
+    if (!m_process.waitForStarted(StartMs)) {
+        *why = QStringLiteral("ser2net did not start: %1").arg(m_process.errorString());
+        return false;
+    }
+    for (const quint16 port : {m_rfc2217Port, m_tcpPort}) {
+        if (!waitUntilFree(port, StartMs)) {
+            *why = QStringLiteral("ser2net does not listen on %1: %2")
+                       .arg(port)
+                       .arg(QString::fromLocal8Bit(m_process.readAll()));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool RemoteSite::waitUntilFree(quint16 port, int timeoutMs)
+{
+    // A connection that ser2net keeps (no "in use" text, no close within a
+    // moment) shows the terminal is free; it is closed again at once.
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        QTcpSocket probe;
+        probe.connectToHost(QHostAddress::LocalHost, port);
+        if (probe.waitForConnected(200)) {
+            QByteArray said;
+            QDeadlineTimer quiet(300);
+            while (!quiet.hasExpired() && probe.state() == QAbstractSocket::ConnectedState) {
+                if (probe.waitForReadyRead(50))
+                    said += probe.readAll();
+            }
+            const bool free =
+                probe.state() == QAbstractSocket::ConnectedState && !said.contains("in use");
+            probe.abort();
+            if (free) {
+                // ser2net releases the terminal once it sees the probe go.
+                QThread::msleep(100);
+                return true;
+            }
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(50);
+    }
+    return false;
+}
+
+LineRecorder::LineRecorder(int fd) : m_fd(fd)
+{
+    m_thread = std::thread([this] {
+        char chunk[4096];
+        while (!m_stop.load()) {
+            pollfd p{m_fd, POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0)
+                continue;
+            const ssize_t n = ::read(m_fd, chunk, sizeof chunk);
+            const Clock::time_point now = Clock::now();
+            if (n <= 0) {
+                if (p.revents & (POLLHUP | POLLERR))
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                continue;
+            }
+            QMutexLocker lock(&m_mutex);
+            for (ssize_t i = 0; i < n; ++i)
+                m_arrivals.append({chunk[i], now});
+        }
+    });
+}
+
+LineRecorder::~LineRecorder()
+{
+    m_stop.store(true);
+    m_thread.join();
+}
+
+QList<LineRecorder::Arrival> LineRecorder::arrivals() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_arrivals;
+}
+
+QByteArray LineRecorder::bytes() const
+{
+    QMutexLocker lock(&m_mutex);
+    QByteArray out;
+    for (const Arrival &a : m_arrivals)
+        out.append(a.byte);
+    return out;
+}
+
+bool LineRecorder::waitFor(qsizetype count, int timeoutMs) const
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        {
+            QMutexLocker lock(&m_mutex);
+            if (m_arrivals.size() >= count)
+                return true;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    return false;
+}
+
+DelayingProxy::DelayingProxy(quint16 targetPort, QObject *parent)
+    : QObject(parent), m_targetPort(targetPort)
+{
+    m_server.setMaxPendingConnections(1);
+    m_server.listen(QHostAddress::LocalHost, 0);
+    connect(&m_server, &QTcpServer::newConnection, this, &DelayingProxy::onNewConnection);
+    for (Direction *d : {&m_out, &m_in}) {
+        d->timer.setSingleShot(true);
+        d->timer.setTimerType(Qt::PreciseTimer);
+        connect(&d->timer, &QTimer::timeout, this, [this, d] { release(*d); });
+    }
+}
+
+void DelayingProxy::onNewConnection()
+{
+    QTcpSocket *client = m_server.nextPendingConnection();
+    if (m_client) {
+        client->abort();
+        client->deleteLater();
+        return;
+    }
+    m_client = client;
+    m_upstream = new QTcpSocket(this);
+    m_upstream->connectToHost(QHostAddress::LocalHost, m_targetPort);
+    m_out.from = m_client;
+    m_out.to = m_upstream;
+    m_in.from = m_upstream;
+    m_in.to = m_client;
+    m_out.held.clear();
+    m_in.held.clear();
+    connect(m_client, &QTcpSocket::readyRead, this, [this] { take(m_out); });
+    connect(m_upstream, &QTcpSocket::readyRead, this, [this] { take(m_in); });
+    connect(m_client, &QTcpSocket::disconnected, this, &DelayingProxy::drop);
+    connect(m_upstream, &QTcpSocket::disconnected, this, &DelayingProxy::drop);
+}
+
+void DelayingProxy::take(Direction &direction)
+{
+    const QByteArray bytes = direction.from->readAll();
+    if (bytes.isEmpty())
+        return;
+    direction.heldBytes += bytes.size();
+    if (direction.heldBytes > MaxHeldBytes) {
+        drop();
+        return;
+    }
+    using namespace std::chrono;
+    const auto delay = milliseconds(DelayMs - JitterMs + int(m_random.bounded(2 * JitterMs + 1)));
+    // A stream keeps its order: a chunk never overtakes the one before it.
+    const steady_clock::time_point due = std::max(steady_clock::now() + delay, direction.lastDue);
+    direction.lastDue = due;
+    direction.held.append({due, bytes});
+    if (!direction.timer.isActive())
+        release(direction);
+}
+
+void DelayingProxy::release(Direction &direction)
+{
+    using namespace std::chrono;
+    while (!direction.held.isEmpty() && direction.held.first().due <= steady_clock::now()) {
+        const Held held = direction.held.takeFirst();
+        direction.heldBytes -= held.bytes.size();
+        if (direction.to && direction.to->state() == QAbstractSocket::ConnectedState)
+            direction.to->write(held.bytes);
+        ++m_chunks;
+    }
+    if (!direction.held.isEmpty()) {
+        const auto wait =
+            duration_cast<milliseconds>(direction.held.first().due - steady_clock::now());
+        direction.timer.start(int(std::max<qint64>(1, wait.count() + 1)));
+    }
+}
+
+void DelayingProxy::drop()
+{
+    // What is still held goes with the connection.
+    for (QTcpSocket *socket : {m_client, m_upstream}) {
+        if (socket) {
+            socket->disconnectFromHost();
+            socket->deleteLater();
+        }
+    }
+    m_client = nullptr;
+    m_upstream = nullptr;
+    for (Direction *d : {&m_out, &m_in}) {
+        d->timer.stop();
+        d->held.clear();
+        d->heldBytes = 0;
+        d->from = d->to = nullptr;
+    }
+}

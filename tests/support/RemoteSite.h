@@ -1,0 +1,138 @@
+#pragma once
+
+#include "PseudoTerminal.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMutex>
+#include <QObject>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+class QTcpSocket;
+
+// A module "at a remote site" on this machine: the real ser2net, started on
+// 127.0.0.1 with a generated ser2net.yaml, in front of a pseudo-terminal whose
+// other end the test plays. Two accepters share the terminal: an RFC 2217 one
+// and a raw TCP one.
+class RemoteSite
+{
+public:
+    // Waits for ser2net to listen at most this long.
+    static constexpr int StartMs = 10000;
+
+    RemoteSite();
+    ~RemoteSite();
+    RemoteSite(const RemoteSite &) = delete;
+    RemoteSite &operator=(const RemoteSite &) = delete;
+
+    // Where ser2net is, or empty when it is not installed.
+    static QString ser2netPath();
+    // Starts ser2net; false and why when it could not.
+    bool start(QString *why);
+
+    PseudoTerminal &pty() { return m_pty; }
+    quint16 rfc2217Port() const { return m_rfc2217Port; }
+    quint16 tcpPort() const { return m_tcpPort; }
+    QString rfc2217Address() const;
+    QString tcpAddress() const;
+    QString configPath() const;
+    // Whether ser2net accepts a connection on `port` again (a closed session
+    // releases the terminal a moment after the client left).
+    bool waitUntilFree(quint16 port, int timeoutMs);
+
+private:
+    QTemporaryDir m_dir;
+    PseudoTerminal m_pty;
+    QProcess m_process;
+    quint16 m_rfc2217Port = 0;
+    quint16 m_tcpPort = 0;
+};
+
+// A free TCP port on 127.0.0.1 at the time of asking.
+quint16 freeLocalPort();
+
+// Reads what reaches the module's side of the terminal on a thread of its
+// own, each byte with the time it came (steady clock), so that pauses are
+// measured where the module would see them whatever the event loop does.
+class LineRecorder
+{
+public:
+    using Clock = std::chrono::steady_clock;
+    struct Arrival
+    {
+        char byte;
+        Clock::time_point time;
+    };
+
+    explicit LineRecorder(int fd);
+    ~LineRecorder();
+    LineRecorder(const LineRecorder &) = delete;
+    LineRecorder &operator=(const LineRecorder &) = delete;
+
+    QList<Arrival> arrivals() const;
+    QByteArray bytes() const;
+    // Waits (event loop running) until `count` bytes have come.
+    bool waitFor(qsizetype count, int timeoutMs) const;
+
+private:
+    int m_fd;
+    mutable QMutex m_mutex;
+    QList<Arrival> m_arrivals;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+// A proxy on 127.0.0.1 that holds every chunk it forwards, both ways, for
+// DelayMs ± JitterMs (order kept), as a slow network to a site would. One
+// client at a time; more than MaxHeldBytes held ends the connection.
+class DelayingProxy : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int DelayMs = 200;
+    static constexpr int JitterMs = 100;
+    static constexpr qsizetype MaxHeldBytes = 1 << 20;
+
+    explicit DelayingProxy(quint16 targetPort, QObject *parent = nullptr);
+    quint16 port() const { return m_server.serverPort(); }
+    // Chunks forwarded so far (both ways).
+    int chunks() const { return m_chunks; }
+
+private:
+    struct Held
+    {
+        std::chrono::steady_clock::time_point due;
+        QByteArray bytes;
+    };
+    struct Direction
+    {
+        QTcpSocket *from = nullptr;
+        QTcpSocket *to = nullptr;
+        QList<Held> held;
+        qsizetype heldBytes = 0;
+        std::chrono::steady_clock::time_point lastDue{};
+        QTimer timer;
+    };
+    void onNewConnection();
+    void take(Direction &direction);
+    void release(Direction &direction);
+    void drop();
+
+    QTcpServer m_server;
+    quint16 m_targetPort;
+    QTcpSocket *m_client = nullptr;
+    QTcpSocket *m_upstream = nullptr;
+    Direction m_out; // client to site
+    Direction m_in;  // site to client
+    QRandomGenerator m_random{28};
+    int m_chunks = 0;
+};
