@@ -81,6 +81,11 @@ bool SerialLink::Open()
         return false;
     }
     m_label = tr("COM%1 (%2)").arg(m_portNumber).arg(path);
+#ifdef Q_OS_WIN
+    // The device is the port itself: "COM7", not "COM7 (COM7)".
+    if (path.compare(QStringLiteral("COM%1").arg(m_portNumber), Qt::CaseInsensitive) == 0)
+        m_label = path;
+#endif
     // What is opened may differ from what the user is shown: the simulator's
     // link is read once, and its target opened and checked.
     const QString target = m_catalog.pathToOpen(m_portNumber);
@@ -89,7 +94,7 @@ bool SerialLink::Open()
         return false;
     }
     return openPath(target, path, [this] {
-        switch (m_catalog.checkOpened(m_portNumber, int(m_port.handle()))) {
+        switch (m_catalog.checkOpened(m_portNumber, qintptr(m_port.handle()))) {
         case PortCatalog::Opened::Usable:
             return QString();
         case PortCatalog::Opened::NotATerminal:

@@ -65,7 +65,12 @@ int PortChooser::preselection(const QList<int> &ports, int remembered)
 
 QString PortChooser::entryText(const PortEntry &entry)
 {
-    QString text = QStringLiteral("COM%1  %2").arg(entry.number).arg(entry.devicePath);
+    QString text = QStringLiteral("COM%1").arg(entry.number);
+#ifdef Q_OS_WIN
+    // The device is the port itself: "COM7  USB Serial Port (A1B2C3)".
+    if (entry.devicePath.compare(text, Qt::CaseInsensitive) != 0)
+#endif
+        text += QStringLiteral("  ") + entry.devicePath;
     if (!entry.description.isEmpty())
         text += QStringLiteral("  ") + entry.description;
     if (!entry.serialNumber.isEmpty())
