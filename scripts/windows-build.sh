@@ -23,7 +23,8 @@ set -euo pipefail
 main() {
   local repo
   repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-  readonly REPO=$repo
+  # The copy that runs in the background works on the checkout it was started from.
+  readonly REPO=${KESTA_REPO:-$repo}
   readonly QT_VERSION=6.4.2
   readonly CACHE=${KESTA_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/kesta}
   readonly QT_PREFIX=$CACHE/qt-mingw-$QT_VERSION
@@ -47,7 +48,6 @@ main() {
   mkdir -p "$CACHE"
   if [ $background -eq 1 ]; then
     # A copy runs, so that editing or updating the checkout cannot disturb it.
-    local copy=$CACHE/run/windows-build.sh
     mkdir -p "$CACHE/run/scripts" "$CACHE/run/cmake"
     cp "$REPO/scripts/windows-build.sh" "$REPO/scripts/windows-deps.sh" "$CACHE/run/scripts/"
     cp "$REPO/cmake/mingw-w64-x86_64.cmake" "$CACHE/run/cmake/"
@@ -83,9 +83,7 @@ main() {
 
 log() { printf '\n== %s: %s\n' "$(date -u +%H:%M:%S)" "$*"; }
 
-# The sources of kesta itself: the repository this script is in, or, for the copy that
-# runs in the background, the one it was started from.
-source_repo() { echo "${KESTA_REPO:-$REPO}"; }
+source_repo() { echo "$REPO"; }
 
 need_qt() {
   if [ -f "$QT_COMPLETE" ]; then
@@ -100,8 +98,12 @@ need_qt() {
   return 1
 }
 
+# The part being built and its last ninja step: "qtbase: building [120/774]".
 progress_line() {
-  grep -aoE '^\[[0-9]+/[0-9]+\]' "$CACHE/windows-build.log" | tail -1 || true
+  local part step
+  part=$(grep -aE '^== ' "$CACHE/windows-build.log" | tail -1 | sed -E 's/^== [0-9:]+: //; s/ \(.*//')
+  step=$(grep -aoE '^\[[0-9]+/[0-9]+\]' "$CACHE/windows-build.log" | tail -1 || true)
+  echo "$part $step"
 }
 
 stamp() { touch "$QT_WORK/stamps/$1"; }
@@ -262,13 +264,21 @@ stage_qt() {
     log "Qt $QT_VERSION for Windows: complete in $QT_PREFIX"
     return 0
   fi
+  # One build at a time in the cache (a background one may be running).
+  exec 9>"$CACHE/qt-build.lock"
+  if ! flock -n 9; then
+    echo "Another Qt build is running in $CACHE (log: $CACHE/windows-build.log): wait for it." >&2
+    return 1
+  fi
   kesta_windows_install_deps
   mkdir -p "$QT_WORK/stamps"
   # The first build's time counts every sitting: each one adds its own duration.
   QT_STARTED=$SECONDS
   trap record_qt_time EXIT
-  build_fftw
+  # qtbase first: Qt Core and Qt Test come early in it, and with them the
+  # protocol layer's tests can be tried before the rest is there.
   build_qtbase
+  build_fftw
   qt_serialport_source
   build_qt_module qtserialport "$CACHE/src/qtserialport-everywhere-src-$QT_VERSION"
   fetch_debian_source qt6-multimedia "$(debian_source_version qt6-multimedia-dev)" "$CACHE/src/qtmultimedia"

@@ -167,7 +167,7 @@ if wanted com7; then
   linux_cli=$repo/build/cli/kesta-cli
   if [ -x "$linux_cli" ]; then
     want=$("$linux_cli" idkeyer --port COM9 --message "$message" --dry-run 2>/dev/null |
-      grep -Eo '([0-9A-Fa-f]{2} )+[0-9A-Fa-f]{2}|^[0-9A-Fa-f]{2}$' | tr 'A-F' 'a-f' | tr '\n' ' ' | sed 's/ *$//')
+      grep -E '^([0-9A-F]{2} )*[0-9A-F]{2}$' | tr 'A-F' 'a-f' | tr '\n' ' ' | sed 's/ *$//')
     if [ -n "$want" ] && [ "$got" = "$want" ]; then
       pass "KESTA26 upload on COM7, byte for byte as the Linux dry run"
     else
