@@ -45,6 +45,21 @@ export WINEDEBUG=-all WINEPREFIX=$work/prefix
 echo "Wine: $(wine --version), private prefix $WINEPREFIX"
 wineboot -i >/dev/null 2>&1
 wineserver -w
+# Wine maps the machine's own serial devices (/dev/ttyS0...) to the first free COM
+# numbers. Those numbers are taken away (HKLM\Software\Wine\Ports: an empty value
+# keeps a number free), so that the machine's ports land above COM50, outside kesta's
+# table, and nothing here ever touches them; COM7 is the checks' pseudo-terminal.
+{
+  printf 'REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Wine\\Ports]\r\n'
+  for n in $(seq 1 50); do
+    [ "$n" = 7 ] || printf '"COM%d"=""\r\n' "$n"
+  done
+} >"$work/ports.reg"
+wine regedit /S "$(echo "Z:$work/ports.reg" | tr / '\\')"
+wine reg delete 'HKLM\HARDWARE\DEVICEMAP\SERIALCOMM' /f >/dev/null 2>&1 || true
+wineserver -k || true
+wineserver -w
+find "$WINEPREFIX/dosdevices" -maxdepth 1 -name 'com*' -type l -delete
 
 failures=0
 pass() { echo "PASS: $*"; }
@@ -128,6 +143,11 @@ start_module() {
     [ -s "$work/$1.path" ] && break
     sleep 0.1
   done
+  # Wine's own mapping (which it lists in HARDWARE\DEVICEMAP\SERIALCOMM, where Qt
+  # finds the ports) and the device link it opens.
+  wine reg add 'HKLM\Software\Wine\Ports' /v COM7 /d "$(head -1 "$work/$1.path")" /f >/dev/null
+  wineserver -k || true
+  wineserver -w
   ln -sfn "$(head -1 "$work/$1.path")" "$WINEPREFIX/dosdevices/com7"
 }
 stop_module() {
@@ -176,11 +196,17 @@ if wanted com7; then
   else
     echo "SKIP: the KESTA26 frames' comparison needs the Linux build's kesta-cli ($linux_cli)"
   fi
+  # The floor: every byte at 2400 baud (10 bits with start and stop) plus the pauses
+  # the dry run lists.
+  planned_ms=0
+  [ -x "$linux_cli" ] && planned_ms=$("$linux_cli" idkeyer --port COM9 --message "$message" --dry-run 2>/dev/null |
+    awk '/^pause [0-9]+ ms$/ {s += $2} END {print s + 0}')
   bytes=$(echo "$got" | wc -w)
   # The pauses between frames, from the arrival times.
   pauses=$(awk 'NR > 1 && $1 - last > 0.5 {printf "%.2f s ", $1 - last} {last = $1}' "$work/idkeyer")
-  printf 'Figure: KESTA26 upload on COM7: %d bytes in %.2f s (pauses: %s; 2400-baud floor for the bytes: %.3f s)\n' \
-    "$bytes" "$(echo "$ended - $started" | bc)" "${pauses:-none}" "$(echo "$bytes * 10 / 2400" | bc -l)"
+  printf 'Figure: KESTA26 upload on COM7: %d bytes in %.2f s, kesta-cli.exe started and ended under Wine (pauses seen: %s; floor: %.3f s = the bytes at 2400 baud + %d ms of pauses)\n' \
+    "$bytes" "$(echo "$ended - $started" | bc)" "${pauses:-none}" \
+    "$(echo "$bytes * 10 / 2400 + $planned_ms / 1000" | bc -l)" "$planned_ms"
 
   # A Morse message to decode, written by kesta-cli itself.
   cli wav --message "CQ" -o "$(winpath "$work/cq.wav")" >/dev/null || true
