@@ -209,6 +209,9 @@ QString SerialLink::describeOpenError(const QString &path, const QString &target
         if (::access(QFile::encodeName(target).constData(), R_OK | W_OK) != 0) {
             sentence = permissionAdvice(path, target);
         }
+#else
+        Q_UNUSED(path);
+        Q_UNUSED(target);
 #endif
         break;
     case QSerialPort::UnsupportedOperationError:
@@ -251,6 +254,8 @@ QString SerialLink::permissionAdvice(const QString &path, const QString &target)
             .arg(path, target, owner, groupName,
                  QStringLiteral("%1").arg(node->mode & 07777, 4, 8, QLatin1Char('0')));
     }
+#else
+    Q_UNUSED(target);
 #endif
     return tr("Votre compte n'a pas le droit d'ouvrir %1.").arg(path);
 }
