@@ -2,8 +2,8 @@
 # the target is Windows; the Linux build never reads it).
 
 # Wide-character Windows calls, and no min/max macros from <windows.h> in the
-# way of std::min and std::max. Windows 10 and later.
-add_compile_definitions(UNICODE _UNICODE NOMINMAX _WIN32_WINNT=0x0A00)
+# way of std::min and std::max. (mingw-w64 targets Windows 10 by default.)
+add_compile_definitions(UNICODE _UNICODE NOMINMAX)
 
 # The mingw-w64 runtime (libgcc, libstdc++, winpthread) is copied beside the
 # programs by scripts/windows-build.sh, as Qt's own DLLs need it too.
