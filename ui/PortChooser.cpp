@@ -100,7 +100,7 @@ QList<PortChooser::NodeState> PortChooser::nodeStates() const
         const QString name = m_catalog.devicePath(n);
         for (const QSerialPortInfo &info : infos) {
             if (!name.isEmpty() && info.portName().compare(name, Qt::CaseInsensitive) == 0)
-                nodes.append({n, {}});
+                nodes.append(NodeState{n, {}});
         }
     }
 #endif
