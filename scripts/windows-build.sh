@@ -322,6 +322,7 @@ wine_dll_path() {
 }
 
 stage_kesta() {
+  kesta_windows_install_deps
   log "kesta for Windows"
   local started=$SECONDS launcher=""
   # ccache, when there, makes the next build cheap (CI builds again each time).
