@@ -397,7 +397,9 @@ Prefix = .
 Plugins = plugins
 Translations = translations
 EOF2
+  # The licences of what the folder carries: Qt's DLLs (LGPL-3.0) and FFTW, linked in (GPL-2.0+).
   cp "$(source_repo)/third_party/qtserialport-$QT_VERSION/LICENSES/LGPL-3.0-only.txt" "$dist/LICENCE-Qt-LGPL-3.0.txt"
+  cp "$CACHE/src/fftw3/COPYING" "$dist/LICENCE-FFTW.txt"
 }
 
 # files.nsh / unfiles.nsh: the installer's list of the portable folder's files.
