@@ -2,6 +2,7 @@
 
 #include "FontPreload.h"
 #include "Look.h"
+#include "ProfileFile.h"
 #include "Translations.h"
 #include "ufrmPrincipale.h"
 
@@ -24,6 +25,18 @@ Program::Program(QApplication &app, FontPreload &fonts)
     m_window->show();
     QTimer::singleShot(TfrmPrincipale::JournalPruneDelayMs, m_window.get(),
                        &TfrmPrincipale::pruneJournal);
+#ifdef Q_OS_WIN
+    // A profile opened from Explorer: the installer associates .kesta files with
+    // kesta, which Windows starts with the file's path. Read as « Ouvrir » reads it.
+    const QStringList arguments = QApplication::arguments();
+    if (arguments.size() == 2 &&
+        arguments.at(1).endsWith(QLatin1Char('.') + QLatin1String(ProfileFile::Suffix),
+                                 Qt::CaseInsensitive)) {
+        TfrmPrincipale *window = m_window.get();
+        QTimer::singleShot(0, window,
+                           [window, path = arguments.at(1)] { window->openProfile(path); });
+    }
+#endif
 }
 
 Program::~Program() = default;

@@ -13,9 +13,14 @@
 
 #include <cerrno>
 #include <cstring>
-#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef Q_OS_WIN
+#include <io.h>
+#include <windows.h>
+#else
+#include <poll.h>
+#endif
 
 #include <vector>
 
@@ -42,6 +47,27 @@ public:
 protected:
     qint64 readData(char *data, qint64 maxSize) override
     {
+#ifdef Q_OS_WIN
+        // A pipe is read only once bytes wait in it (a read would block until
+        // they come); a file at once.
+        const HANDLE handle = HANDLE(::_get_osfhandle(m_fd));
+        const bool pipe = ::GetFileType(handle) == FILE_TYPE_PIPE;
+        if (maxSize <= 0)
+            return 0;
+        for (;;) {
+            if (m_context.interrupted())
+                return -1;
+            DWORD waiting = DWORD(maxSize);
+            if (pipe && !::PeekNamedPipe(handle, nullptr, 0, nullptr, &waiting, nullptr))
+                return ::GetLastError() == ERROR_BROKEN_PIPE ? 0 : -1; // the writer left
+            if (waiting > 0) {
+                const int n = ::_read(m_fd, data, unsigned(std::min<qint64>(maxSize, waiting)));
+                return n >= 0 ? n : -1;
+            }
+            ::Sleep(StreamPollMs);
+            QCoreApplication::processEvents();
+        }
+#else
         for (;;) {
             if (m_context.interrupted())
                 return -1;
@@ -60,8 +86,12 @@ protected:
             // Lets Ctrl+C and SIGTERM reach `interrupted`.
             QCoreApplication::processEvents();
         }
+#endif
     }
-    qint64 writeData(const char *, qint64) override { return -1; }
+    qint64 writeData(const char *, qint64) override
+    {
+        return -1;
+    }
 
 private:
     int m_fd;
@@ -75,8 +105,14 @@ QString checkStandardInput()
     struct stat info;
     if (::fstat(STDIN_FILENO, &info) != 0)
         return QString::fromLocal8Bit(std::strerror(errno));
+#ifdef Q_OS_WIN
+    // A pipe is a FIFO to the C runtime; a console or NUL a character device.
+    if (S_ISREG(info.st_mode) || S_ISFIFO(info.st_mode))
+        return {};
+#else
     if (S_ISREG(info.st_mode) || S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode))
         return {};
+#endif
     if (::isatty(STDIN_FILENO))
         return QStringLiteral("l'entrée standard est un terminal ; envoyez-y un fichier WAV "
                               "(« < fichier.wav » ou « enregistreur | kesta-cli … »)");

@@ -14,8 +14,15 @@ QString PortTarget::describe() const
 {
     if (address)
         return address->toString();
-    if (number > 0)
-        return QStringLiteral("COM%1 (%2)").arg(number).arg(OutsideText::shown(devicePath));
+    if (number > 0) {
+        const QString port = QStringLiteral("COM%1").arg(number);
+#ifdef Q_OS_WIN
+        // The device is the port itself.
+        if (devicePath.compare(port, Qt::CaseInsensitive) == 0)
+            return port;
+#endif
+        return QStringLiteral("%1 (%2)").arg(port, OutsideText::shown(devicePath));
+    }
     const QString canonical = QFileInfo(devicePath).canonicalFilePath();
     if (canonical.isEmpty() || canonical == given)
         return OutsideText::shown(given);

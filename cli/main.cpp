@@ -13,6 +13,10 @@
 #include <csignal>
 #include <cstdio>
 #include <unistd.h>
+#ifdef Q_OS_WIN
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 namespace {
 
@@ -35,7 +39,14 @@ int run(int argc, char *argv[])
     // A reader that went away (`kesta-cli ports | head -1`) must not kill the
     // program silently: the write fails instead, and the run ends with a
     // message and exit status 4 (Output::finish).
+#ifdef Q_OS_WIN
+    // WAV sound and frames pass through stdin and stdout byte for byte: no
+    // CR LF translation, no end of file at a 0x1A byte.
+    ::_setmode(::_fileno(stdin), _O_BINARY);
+    ::_setmode(::_fileno(stdout), _O_BINARY);
+#else
     ::signal(SIGPIPE, SIG_IGN);
+#endif
 
     QTextStream out(stdout);
     QTextStream err(stderr);

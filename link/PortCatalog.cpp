@@ -93,17 +93,18 @@ QString PortCatalog::pathToOpen(int number) const
 #endif
 }
 
-PortCatalog::Opened PortCatalog::checkOpened(int number, int fd) const
+PortCatalog::Opened PortCatalog::checkOpened(int number, qintptr handle) const
 {
 #ifdef Q_OS_UNIX
-    const std::optional<TerminalDevice::Node> terminal = TerminalDevice::openedTerminal(fd);
+    const std::optional<TerminalDevice::Node> terminal =
+        TerminalDevice::openedTerminal(int(handle));
     if (!terminal)
         return Opened::NotATerminal;
     if (isSimulatorPort(number) && terminal->owner != ::getuid())
         return Opened::NotThisUsers;
 #else
     Q_UNUSED(number);
-    Q_UNUSED(fd);
+    Q_UNUSED(handle);
 #endif
     return Opened::Usable;
 }

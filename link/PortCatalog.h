@@ -59,8 +59,9 @@ public:
     // descriptor: only a terminal is a port, and the simulator's port must
     // also be a device of this user's (another account must not be able to
     // slip its own terminal in between the listing and the opening).
+    // `handle` is the port's native handle: a descriptor, or a Windows HANDLE.
     enum class Opened { Usable, NotATerminal, NotThisUsers };
-    Opened checkOpened(int number, int fd) const;
+    Opened checkOpened(int number, qintptr handle) const;
 
     // The ports that exist now, in increasing number: a device that can be
     // opened, that another program holds, or that this user may not open.

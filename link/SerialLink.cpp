@@ -107,6 +107,11 @@ bool SerialLink::Open()
         return false;
     }
     m_label = tr("COM%1 (%2)").arg(m_portNumber).arg(path);
+#ifdef Q_OS_WIN
+    // The device is the port itself: "COM7", not "COM7 (COM7)".
+    if (path.compare(QStringLiteral("COM%1").arg(m_portNumber), Qt::CaseInsensitive) == 0)
+        m_label = path;
+#endif
     // What is opened may differ from what the user is shown: the simulator's
     // link is read once, and its target opened and checked.
     const QString target = m_catalog.pathToOpen(m_portNumber);
@@ -115,7 +120,7 @@ bool SerialLink::Open()
         return false;
     }
     return openPath(target, path, [this] {
-        switch (m_catalog.checkOpened(m_portNumber, int(m_port.handle()))) {
+        switch (m_catalog.checkOpened(m_portNumber, qintptr(m_port.handle()))) {
         case PortCatalog::Opened::Usable:
             return QString();
         case PortCatalog::Opened::NotATerminal:
@@ -290,6 +295,9 @@ QString SerialLink::describeOpenError(const QString &path, const QString &target
         if (::access(QFile::encodeName(target).constData(), R_OK | W_OK) != 0) {
             sentence = permissionAdvice(path, target);
         }
+#else
+        Q_UNUSED(path);
+        Q_UNUSED(target);
 #endif
         break;
     case QSerialPort::UnsupportedOperationError:
@@ -332,6 +340,8 @@ QString SerialLink::permissionAdvice(const QString &path, const QString &target)
             .arg(path, target, owner, groupName,
                  QStringLiteral("%1").arg(node->mode & 07777, 4, 8, QLatin1Char('0')));
     }
+#else
+    Q_UNUSED(target);
 #endif
     return tr("Votre compte n'a pas le droit d'ouvrir %1.").arg(path);
 }

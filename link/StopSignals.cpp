@@ -31,6 +31,40 @@ void onSignal(int sig)
 }
 
 } // namespace
+#elif defined(Q_OS_WIN)
+#include <QMetaObject>
+
+#include <atomic>
+#include <mutex>
+#include <windows.h>
+
+namespace {
+
+// The console calls the handler on a thread of its own: it hands the news to
+// the instance's thread through a queued call.
+std::atomic<bool> g_received{false};
+std::atomic<bool> g_endsAtOnce{false};
+void (*g_inHandler)() = nullptr;
+std::mutex g_instanceMutex;
+StopSignals *g_instance = nullptr;
+
+BOOL WINAPI onConsoleEvent(DWORD event)
+{
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT)
+        return FALSE;
+    if (g_inHandler)
+        g_inHandler();
+    // FALSE passes the event on to the default handler, which ends the process.
+    if (g_received && g_endsAtOnce)
+        return FALSE;
+    g_received = true;
+    const std::lock_guard<std::mutex> lock(g_instanceMutex);
+    if (g_instance)
+        QMetaObject::invokeMethod(g_instance, &StopSignals::stopped, Qt::QueuedConnection);
+    return TRUE;
+}
+
+} // namespace
 #endif
 
 StopSignals::StopSignals(Second second, void (*inHandler)(), QObject *parent) : QObject(parent)
@@ -55,6 +89,14 @@ StopSignals::StopSignals(Second second, void (*inHandler)(), QObject *parent) : 
     for (const int sig : {SIGINT, SIGTERM})
         ::sigaction(sig, &action, nullptr);
     m_installed = true;
+#elif defined(Q_OS_WIN)
+    g_endsAtOnce = second == Second::EndsAtOnce;
+    g_inHandler = inHandler;
+    {
+        const std::lock_guard<std::mutex> lock(g_instanceMutex);
+        g_instance = this;
+    }
+    m_installed = ::SetConsoleCtrlHandler(onConsoleEvent, TRUE) != 0;
 #else
     Q_UNUSED(second);
     Q_UNUSED(inHandler);
@@ -72,12 +114,18 @@ StopSignals::~StopSignals()
     for (const int sig : {SIGINT, SIGTERM})
         ::sigaction(sig, &action, nullptr);
     g_inHandler = nullptr;
+#elif defined(Q_OS_WIN)
+    if (m_installed)
+        ::SetConsoleCtrlHandler(onConsoleEvent, FALSE);
+    const std::lock_guard<std::mutex> lock(g_instanceMutex);
+    g_instance = nullptr;
+    g_inHandler = nullptr;
 #endif
 }
 
 bool StopSignals::received()
 {
-#ifdef Q_OS_UNIX
+#if defined(Q_OS_UNIX) || defined(Q_OS_WIN)
     return g_received != 0;
 #else
     return false;

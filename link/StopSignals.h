@@ -6,7 +6,8 @@
 // only wakes the loop through a pipe (the one thing a handler may safely do),
 // and `stopped` is emitted there. The handlers are installed without
 // SA_RESTART, so a call that blocks (a write to a pipe nobody reads) ends
-// with EINTR instead of going on.
+// with EINTR instead of going on. On Windows, Ctrl+C and Ctrl+Break in the
+// console do the same, through the console's control handler.
 class StopSignals : public QObject
 {
     Q_OBJECT

@@ -13,6 +13,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
+#ifdef Q_OS_WIN
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#endif
 
 namespace FileAccess {
 
@@ -34,7 +41,14 @@ QString defaultTooLarge(qint64 size, qint64 maxBytes)
 
 QString systemText(int error)
 {
+#ifdef Q_OS_WIN
+    // An errno of the C runtime: qt_error_string() would take most of them for
+    // Windows error codes (ENOENT and ERROR_FILE_NOT_FOUND share 2, the others
+    // do not match).
+    return QString::fromLocal8Bit(std::strerror(error));
+#else
     return qt_error_string(error);
+#endif
 }
 
 #ifdef Q_OS_UNIX
@@ -136,6 +150,38 @@ Read openForReading(const QString &path, QFile &file, qint64 *size)
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
+        read.error = file.errorString();
+        return read;
+    }
+    if (size)
+        *size = qint64(st.st_size);
+#elif defined(Q_OS_WIN)
+    // Opened once, then checked on the open descriptor: what is read is what
+    // was checked. A directory cannot be opened at all: say what it is.
+    const int fd = ::_wopen(reinterpret_cast<const wchar_t *>(path.utf16()),
+                            _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+    if (fd < 0) {
+        const int error = errno;
+        read.error = notRegularReason(path);
+        read.refused = !read.error.isEmpty();
+        if (!read.refused)
+            read.error = systemText(error);
+        return read;
+    }
+    struct _stat64 st;
+    if (::_fstat64(fd, &st) != 0) {
+        read.error = systemText(errno);
+        ::_close(fd);
+        return read;
+    }
+    if ((st.st_mode & _S_IFMT) != _S_IFREG) {
+        ::_close(fd);
+        read.refused = true;
+        read.error = Text::tr("ce n'est pas un fichier ordinaire (%1)").arg(kindName(0));
+        return read;
+    }
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::_close(fd);
         read.error = file.errorString();
         return read;
     }

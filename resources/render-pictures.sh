@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Renders the program icon and the welcome pictures from their SVG sources.
 # The PNGs are committed; run this again after changing an SVG.
-# Needs rsvg-convert (Debian package librsvg2-bin) and the DejaVu fonts.
+# Needs rsvg-convert (Debian package librsvg2-bin), the DejaVu fonts and, for the
+# Windows icon, ImageMagick.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -27,3 +28,7 @@ for picture in "accueil 348 272" "bandeau 533 98" "bandeau_en 533 98"; do
   render "images/$1.svg" "$2" "$3" "images/$1.png" --background-color "$window_colour"
   render "images/$1.svg" $(($2 * 2)) $(($3 * 2)) "images/$1@2x.png" --background-color "$window_colour"
 done
+
+# The Windows executables' icon, from the same sizes (needs ImageMagick's convert).
+convert icons/kesta-16.png icons/kesta-24.png icons/kesta-32.png icons/kesta-48.png \
+  icons/kesta-64.png icons/kesta-128.png icons/kesta-256.png icons/kesta.ico

@@ -87,7 +87,12 @@ int PortChooser::preselection(const QList<int> &ports, int remembered)
 
 QString PortChooser::entryText(const PortEntry &entry)
 {
-    QString text = QStringLiteral("COM%1  %2").arg(entry.number).arg(entry.devicePath);
+    QString text = QStringLiteral("COM%1").arg(entry.number);
+#ifdef Q_OS_WIN
+    // The device is the port itself: "COM7  USB Serial Port (A1B2C3)".
+    if (entry.devicePath.compare(text, Qt::CaseInsensitive) != 0)
+#endif
+        text += QStringLiteral("  ") + entry.devicePath;
     if (!entry.description.isEmpty())
         text += QStringLiteral("  ") + entry.description;
     if (!entry.serialNumber.isEmpty())
@@ -117,7 +122,7 @@ QList<PortChooser::NodeState> PortChooser::nodeStates() const
         const QString name = m_catalog.devicePath(n);
         for (const QSerialPortInfo &info : infos) {
             if (!name.isEmpty() && info.portName().compare(name, Qt::CaseInsensitive) == 0)
-                nodes.append({n, {}});
+                nodes.append(NodeState{n, {}});
         }
     }
 #endif
