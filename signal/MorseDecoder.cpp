@@ -50,7 +50,9 @@
 // character, 5 or more a word, 14 (and a second) the message: the tone and
 // the speed are then searched afresh for the next one. A key-down of more
 // than two seconds is a carrier, not a character. At the end of the input, a
-// character whose closing gap was not heard whole is not named.
+// character that may have gone on (key down at the end, or less than a unit
+// and a half of quiet after its last mark, unless the input ends with that
+// mark's fall) is not named.
 namespace {
 
 constexpr double SearchLowHz = 300;
@@ -89,7 +91,11 @@ constexpr double OtherToneSeconds = 3.0;    // keyed alone this long, another to
 constexpr double OnsetBlockSeconds = 0.010;
 constexpr double OnsetContrast = 30; // the keying's power over the quiet, at least
 constexpr double OnsetMarginSeconds = 0.3;
-constexpr double LowRateTarget = 1000; // the sub-audible measure's rate
+constexpr double EndSeconds = 0.064;       // working samples kept to tell a cut mark
+constexpr double EndWindowSeconds = 0.003; // ...by the power of its last milliseconds
+constexpr double EndGapUnits = 1.5;        // heard after the last mark: the character is over
+constexpr double EndFallUnits = 0.25;      // ...or less: the input ends with the mark's fall
+constexpr double LowRateTarget = 1000;     // the sub-audible measure's rate
 constexpr double LowBandHz = 300;
 constexpr double LowToneFromHz = 62; // mains hum (50, 60 Hz) is no tone to report
 constexpr int LowFftSize = 1024;
@@ -449,6 +455,7 @@ struct MorseDecoder::Private
     void deliver(QChar c, double start, double end, const QString &code = {});
     double seconds(double envelopeSample) const;
     double unitSeconds() const { return unit / envelopeRate; }
+    bool keyIsDown() const;
     double expectedUnit() const { return expectedWpm > 0 ? 1.2 / expectedWpm * envelopeRate : 0; }
 
     int rate = 48000;
@@ -527,6 +534,9 @@ struct MorseDecoder::Private
     bool release = false;  // the message is over: search again
     bool finishing = false, finished = false;
     double inputEndSeconds = 0;
+    bool keyDownAtEnd = false;
+    std::vector<float> lastSamples; // the latest input samples, a ring
+    size_t lastPosition = 0;
     bool cut = false;
 
     QString text;
@@ -556,7 +566,7 @@ MorseDecoder::Private::Private(int requestedRate)
     channelTaps = Dsp::lowPass(workRate, ChannelPassHz, ChannelStopHz, 60);
     channel = Dsp::ComplexDecimator(channelTaps, d2);
     delaySeconds = (d1 > 1 ? stage1.delay() / rate : 0.0) + channel.delay() / workRate;
-    settleBlocks = int(std::ceil(SettleSeconds * workRate / (size / 2)));
+    settleBlocks = int(std::ceil(SettleSeconds * workRate / (size / 2.0)));
 
     const int d3 = std::max(1, int(std::lround(workRate / LowRateTarget)));
     lowRate = workRate / d3;
@@ -565,6 +575,31 @@ MorseDecoder::Private::Private(int requestedRate)
     lowWindow = Dsp::hann(LowFftSize);
     lowRing.assign(size_t(LowFftSize), 0.0f);
     lowPrevious.assign(size_t(LowFftSize) / 2 + 1, 0.0f);
+    lastSamples.assign(size_t(EndSeconds * rate), 0.0f);
+}
+
+// Whether the tone was still keyed at the end of the input: its power in the
+// last few milliseconds against the loudest stretch just before (a mark that
+// ended there has fallen to nothing; one that was cut has not).
+bool MorseDecoder::Private::keyIsDown() const
+{
+    const size_t stretch = std::max<size_t>(8, size_t(EndWindowSeconds * rate));
+    const size_t count = lastSamples.size() / stretch;
+    const size_t size = lastSamples.size();
+    const std::complex<double> turn = std::polar(1.0, -2 * std::numbers::pi * toneHz / rate);
+    double loudest = 0, last = 0;
+    std::complex<double> w = 1;
+    for (size_t b = 0; b < count; ++b) {
+        std::complex<double> sum = 0;
+        for (size_t i = 0; i < stretch; ++i) {
+            const size_t at = (lastPosition + size - count * stretch + b * stretch + i) % size;
+            sum += double(lastSamples[at]) * w;
+            w *= turn;
+        }
+        last = std::norm(sum);
+        loudest = std::max(loudest, last);
+    }
+    return loudest > 0 && last >= 0.5 * loudest;
 }
 
 // The time of envelope sample `k` (possibly fractional), in seconds of input.
@@ -590,6 +625,7 @@ void MorseDecoder::Private::run(float *samples, qsizetype count)
         measureLow(samples, count);
     // DC, hum and sub-audible tones out before the search and the mixer.
     highPass.process(samples, count);
+
     const qint64 index = workIndex;
     workIndex += count;
     decode(samples, count, index);
@@ -803,7 +839,7 @@ void MorseDecoder::Private::searchSteady(const std::complex<float> *bins, int lo
     else
         steadyRun = 0;
     steadyBin = k;
-    if (steadyRun * (size / 2) >= SteadySeconds * workRate && known == 0)
+    if (steadyRun * (size / 2.0) >= SteadySeconds * workRate)
         steadyHz = Dsp::binFromTurn(k, binTurn[size_t(k)]) * workRate / size;
 }
 
@@ -1178,13 +1214,19 @@ void MorseDecoder::Private::completeCharacter()
     characterOpen = false;
     if (character.empty())
         return;
-    if (finishing &&
-        inputEndSeconds - seconds(character.back().end) < CharacterGapUnits * unitSeconds()) {
-        // The input ended before the gap that would close this character:
-        // more marks may have followed. It is not named.
-        cut = true;
-        character.clear();
-        return;
+    if (finishing) {
+        // The input ended after the last mark by `heard` units. A mark would
+        // have followed within a unit and a half if the character went on;
+        // a recording that ends with the last mark's fall is whole. Key down
+        // at the end, or a gap between the two, and more marks may have
+        // followed: the character is not named.
+        const double heard =
+            (inputEndSeconds - seconds(character.back().end)) / std::max(unitSeconds(), 1e-9);
+        if (heard < EndGapUnits && (heard >= EndFallUnits || keyDownAtEnd)) {
+            cut = true;
+            character.clear();
+            return;
+        }
     }
     int key = 1;
     QString code;
@@ -1242,6 +1284,13 @@ void MorseDecoder::feed(const float *samples, qsizetype count)
     if (!samples || count <= 0 || d->finished)
         return;
     d->inputSamples += count;
+    // The last milliseconds as they came, for finish(): the filters would
+    // smear them.
+    for (qsizetype i = std::max<qsizetype>(0, count - qsizetype(d->lastSamples.size())); i < count;
+         ++i) {
+        d->lastSamples[d->lastPosition] = samples[i];
+        d->lastPosition = (d->lastPosition + 1) % d->lastSamples.size();
+    }
     if (d->d1 == 1) {
         d->workBuffer.assign(samples, samples + count);
     } else {
@@ -1260,6 +1309,8 @@ void MorseDecoder::finish()
         return;
     d->finished = true;
     d->inputEndSeconds = double(d->inputSamples) / d->rate;
+    if (d->locked)
+        d->keyDownAtEnd = d->keyIsDown();
     d->finishing = true;
     if (!d->locked)
         return;

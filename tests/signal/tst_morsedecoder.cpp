@@ -428,6 +428,8 @@ private slots:
         QTest::newRow("just after the last mark")
             << 157.5 << QStringLiteral("DE F4XYZ/P QR") << true;
         QTest::newRow("between two characters") << 137.5 << QStringLiteral("DE F4XYZ/P Q") << false;
+        QTest::newRow("whole, ending with the last mark's fall")
+            << 157.0 << QStringLiteral("DE F4XYZ/P QRV") << false;
         QTest::newRow("whole, a character gap after")
             << 160.0 << QStringLiteral("DE F4XYZ/P QRV") << false;
     }
