@@ -8,7 +8,7 @@
 
 namespace {
 
-QtMessageHandler previousHandler = nullptr;
+QtMessageHandler g_previousHandler = nullptr;
 
 // Drops Qt Multimedia's own lines; hands the rest on.
 void withoutForeignLines(QtMsgType type, const QMessageLogContext &where, const QString &message)
@@ -17,8 +17,8 @@ void withoutForeignLines(QtMsgType type, const QMessageLogContext &where, const 
                        message.startsWith(QLatin1String("PulseAudioService"));
     if (sound && type != QtFatalMsg)
         return;
-    if (previousHandler)
-        previousHandler(type, where, message);
+    if (g_previousHandler)
+        g_previousHandler(type, where, message);
 }
 
 } // namespace
@@ -27,9 +27,9 @@ namespace Output {
 
 void quietForeignMessages(const Context &context)
 {
-    if (context.mode.level == OutputMode::Level::Verbose || previousHandler)
+    if (context.mode.level == OutputMode::Level::Verbose || g_previousHandler)
         return;
-    previousHandler = qInstallMessageHandler(withoutForeignLines);
+    g_previousHandler = qInstallMessageHandler(withoutForeignLines);
 }
 
 void result(const Context &context, const QString &text, const QJsonValue &json, Kind kind)
