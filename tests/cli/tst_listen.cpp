@@ -365,7 +365,7 @@ private slots:
         const int done = ExitCode::Done;
         const int differs = ExitCode::Differs;
         // The message alone was expected: the rest is said not to be checked.
-        const QString MessageAlone = QStringLiteral(
+        const QString messageAlone = QStringLiteral(
             "Aucune différence dans ce qui est vérifié : N0CALL/B, 20 WPM, 800 Hz ; non vérifié : "
             "la vitesse, la tonalité");
         const QStringList fromBeacon{"listen", "morse", "--from", beacon};
@@ -456,14 +456,14 @@ private slots:
         QTest::newRow("morse from stdin")
             << QStringList{"listen", "morse", "--expect-message", "N0CALL/B", "--from", "-"}
             << wav(morse("N0CALL/B", 800, 20)) << done << QStringList{"message=\"N0CALL/B\""}
-            << MessageAlone;
+            << messageAlone;
         // A recorder writing to a pipe cannot know the length beforehand.
         QByteArray stream = wav(morse("N0CALL/B", 800, 20));
         qToLittleEndian(quint32(0xFFFFFFFF), stream.data() + 4);
         qToLittleEndian(quint32(0xFFFFFFFF), stream.data() + 40);
         QTest::newRow("morse from stdin, a stream of unknown length")
             << QStringList{"listen", "morse", "--expect-message", "N0CALL/B", "--from", "-"}
-            << stream << done << QStringList{"message=\"N0CALL/B\""} << MessageAlone;
+            << stream << done << QStringList{"message=\"N0CALL/B\""} << messageAlone;
         // The keyer sends its message, then nothing until the next: the
         // first message heard whole is the one judged.
         QTest::newRow("morse, the first message heard")
@@ -474,7 +474,7 @@ private slots:
                            "--from",
                            wavFile("twice.wav",
                                    morse("N0CALL/B", 800, 20, 0.5, 4) + morse("XYZ", 800, 20))}
-            << QByteArray() << done << QStringList{"message=\"N0CALL/B\""} << MessageAlone;
+            << QByteArray() << done << QStringList{"message=\"N0CALL/B\""} << messageAlone;
         // Two word gaps end a message: a pause of 1 s at 20 WPM (16.7 units)
         // is between two messages, not inside one.
         QTest::newRow("morse, a second message after 1 s")
@@ -485,7 +485,7 @@ private slots:
                            "--from",
                            wavFile("close.wav",
                                    morse("N0CALL/B", 800, 20, 0.5, 1.0) + morse("XYZ", 800, 20, 0))}
-            << QByteArray() << done << QStringList{"message=\"N0CALL/B\""} << MessageAlone;
+            << QByteArray() << done << QStringList{"message=\"N0CALL/B\""} << messageAlone;
         // Only the speed was given: the verdict says what was not compared,
         // and is no « Conforme ».
         QTest::newRow("morse, the speed alone")
