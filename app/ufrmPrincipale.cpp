@@ -34,6 +34,8 @@
 #include <QTreeWidget>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int ListWidth = 305;
@@ -73,6 +75,8 @@ TfrmPrincipale::TfrmPrincipale(const QString &executable, QWidget *parent, PageB
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       m_building(building)
 {
+    // Told to screen readers as a window, so that its title is announced.
+    Accessibility::markWindow(this);
     setObjectName(QStringLiteral("frmPrincipale"));
     setWindowTitle(QStringLiteral("Tamsel"));
     setFont(windowFont());
@@ -143,10 +147,15 @@ TfrmPrincipale::TfrmPrincipale(const QString &executable, QWidget *parent, PageB
     m_profiles->acceptDrops(this);
     updateBottomBar();
 
-    // Centre on the screen.
+    // Centre on the screen's available area; a window larger than that area
+    // (a high scale factor on a small screen) starts at its top left corner,
+    // so that its title bar and its left side stay on the screen.
     if (const QScreen *s = screen()) {
+        const QRect available = s->availableGeometry();
         QRect frame = frameGeometry();
-        frame.moveCenter(s->availableGeometry().center());
+        frame.moveCenter(available.center());
+        frame.moveLeft(std::max(frame.left(), available.left()));
+        frame.moveTop(std::max(frame.top(), available.top()));
         move(frame.topLeft());
     }
 }

@@ -3,15 +3,37 @@
 #include "KeyerEncoding.h"
 #include "Morse.h"
 
-#include <QDateTime>
+#include <algorithm>
 
-Listening::Listening(const Profile &expected, int sampleRate)
-    : m_expected(expected), m_sampleRate(sampleRate), m_level(sampleRate)
+namespace {
+
+// The sound kept to be fed again to a new decoder, so that a message that
+// begins just as the decoder is replaced keeps its first mark.
+constexpr double ReplaySeconds = 0.5;
+// A word gap: the silence a live listening needs before a message's first
+// mark to know that it heard the message from its start.
+constexpr double WordGapUnits = 7;
+constexpr double UnitSecondsAtOneWpm = 1.2; // PARIS
+constexpr double SlowestWpm = 5;
+// A mark is taken as the message's when it ends this little before its first
+// character's start.
+constexpr double MarkSlackSeconds = 0.05;
+
+} // namespace
+
+Listening::Listening(const Profile &expected, int sampleRate, bool live)
+    : m_expected(expected), m_sampleRate(sampleRate), m_live(live), m_level(sampleRate)
 {
-    if (isKeyer())
-        m_decoder = std::make_unique<MorseDecoder>(sampleRate);
-    else
+    if (isKeyer()) {
+        m_splitter = std::make_unique<IdentificationSplitter>(m_expected.timing.wordsPerMinute);
+        if (m_live) {
+            const double wpm = std::max(SlowestWpm, double(m_expected.timing.wordsPerMinute));
+            m_splitter->setPartialBefore(WordGapUnits * UnitSecondsAtOneWpm / wpm);
+        }
+        newDecoder();
+    } else {
         m_toneMeter = std::make_unique<ToneMeter>(sampleRate);
+    }
 }
 
 Listening::~Listening() = default;
@@ -19,6 +41,33 @@ Listening::~Listening() = default;
 bool Listening::isKeyer(Module module)
 {
     return module == Module::Kesta26 || module == Module::Kesta37;
+}
+
+void Listening::setExpected(const Profile &expected)
+{
+    if (expected.module != m_expected.module)
+        return;
+    m_expected = expected;
+    if (m_decoder && m_expected.timing.toneHz > 0)
+        m_decoder->setExpected(m_expected.timing.wordsPerMinute,
+                               Keyer::emittedToneHz(m_expected.timing.toneHz));
+}
+
+void Listening::newDecoder()
+{
+    std::vector<float> replay;
+    if (m_decoder) {
+        // The tail of the sound heard, from the replay buffer.
+        replay.assign(m_replay.begin(), m_replay.end());
+    }
+    m_decoder = std::make_unique<MorseDecoder>(m_sampleRate);
+    if (m_expected.timing.wordsPerMinute > 0 || m_expected.timing.toneHz > 0)
+        m_decoder->setExpected(
+            m_expected.timing.wordsPerMinute,
+            m_expected.timing.toneHz > 0 ? Keyer::emittedToneHz(m_expected.timing.toneHz) : 0.0);
+    m_decoderStart = seconds() - double(replay.size()) / m_sampleRate;
+    if (!replay.empty())
+        m_decoder->feed(replay.data(), qsizetype(replay.size()));
 }
 
 void Listening::feed(const float *samples, qsizetype count)
@@ -29,11 +78,27 @@ void Listening::feed(const float *samples, qsizetype count)
     m_samples += count;
     if (m_decoder) {
         m_decoder->feed(samples, count);
+        const qsizetype keep = qsizetype(ReplaySeconds * m_sampleRate);
+        m_replay.insert(m_replay.end(), samples + std::max<qsizetype>(0, count - keep),
+                        samples + count);
+        if (qsizetype(m_replay.size()) > keep)
+            m_replay.erase(m_replay.begin(), m_replay.end() - keep);
         takeSymbols();
+        const QList<MorseDecoder::Interval> marks = m_decoder->marks();
+        const bool hearing = !m_splitter->current().isEmpty();
+        m_splitter->advance(seconds(),
+                            marks.isEmpty() ? -1 : marks.constLast().end + m_decoderStart);
+        if (hearing && m_splitter->current().isEmpty()) {
+            // The message is over: the next one is searched afresh, its tone
+            // and speed as the module sends them then.
+            m_lastMarks = heardMarks();
+            newDecoder();
+        }
+        judgeCompleted();
     } else {
         m_toneMeter->feed(samples, count);
+        checkTone();
     }
-    checkSettled();
 }
 
 void Listening::finish()
@@ -43,9 +108,19 @@ void Listening::finish()
     if (m_decoder) {
         m_decoder->finish();
         takeSymbols();
+        m_splitter->finish(m_decoder->endedInCharacter());
+        judgeCompleted();
+    } else {
+        const ToneMeter::Reading reading = tone();
+        if (reading.steady && !m_toneJudged) {
+            // The recording ended before a second of it: judged as it is.
+            m_toneJudged = true;
+            m_lastJudgedTone = reading;
+            ++m_judgedCount;
+            m_judged.append(hearingOf(compareTone(m_expected.tonePosition, reading)));
+        }
     }
     m_finished = true;
-    m_settled = true;
 }
 
 double Listening::seconds() const
@@ -67,106 +142,199 @@ ToneMeter::Reading Listening::tone() const
 
 void Listening::takeSymbols()
 {
-    const QList<MorseDecoder::Symbol> symbols = m_decoder->takeNew();
-    for (const MorseDecoder::Symbol &symbol : symbols) {
-        const bool space = symbol.character == QLatin1Char(' ');
-        if (!space && m_messageStart >= 0 && !m_symbols.isEmpty() &&
-            symbol.start - m_symbols.constLast().end >= MessageEndSeconds) {
-            // The module's next message: the verdict is about the newest.
-            m_symbols.clear();
-            m_messageStart = -1;
-        }
-        // No leading or doubled spaces: heardText() and the symbols share indices.
-        if (space && (m_symbols.isEmpty() || m_symbols.constLast().character == QLatin1Char(' ')))
+    QList<MorseDecoder::Symbol> symbols = m_decoder->takeNew();
+    for (MorseDecoder::Symbol &symbol : symbols) {
+        symbol.start += m_decoderStart;
+        symbol.end += m_decoderStart;
+    }
+    m_splitter->add(symbols);
+}
+
+void Listening::judgeCompleted()
+{
+    for (const Identification &heard : m_splitter->takeCompleted()) {
+        if (unjudged(heard))
             continue;
-        if (m_messageStart < 0)
-            m_messageStart = symbol.start;
-        m_symbols.append(symbol);
+        const Verdict judged = judge(heard);
+        if (!judged.heard && !judged.cut)
+            continue;
+        JournalRecord::Hearing h = hearingOf(judged);
+        h.text = heard.text();
+        h.wordsPerMinute = heard.wordsPerMinute();
+        h.toneHz = heard.toneHz();
+        m_judged.append(h);
+        ++m_judgedCount;
     }
 }
 
-QString Listening::heardText() const
+void Listening::checkTone()
 {
-    QString text;
-    for (const MorseDecoder::Symbol &symbol : m_symbols)
-        text += symbol.character.toUpper();
-    if (text.endsWith(QLatin1Char(' ')))
-        text.chop(1);
-    return text;
+    const double now = seconds();
+    const ToneMeter::Reading reading = tone();
+    if (!reading.steady) {
+        if (m_toneJudged)
+            m_lastJudgedAt = now;
+        m_toneJudged = false;
+        m_steadySince = -1;
+        m_steadyPosition = -1;
+        return;
+    }
+    if (m_steadySince < 0 || reading.nearestPosition != m_steadyPosition) {
+        // A new tone, or one that moved to another entry: measured afresh.
+        m_steadySince = now;
+        m_steadyPosition = reading.nearestPosition;
+        m_toneJudged = false;
+        return;
+    }
+    if (!m_toneJudged && now - m_steadySince >= ToneSettleSeconds) {
+        m_toneJudged = true;
+        m_lastJudgedTone = reading;
+        m_lastJudgedAt = -1;
+        ++m_judgedCount;
+        JournalRecord::Hearing h = hearingOf(compareTone(m_expected.tonePosition, reading));
+        h.toneHz = reading.hz;
+        h.nearestHz = reading.nearestHz;
+        h.deviationHz = reading.deviationHz;
+        m_judged.append(h);
+    }
+}
+
+const Identification &Listening::message() const
+{
+    static const Identification none;
+    if (!m_splitter)
+        return none;
+    return m_splitter->current().isEmpty() ? m_splitter->last() : m_splitter->current();
 }
 
 QList<MorseDecoder::Interval> Listening::heardMarks() const
 {
     QList<MorseDecoder::Interval> marks;
-    if (!m_decoder || m_messageStart < 0)
+    const Identification &shown = message();
+    if (!m_decoder || shown.isEmpty())
         return marks;
-    // A little before the first character's start: its first mark.
-    const double from = m_messageStart - 0.05;
-    for (const MorseDecoder::Interval &mark : m_decoder->marks()) {
-        if (mark.end >= from)
+    const double from = shown.start() - MarkSlackSeconds;
+    const double to = shown.complete ? shown.end() + MarkSlackSeconds : 1e300;
+    QList<MorseDecoder::Interval> all = m_lastMarks;
+    for (MorseDecoder::Interval mark : m_decoder->marks()) {
+        mark.start += m_decoderStart;
+        mark.end += m_decoderStart;
+        if (all.isEmpty() || mark.start > all.constLast().end)
+            all.append(mark);
+    }
+    for (const MorseDecoder::Interval &mark : std::as_const(all)) {
+        if (mark.end >= from && mark.start <= to)
             marks.append(mark);
     }
     return marks;
 }
 
+double Listening::messageStart() const
+{
+    return message().isEmpty() ? -1 : message().start();
+}
+
 double Listening::wordsPerMinute() const
 {
-    return m_decoder ? m_decoder->wordsPerMinute() : 0;
+    return message().wordsPerMinute();
 }
 
 double Listening::toneHz() const
 {
     if (m_decoder)
-        return m_decoder->toneHz();
+        return message().toneHz();
     const ToneMeter::Reading reading = tone();
     return reading.steady ? reading.hz : 0;
 }
 
 QList<int> Listening::differingCharacters() const
 {
+    if (unjudged(message()) || Keyer::keyedText(m_expected.message).trimmed().isEmpty())
+        return {};
     return ::differingCharacters(expectedText(), heardText());
+}
+
+bool Listening::unjudged(const Identification &heard) const
+{
+    // Heard from its start after all when it is the whole message expected.
+    return heard.partial && heard.text().simplified() != expectedText().simplified();
+}
+
+Verdict Listening::judge(const Identification &shown) const
+{
+    if (unjudged(shown))
+        return partialMessage(shown.text());
+    MorseHearing hearing;
+    hearing.text = shown.text();
+    hearing.wordsPerMinute = shown.wordsPerMinute();
+    hearing.toneHz = shown.toneHz();
+    hearing.anything = !shown.isEmpty();
+    hearing.unnamedCodes = shown.unnamedCodes();
+    hearing.cut = shown.cut;
+    return judgeMorse({m_expected.message, m_expected.timing.wordsPerMinute,
+                       m_expected.timing.toneHz, ExpectedBy::Page},
+                      hearing);
 }
 
 Verdict Listening::verdict() const
 {
-    if (!m_decoder)
-        return compareTone(m_expected.tonePosition, tone());
-    return compareMorse(expectedText(), m_expected.timing.wordsPerMinute, m_expected.timing.toneHz,
-                        heardText(), wordsPerMinute(), toneHz(), !m_symbols.isEmpty());
+    if (!m_decoder) {
+        const ToneMeter::Reading reading = tone();
+        if (!reading.steady && m_judgedCount > 0)
+            return compareTone(m_expected.tonePosition, m_lastJudgedTone);
+        return compareTone(m_expected.tonePosition, reading);
+    }
+    if (m_decoder->steadyToneHz() > 0) {
+        MorseHearing steady;
+        steady.steadyToneHz = m_decoder->steadyToneHz();
+        return judgeMorse({}, steady);
+    }
+    return judge(message());
 }
 
-void Listening::checkSettled()
+bool Listening::provisional() const
 {
-    if (m_settled)
-        return;
-    const double now = seconds();
-    if (m_toneMeter) {
-        if (!tone().steady) {
-            m_steadySince = -1;
-            return;
-        }
-        if (m_steadySince < 0)
-            m_steadySince = now;
-        m_settled = now - m_steadySince >= ToneSettleSeconds;
-        return;
-    }
-    if (m_symbols.isEmpty())
-        return;
-    const QList<MorseDecoder::Interval> marks = m_decoder->marks();
-    const double lastMarkEnd = marks.isEmpty() ? m_symbols.constLast().end : marks.constLast().end;
-    m_settled = now - lastMarkEnd >= MessageEndSeconds;
+    if (!m_decoder)
+        return tone().steady && !m_toneJudged;
+    return !message().isEmpty() && !message().complete;
+}
+
+bool Listening::waitingForNext() const
+{
+    if (!m_decoder)
+        return !tone().steady && m_judgedCount > 0;
+    return m_splitter->current().isEmpty() && !m_splitter->last().isEmpty();
+}
+
+double Listening::secondsSinceLast() const
+{
+    if (!m_decoder)
+        return waitingForNext() && m_lastJudgedAt >= 0 ? seconds() - m_lastJudgedAt : -1;
+    return waitingForNext() ? seconds() - m_splitter->last().end() : -1;
+}
+
+QList<JournalRecord::Hearing> Listening::takeJudged()
+{
+    QList<JournalRecord::Hearing> out;
+    out.swap(m_judged);
+    return out;
+}
+
+JournalRecord::Hearing Listening::hearingOf(const Verdict &v) const
+{
+    JournalRecord::Hearing h;
+    h.heard = v.heard || v.cut;
+    h.conforms = v.conforms;
+    h.verdict = v.text;
+    h.differences = v.differences;
+    return h;
 }
 
 JournalRecord Listening::record(const QString &input, bool fromFile) const
 {
-    JournalRecord::Hearing h;
+    JournalRecord::Hearing h = hearingOf(verdict());
     h.input = input;
     h.fromFile = fromFile;
-    const Verdict v = verdict();
-    h.heard = v.heard;
-    h.conforms = v.conforms;
-    h.verdict = v.text;
-    h.differences = v.differences;
     h.toneHz = toneHz();
     if (m_decoder) {
         h.text = heardText();

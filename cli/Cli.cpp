@@ -43,7 +43,7 @@ const QStringList KeyerTiming = {QStringLiteral("tone"), QStringLiteral("wpm"),
                                  QStringLiteral("interval"), QStringLiteral("k-beep")};
 // Where `listen` takes its sound from.
 const QStringList ListenSource = {QStringLiteral("from"), QStringLiteral("seconds"),
-                                  QStringLiteral("device")};
+                                  QStringLiteral("device"), QStringLiteral("no-journal")};
 
 const QList<Command> &commands()
 {
@@ -160,7 +160,16 @@ const QList<Command> &commands()
          QStringLiteral("KESTA26, KESTA37 : décode le message Morse du module : "
                         "message=\"N0CALL/B\" wpm=20.0 tone=800.0, puis le verdict quand "
                         "quelque chose est attendu. S'arrête à la fin du premier message "
-                        "entendu.")},
+                        "entendu en entier.")},
+        {{QStringLiteral("listen")},
+         QStringLiteral("kesta-cli listen --list-inputs"),
+         {QStringLiteral("list-inputs")},
+         {},
+         {},
+         &Commands::listInputs,
+         QStringLiteral("Liste les entrées audio, une par ligne, celle du système marquée "
+                        "« (par défaut) » : les noms que prend --device."),
+         QStringLiteral("list-inputs")},
     };
     return table;
 }
@@ -192,6 +201,8 @@ QList<QCommandLineOption> options()
         valued({QStringLiteral("seconds")}, QStringLiteral("N")),
         valued({QStringLiteral("device")}, QStringLiteral("NOM")),
         flag({QStringLiteral("list")}),
+        flag({QStringLiteral("list-inputs")}),
+        flag({QStringLiteral("no-journal")}),
         flag({DryRun}),
         flag({QStringLiteral("json")}),
         flag({QStringLiteral("q"), QStringLiteral("quiet")}),
@@ -290,8 +301,10 @@ const Command *findCommand(const QStringList &positional, const QCommandLinePars
         return nullptr;
     }
     QStringList actions;
-    for (const Command *command : named)
-        actions << command->words.at(1);
+    for (const Command *command : named) {
+        if (command->words.size() > 1) // not an entry meant by its option alone
+            actions << command->words.at(1);
+    }
     // The usage up to the action: "kesta-cli sequencer --port P".
     const QString &usage = named.first()->usage;
     context.error(QStringLiteral("%1 : action attendue : %2 ; utilisation : %3 %4")
@@ -403,8 +416,11 @@ QList<OptionHelp> optionHelps(bool ctcss)
                                           "--list), par son texte ou sa fréquence.")
                                .arg(Ctcss::ToneCount)}
               : OptionHelp{QStringLiteral("tone"), QStringLiteral("--tone HZ"),
-                           QStringLiteral("tonalité du Morse, %1.")
-                               .arg(numberRule(Limits::ToneHz, QStringLiteral(" Hz")))},
+                           QStringLiteral("tonalité du Morse, %1 ; wav écrit la tonalité que "
+                                          "le module émet pour ce réglage (2900 Hz réglés : "
+                                          "%2 Hz).")
+                               .arg(numberRule(Limits::ToneHz, QStringLiteral(" Hz")))
+                               .arg(french(Keyer::emittedToneHz(2900), 1))},
         {QStringLiteral("wpm"), QStringLiteral("--wpm N"),
          QStringLiteral("vitesse, %1.")
              .arg(numberRule(Limits::WordsPerMinute, QStringLiteral(" mots par minute")))},
@@ -442,8 +458,9 @@ QList<OptionHelp> optionHelps(bool ctcss)
                         "valeurs ; pour ctcss, une tonalité écrite comme pour --tone convient "
                         "aussi.")},
         {QStringLiteral("expect-message"), QStringLiteral("--expect-message M"),
-         QStringLiteral("listen morse : le message réglé (celui de la page), avec les règles de "
-                        "--message ; remplace celui de --expect.")},
+         QStringLiteral("listen morse : le message réglé sur le module, avec les règles de "
+                        "--message ; remplace celui de --expect. Ce qui n'est pas donné "
+                        "(message, vitesse, tonalité) n'est pas vérifié, et le verdict le dit.")},
         {QStringLiteral("expect-wpm"), QStringLiteral("--expect-wpm N"),
          QStringLiteral("listen morse : la vitesse réglée, %1.")
              .arg(Limits::describe(Limits::WordsPerMinute))},
@@ -467,6 +484,10 @@ QList<OptionHelp> optionHelps(bool ctcss)
          QStringLiteral("listen : l'entrée audio de ce nom (par défaut : celle du système).")},
         {QStringLiteral("list"), QStringLiteral("--list"),
          QStringLiteral("liste les tonalités (ctcss).")},
+        {QStringLiteral("list-inputs"), QStringLiteral("--list-inputs"),
+         QStringLiteral("liste les entrées audio (listen).")},
+        {QStringLiteral("no-journal"), QStringLiteral("--no-journal"),
+         QStringLiteral("listen : ne note pas la vérification dans le journal.")},
         {DryRun, QStringLiteral("--dry-run"),
          QStringLiteral("vérifie tout, n'ouvre rien et affiche les trames qui seraient "
                         "écrites, une par ligne en hexadécimal, avec les pauses, le total "

@@ -33,6 +33,8 @@ int send(Context &context, const Invocation &invocation);
 int wav(Context &context, const Invocation &invocation);
 int listenCtcss(Context &context, const Invocation &invocation);
 int listenMorse(Context &context, const Invocation &invocation);
+// listen --list-inputs: the audio inputs, the system's default marked.
+int listInputs(Context &context, const Invocation &invocation);
 
 // How ctcss, idkeyer and repeater end once their profile is made: the port of
 // --port, then with --dry-run the frames the upload would write, otherwise the

@@ -3,13 +3,17 @@
 #include "Context.h"
 #include "CtcssFrame.h"
 #include "ExitCode.h"
+#include "Identification.h"
 #include "Journaling.h"
 #include "KeyerEncoding.h"
 #include "LevelMeter.h"
 #include "Listening.h"
 #include "MorseDecoder.h"
+#include "NumberText.h"
 #include "Output.h"
+#include "OutsideText.h"
 #include "ProfileFile.h"
+#include "SoundLoader.h"
 #include "ToneMeter.h"
 #include "Verdict.h"
 
@@ -31,13 +35,9 @@ namespace {
 
 // A tone steady for this long is measured well enough to stop listening.
 constexpr double SteadySeconds = 2.0;
-// The message is over once the keying has stopped for longer than two word
-// gaps (14 units) at the speed heard, and at least this long: the decoder
-// names a character up to a second after its last mark.
-constexpr double MessageEndUnits = 14;
-constexpr double MessageEndMinimumSeconds = 2.0;
-// One PARIS unit lasts 1.2 s / WPM.
+// One PARIS unit lasts 1.2 s / WPM; a word gap is 7 of them.
 constexpr double UnitSecondsAtOneWpm = 1.2;
+constexpr double WordGapUnits = 7;
 
 // The loudest level heard over a whole listening, for saying why nothing
 // usable was heard.
@@ -59,13 +59,29 @@ private:
 // A number for the result line: a point, never a comma, and no "-0.00".
 QString number(double value, int decimals)
 {
-    const double scale = std::pow(10.0, decimals);
-    return QString::number(std::round(value * scale) / scale + 0.0, 'f', decimals);
+    return NumberText::plain(value, decimals);
 }
 
 QString seconds(double value)
 {
-    return QLocale(QLocale::French).toString(value, 'f', 1);
+    return NumberText::decimal(value, 1);
+}
+
+// The differences as kesta-cli --json gives them: the message's with their
+// position, the values' as numbers.
+QJsonArray jsonDifferences(const Verdict &verdict)
+{
+    QJsonArray list;
+    for (const TextDifference &d : verdict.textDifferences)
+        list.append(QJsonObject{{QStringLiteral("field"), QStringLiteral("message")},
+                                {QStringLiteral("position"), d.position},
+                                {QStringLiteral("expected"), d.expected},
+                                {QStringLiteral("heard"), d.heard}});
+    for (const ValueDifference &d : verdict.valueDifferences)
+        list.append(QJsonObject{{QStringLiteral("field"), d.field},
+                                {QStringLiteral("expected"), number(d.expected, 2).toDouble()},
+                                {QStringLiteral("heard"), number(d.heard, 2).toDouble()}});
+    return list;
 }
 
 // Whether --expect names a profile file rather than a tone: a path names its
@@ -115,7 +131,7 @@ int nothingHeard(const Context &context, const Listening::Result &result, const 
 // and keeps that verification in the journal.
 // With --json, one object instead: `json` with what was listened to and the
 // verdict's keys added.
-int conclude(Context &context, const QString &line, QJsonObject json,
+int conclude(Context &context, const Invocation &invocation, const QString &line, QJsonObject json,
              const std::optional<Verdict> &verdict, const Profile &expected,
              JournalRecord::Hearing hearing, double seconds)
 {
@@ -125,8 +141,11 @@ int conclude(Context &context, const QString &line, QJsonObject json,
     if (verdict) {
         json.insert(QStringLiteral("conforms"), verdict->conforms);
         json.insert(QStringLiteral("verdict"), verdict->text);
-        json.insert(QStringLiteral("differences"),
+        json.insert(QStringLiteral("differences"), jsonDifferences(*verdict));
+        json.insert(QStringLiteral("differenceTexts"),
                     QJsonArray::fromStringList(verdict->differences));
+        json.insert(QStringLiteral("unchecked"),
+                    QJsonArray::fromStringList(verdict->uncheckedFields));
     }
     Output::result(context, verdict ? line + QLatin1Char('\n') + verdict->text : line, json,
                    Output::Kind::Data);
@@ -136,7 +155,8 @@ int conclude(Context &context, const QString &line, QJsonObject json,
     hearing.conforms = verdict->conforms;
     hearing.verdict = verdict->text;
     hearing.differences = verdict->differences;
-    keepHearing(context, expected, hearing);
+    if (!invocation.isSet(QStringLiteral("no-journal")))
+        keepHearing(context, expected, hearing);
     return verdict->conforms ? ExitCode::Done : ExitCode::Differs;
 }
 
@@ -207,7 +227,7 @@ int Commands::listenCtcss(Context &context, const Invocation &invocation)
     std::optional<Verdict> verdict;
     Profile checked = Profile::defaults(Module::Kesta23);
     if (expected) {
-        verdict = compareTone(*expected, heard);
+        verdict = compareTone(*expected, heard, ExpectedBy::Values);
         checked.tonePosition = *expected;
     }
     JournalRecord::Hearing hearing = hearingOf(*source, result);
@@ -220,9 +240,12 @@ int Commands::listenCtcss(Context &context, const Invocation &invocation)
         {QStringLiteral("nearestTone"), Ctcss::CtcssTable().value(heard.nearestPosition)},
         {QStringLiteral("deviationHz"), number(heard.deviationHz, 2).toDouble()},
         {QStringLiteral("expectedTone"),
-         expected ? QJsonValue(Ctcss::CtcssTable().value(*expected)) : QJsonValue()}};
+         expected ? QJsonValue(Ctcss::CtcssTable().value(*expected)) : QJsonValue()},
+        {QStringLiteral("expectedHz"),
+         expected ? QJsonValue(number(ToneMeter::tableHz(*expected), 1).toDouble())
+                  : QJsonValue()}};
     return conclude(
-        context,
+        context, invocation,
         QStringLiteral("tone=%1 nearest=%2 deviation=%3")
             .arg(number(heard.hz, 2), number(heard.nearestHz, 1), number(heard.deviationHz, 2)),
         json, verdict, checked, hearing, result.seconds);
@@ -282,63 +305,157 @@ int Commands::listenMorse(Context &context, const Invocation &invocation)
         return ExitCode::Usage;
 
     std::unique_ptr<MorseDecoder> decoder;
+    // The messages heard, one by one: the first heard whole is judged.
+    IdentificationSplitter splitter(expectedWpm);
+    if (source->kind == Listening::Source::Kind::Live) {
+        // A live input may be caught in the middle of a message.
+        const double slowest =
+            std::max(double(Limits::WordsPerMinute.minimum), double(expectedWpm));
+        splitter.setPartialBefore(WordGapUnits * UnitSecondsAtOneWpm / slowest);
+    }
+    std::optional<Identification> judged;
+    const QString wholeExpected = expectedText.toUpper().simplified();
+    QString partial; // a message under way when the listening began
     LoudestLevel level;
     qint64 fed = 0;
     int rate = 0;
+    const auto takeMessages = [&] {
+        for (const Identification &heard : splitter.takeCompleted()) {
+            // Under way when the listening began, it is judged only if it is
+            // the whole message expected after all.
+            if (!judged && (!heard.partial || heard.text() == wholeExpected))
+                judged = heard;
+            else if (heard.partial)
+                partial = heard.text();
+        }
+    };
     const auto begin = [&](int sampleRate) {
         decoder = std::make_unique<MorseDecoder>(sampleRate);
+        if (expectedWpm > 0 || expectedTone > 0)
+            decoder->setExpected(expectedWpm,
+                                 expectedTone > 0 ? Keyer::emittedToneHz(expectedTone) : 0.0);
         rate = sampleRate;
     };
     const auto feed = [&](const float *samples, qsizetype count) {
         level.feed(samples, count);
         decoder->feed(samples, count);
         fed += count;
-        if (!decoder->heardKeying())
-            return false;
+        splitter.add(decoder->takeNew());
         const QList<MorseDecoder::Interval> marks = decoder->marks();
-        if (marks.isEmpty())
-            return false;
+        splitter.advance(double(fed) / rate, marks.isEmpty() ? -1 : marks.constLast().end);
+        takeMessages();
         // The keyers send one message, then stay silent until the next.
-        const double speed = decoder->wordsPerMinute() > 0 ? decoder->wordsPerMinute()
-                                                           : Limits::WordsPerMinute.minimum;
-        const double quiet = double(fed) / rate - marks.last().end;
-        return quiet >=
-               std::max(MessageEndMinimumSeconds, MessageEndUnits * UnitSecondsAtOneWpm / speed);
+        return judged.has_value();
     };
     const Listening::Result result =
         Listening::listen(context, *source, Listening::MorseLiveSeconds, {begin, feed});
     if (result.exitCode != ExitCode::Done)
         return result.exitCode;
-    if (decoder)
+    if (decoder && !judged) {
         decoder->finish();
-    const QString text = decoder ? decoder->text() : QString();
-    const double heardWpm = decoder ? decoder->wordsPerMinute() : 0;
-    const double heardTone = decoder ? decoder->toneHz() : 0;
-    const Verdict verdict = compareMorse(expectedText, expectedWpm, expectedTone, text, heardWpm,
-                                         heardTone, decoder && decoder->heardKeying());
+        splitter.add(decoder->takeNew());
+        // The time given ran out inside a message: its end was not heard.
+        const bool timeUp = source->seconds && result.seconds >= *source->seconds - 1e-6;
+        const double quiet =
+            splitter.current().isEmpty() ? 0 : result.seconds - splitter.current().end();
+        splitter.finish(
+            decoder->endedInCharacter() ||
+            (timeUp && quiet < splitter.gapSeconds(splitter.current().wordsPerMinute())));
+        takeMessages();
+    }
+    MorseHearing heard;
+    if (judged) {
+        heard.text = judged->text();
+        heard.wordsPerMinute = judged->wordsPerMinute();
+        heard.toneHz = judged->toneHz();
+        heard.anything = !judged->isEmpty();
+        heard.unnamedCodes = judged->unnamedCodes();
+        heard.cut = judged->cut;
+    } else if (decoder) {
+        heard.steadyToneHz = decoder->steadyToneHz();
+    }
+    const Verdict verdict =
+        judgeMorse({expectedText, expectedWpm, expectedTone, ExpectedBy::Values}, heard);
+    if (heard.steadyToneHz > 0)
+        return nothingHeard(context, result,
+                            QStringLiteral("tonalité continue à %1 Hz, pas de Morse")
+                                .arg(NumberText::decimal(heard.steadyToneHz, 1)),
+                            level);
+    if (verdict.cut) {
+        context.error(QStringLiteral("message coupé : « %1 » entendu en %2 s, la fin manque "
+                                     "(l'écoute s'est arrêtée pendant le message) ; rien n'a "
+                                     "été jugé")
+                          .arg(OutsideText::shown(heard.text), seconds(result.seconds)));
+        return ExitCode::NothingHeard;
+    }
+    if (!verdict.heard && !partial.isEmpty()) {
+        context.error(QStringLiteral("seule la fin d'un message commencé avant l'écoute a été "
+                                     "entendue (« %1 ») en %2 s : rien n'a été jugé ; lancez "
+                                     "l'écoute avant que le module émette")
+                          .arg(OutsideText::shown(partial), seconds(result.seconds)));
+        return ExitCode::NothingHeard;
+    }
     if (!verdict.heard)
         return nothingHeard(context, result, QStringLiteral("aucun Morse"), level);
 
+    // A code that names no character is written as its marks.
+    QString text;
+    qsizetype unnamed = 0;
+    for (const QChar c : heard.text)
+        text += c == QChar(MorseDecoder::UnnamedCharacter)
+                    ? QStringLiteral("<%1>").arg(heard.unnamedCodes.value(unnamed++))
+                    : QString(c);
     QString quoted = text;
     quoted.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
     quoted.replace(QLatin1Char('"'), QLatin1String("\\\""));
     JournalRecord::Hearing hearing = hearingOf(*source, result);
     hearing.text = text;
-    hearing.wordsPerMinute = heardWpm;
-    hearing.toneHz = heardTone;
-    const auto expectedNumber = [](int value) {
-        return value > 0 ? QJsonValue(value) : QJsonValue();
+    hearing.wordsPerMinute = heard.wordsPerMinute;
+    hearing.toneHz = heard.toneHz;
+    const auto expectedNumber = [](double value, int decimals) {
+        return value > 0 ? QJsonValue(number(value, decimals).toDouble()) : QJsonValue();
     };
-    const QJsonObject json{{QStringLiteral("message"), text},
-                           {QStringLiteral("wpm"), number(heardWpm, 1).toDouble()},
-                           {QStringLiteral("toneHz"), number(heardTone, 1).toDouble()},
-                           {QStringLiteral("expectedMessage"),
-                            expectedText.isEmpty() ? QJsonValue() : QJsonValue(expectedText)},
-                           {QStringLiteral("expectedWpm"), expectedNumber(expectedWpm)},
-                           {QStringLiteral("expectedToneHz"), expectedNumber(expectedTone)}};
-    return conclude(context,
+    const QJsonObject json{
+        {QStringLiteral("message"), text},
+        {QStringLiteral("wpm"), number(heard.wordsPerMinute, 1).toDouble()},
+        {QStringLiteral("toneHz"), number(heard.toneHz, 1).toDouble()},
+        {QStringLiteral("expectedMessage"),
+         expectedText.isEmpty() ? QJsonValue() : QJsonValue(expectedText)},
+        {QStringLiteral("expectedWpm"), expectedNumber(expectedWpm, 0)},
+        {QStringLiteral("expectedToneHz"), expectedNumber(expectedTone, 0)},
+        {QStringLiteral("expectedEmittedToneHz"),
+         expectedNumber(expectedTone > 0 ? Keyer::emittedToneHz(expectedTone) : 0, 1)}};
+    return conclude(context, invocation,
                     QStringLiteral("message=\"%1\" wpm=%2 tone=%3")
-                        .arg(quoted, number(heardWpm, 1), number(heardTone, 1)),
+                        .arg(quoted, number(heard.wordsPerMinute, 1), number(heard.toneHz, 1)),
                     json, expecting ? std::optional<Verdict>(verdict) : std::nullopt, checked,
                     hearing, result.seconds);
+}
+
+int Commands::listInputs(Context &context, const Invocation &)
+{
+    Output::quietForeignMessages(context);
+    QString error;
+    const std::unique_ptr<SoundInput> input = SoundLoader::createInput(&error);
+    if (!input) {
+        context.error(error + QStringLiteral(" ; un enregistrement s'écoute avec --from "
+                                             "FICHIER.wav"));
+        return ExitCode::PortUnavailable;
+    }
+    QStringList lines;
+    QJsonArray list;
+    for (const SoundInput::Device &device : input->devices()) {
+        const QString name = OutsideText::shown(device.description);
+        lines << (device.isDefault ? QStringLiteral("%1\t(par défaut)").arg(name) : name);
+        list.append(QJsonObject{{QStringLiteral("name"), device.description},
+                                {QStringLiteral("id"), QString::fromUtf8(device.id)},
+                                {QStringLiteral("default"), device.isDefault}});
+    }
+    if (lines.isEmpty() && !context.mode.json) {
+        context.error(QStringLiteral("aucune entrée audio n'est présente ; un enregistrement "
+                                     "s'écoute avec --from FICHIER.wav"));
+        return ExitCode::PortUnavailable;
+    }
+    Output::result(context, lines.join(QLatin1Char('\n')), list, Output::Kind::Data);
+    return ExitCode::Done;
 }

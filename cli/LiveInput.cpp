@@ -3,6 +3,7 @@
 #include "Context.h"
 #include "ExitCode.h"
 #include "MorseDecoder.h"
+#include "Output.h"
 #include "SoundLoader.h"
 
 #include <QEventLoop>
@@ -38,9 +39,11 @@ Result listenLive(Context &context, const QString &deviceName, int seconds,
     Result result;
     result.input = deviceName;
     QString error;
+    Output::quietForeignMessages(context);
     const std::unique_ptr<SoundInput> input = SoundLoader::createInput(&error);
     if (!input) {
-        context.error(error);
+        context.error(error + QStringLiteral(" ; un enregistrement s'écoute avec --from "
+                                             "FICHIER.wav (ou --from - pour l'entrée standard)"));
         result.exitCode = ExitCode::PortUnavailable;
         return result;
     }
@@ -85,6 +88,8 @@ Result listenLive(Context &context, const QString &deviceName, int seconds,
     };
     error = input->start(id, CaptureRate, block, failed);
     if (!error.isEmpty()) {
+        error += QStringLiteral(" ; kesta-cli listen --list-inputs liste les entrées, et un "
+                                "enregistrement s'écoute avec --from FICHIER.wav");
         context.error(deviceName.isEmpty() ? error
                                            : QStringLiteral("%1 : %2").arg(deviceName, error));
         result.exitCode = ExitCode::PortUnavailable;

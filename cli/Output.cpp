@@ -6,7 +6,31 @@
 #include <QIODevice>
 #include <QJsonDocument>
 
+namespace {
+
+QtMessageHandler g_previousHandler = nullptr;
+
+// Drops Qt Multimedia's own lines; hands the rest on.
+void withoutForeignLines(QtMsgType type, const QMessageLogContext &where, const QString &message)
+{
+    const bool sound = (where.category && qstrncmp(where.category, "qt.multimedia", 13) == 0) ||
+                       message.startsWith(QLatin1String("PulseAudioService"));
+    if (sound && type != QtFatalMsg)
+        return;
+    if (g_previousHandler)
+        g_previousHandler(type, where, message);
+}
+
+} // namespace
+
 namespace Output {
+
+void quietForeignMessages(const Context &context)
+{
+    if (context.mode.level == OutputMode::Level::Verbose || g_previousHandler)
+        return;
+    g_previousHandler = qInstallMessageHandler(withoutForeignLines);
+}
 
 void result(const Context &context, const QString &text, const QJsonValue &json, Kind kind)
 {

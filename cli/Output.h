@@ -64,6 +64,11 @@ void verbose(const Context &context, const QString &text);
 // With -v: a frame handed to the link, "-> 49 09".
 void frameOut(const Context &context, const QByteArray &frame);
 
+// Lines that libraries print on their own (Qt's sound server client:
+// « PulseAudioService: pa_context_connect() failed ») are left out from now
+// on, unless -v: kesta-cli's own message says what matters.
+void quietForeignMessages(const Context &context);
+
 // "49 09": bytes as upper-case hex pairs.
 QString hex(const QByteArray &bytes);
 QJsonArray hexFrames(const QByteArrayList &frames);

@@ -2,8 +2,10 @@
 
 #include "Context.h"
 #include "ExitCode.h"
+#include "KeyerEncoding.h"
 #include "KeyerOptions.h"
 #include "MorseSynthesiser.h"
+#include "NumberText.h"
 #include "Output.h"
 #include "OutsideText.h"
 #include "WavFile.h"
@@ -39,7 +41,10 @@ int Commands::wav(Context &context, const Invocation &invocation)
     }
     const Morse::Keying keying(profile->message);
     const int wpm = profile->timing.wordsPerMinute;
-    Morse::Synthesiser sound(keying, profile->timing.toneHz, wpm);
+    // The tone the module really emits (the page's 2900 Hz is 2907.0 Hz from
+    // the keyer's whole-microsecond half period), as the page's preview plays.
+    const double emitted = Keyer::emittedToneHz(profile->timing.toneHz);
+    Morse::Synthesiser sound(keying, emitted, wpm);
     // The signals are seen by the event loop, which the writing does not
     // return to: let it look between chunks.
     const WavFile::Stop stop = [&context] {
@@ -74,15 +79,17 @@ int Commands::wav(Context &context, const Invocation &invocation)
     const double seconds = Morse::durationMs(keying.units(), wpm) / MsPerSecond;
     Output::result(
         context,
-        QStringLiteral("écrit : %1 (%2 s de Morse à %3 WPM, %4 Hz)")
-            .arg(OutsideText::shown(path), QLocale(QLocale::French).toString(seconds, 'f', 1))
+        QStringLiteral("écrit : %1 (%2 s de Morse à %3 WPM, %4 Hz émis pour %5 Hz réglés)")
+            .arg(OutsideText::shown(path), NumberText::decimal(seconds, 1))
             .arg(wpm)
+            .arg(NumberText::decimal(emitted, 1))
             .arg(profile->timing.toneHz),
         QJsonObject{
             {QStringLiteral("file"), path},
             {QStringLiteral("seconds"), std::round(seconds * MsPerSecond) / MsPerSecond},
             {QStringLiteral("wpm"), wpm},
             {QStringLiteral("toneHz"), profile->timing.toneHz},
+            {QStringLiteral("emittedToneHz"), std::round(emitted * 10) / 10},
             {QStringLiteral("sampleRate"), Morse::SampleRate},
             {QStringLiteral("samples"), sound.sampleCount()},
         });

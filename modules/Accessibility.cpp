@@ -1,5 +1,6 @@
 #include "Accessibility.h"
 
+#include <QAccessibleWidget>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QWidget>
@@ -14,7 +15,27 @@ struct Text
     Q_DECLARE_TR_FUNCTIONS(Accessibility)
 };
 
+// The property that marks a window for windowInterface().
+constexpr const char *WindowProperty = "kestaAccessibleWindow";
+
+QAccessibleInterface *windowInterface(const QString &, QObject *object)
+{
+    if (!object || !object->isWidgetType() || !object->property(WindowProperty).toBool())
+        return nullptr;
+    return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Window);
+}
+
 } // namespace
+
+void markWindow(QWidget *window)
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(windowInterface);
+        return true;
+    }();
+    Q_UNUSED(installed);
+    window->setProperty(WindowProperty, true);
+}
 
 void tieCaption(QLabel *caption, QWidget *field)
 {

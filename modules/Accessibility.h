@@ -17,6 +17,10 @@ namespace Accessibility {
 // its '&'), and a caption with a '&' moves the focus to the field on Alt+letter.
 void tieCaption(QLabel *caption, QWidget *field);
 
+// A top-level window that is a plain QWidget: told to screen readers as a
+// window (its title is then announced), not as a "filler".
+void markWindow(QWidget *window);
+
 // Names a control that has no caption of its own.
 void name(QWidget *control, const QString &name);
 

@@ -3,6 +3,7 @@
 #include "KeyingStrip.h"
 
 #include <QPainter>
+#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -12,6 +13,9 @@ constexpr int TextPixelSize = 10;
 constexpr double SecondsPerUnitAt1Wpm = 1.2; // PARIS: 1200 / WPM ms a unit
 // The newest mark is kept this share of the width from the right edge.
 constexpr double NewestAt = 0.85;
+// The mouse wheel: pixels moved by one notch (angleDelta 120).
+constexpr int WheelStepPixels = 40;
+constexpr int WheelNotch = 120;
 
 } // namespace
 
@@ -33,17 +37,42 @@ void HeardStrip::setHeard(const QList<MorseDecoder::Interval> &marks,
     m_start = start;
     m_pixelsPerSecond =
         KeyingStrip::UnitPixels / (SecondsPerUnitAt1Wpm / std::max(1, wordsPerMinute));
-    m_offset = 0;
-    const double last = m_marks.isEmpty() ? start : m_marks.constLast().end;
-    const double lastX = KeyingStrip::Margin + (last - start) * m_pixelsPerSecond;
-    if (lastX > width() * NewestAt)
-        m_offset = int(lastX - width() * NewestAt);
     update();
+}
+
+int HeardStrip::offsetForNewest() const
+{
+    const double last = m_marks.isEmpty() ? m_start : m_marks.constLast().end;
+    const double lastX = KeyingStrip::Margin + (last - m_start) * m_pixelsPerSecond;
+    return lastX > width() * NewestAt ? int(lastX - width() * NewestAt) : 0;
+}
+
+void HeardStrip::setScrollOffset(int offset)
+{
+    offset = std::max(0, offset);
+    if (offset == m_offset)
+        return;
+    m_offset = offset;
+    update();
+}
+
+void HeardStrip::wheelEvent(QWheelEvent *event)
+{
+    const QPoint delta = event->angleDelta();
+    const int steps = (delta.x() != 0 ? delta.x() : delta.y());
+    if (steps == 0) {
+        event->ignore();
+        return;
+    }
+    setScrollOffset(m_offset - steps * WheelStepPixels / WheelNotch);
+    emit scrolled(m_offset);
+    event->accept();
 }
 
 void HeardStrip::clear()
 {
     setHeard({}, {}, {}, 0, 1);
+    setScrollOffset(0);
 }
 
 double HeardStrip::xOf(double seconds) const

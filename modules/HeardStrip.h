@@ -9,7 +9,8 @@
 // (KeyingStrip::UnitPixels a unit of the page's speed): every mark received a
 // bar, every decoded character under its marks, the characters that differ
 // from the message sent in the warning colour, underlined (not only by colour).
-// The newest marks stay in view.
+// Its scroll is set from outside (the window keeps it with the sent strip's);
+// the mouse wheel moves along it.
 class HeardStrip : public QWidget
 {
     Q_OBJECT
@@ -25,9 +26,19 @@ public:
 
     // Where `seconds` lies on the widget, in its own pixels.
     double xOf(double seconds) const;
+    // The scroll that keeps the newest mark in view.
+    int offsetForNewest() const;
+    // The first pixel of the time line in view.
+    int scrollOffset() const { return m_offset; }
+    void setScrollOffset(int offset);
+
+signals:
+    // Scrolled by the user (the mouse wheel).
+    void scrolled(int offset);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
 
 private:
     QList<MorseDecoder::Interval> m_marks;

@@ -51,6 +51,12 @@ void KeyingStrip::scrollTo(int offset)
         return;
     m_offset = clamped;
     update();
+    emit scrolled(m_offset);
+}
+
+void KeyingStrip::setScrollOffset(int offset)
+{
+    scrollTo(offset);
 }
 
 void KeyingStrip::showCharacter(int index)

@@ -36,8 +36,14 @@ public:
 
     // The first pixel of the time line in view (0 unless scrolled).
     int scrollOffset() const { return m_offset; }
+    // Scrolls to `offset` (kept within the message).
+    void setScrollOffset(int offset);
     // Where `unit` lies on the widget, in its own pixels.
     double xOf(double unit) const;
+
+signals:
+    // The strip scrolled (by the wheel, or to show a character).
+    void scrolled(int offset);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

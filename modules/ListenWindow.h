@@ -20,12 +20,16 @@ class SoundInput;
 
 // « Vérifier à l'écoute »: listens to a module's audio output (through the
 // sound card, or a recording) and says whether it does what its page says.
-// One window per page, not modal. The expected values are the page's, taken
-// when a listening starts; the logic lives in Listening, this only shows it.
+// One window per page, not modal. The expected values are the page's as they
+// are now: the window follows the page while it is open, and a send to the
+// module starts a new check. The logic lives in Listening, this only shows it.
 //
 // The window listens to the chosen input as soon as it opens (the choice is
-// remembered); « Arrêter » stops, « Écouter » starts again. A verdict is kept
-// in the journal once per listening, when it is settled.
+// remembered); « Arrêter » stops, « Écouter » starts again. Each message
+// heard (each identification) is judged on its own and kept in the journal
+// once complete; while one is being heard its verdict is shown as provisional.
+// A recording is read in blocks away from the window's thread, with its
+// progress and « Annuler ».
 class ListenWindow : public QWidget
 {
     Q_OBJECT
@@ -41,44 +45,69 @@ public:
     explicit ListenWindow(ModulePage *page);
     ~ListenWindow() override;
 
-    // Decodes a WAV file in place of the input (« Ouvrir un enregistrement… »
-    // without its file dialog). False with the reason shown when unreadable.
+    // Starts checking a WAV file in place of the input (« Ouvrir un
+    // enregistrement… » without its file dialog). False with the reason shown
+    // when it cannot be read; otherwise it is read in the background
+    // (isReadingFile()) and its verdict is shown when it ends.
     bool decodeFile(const QString &path);
+    bool isReadingFile() const;
+    // « Annuler »: stops reading the file; nothing of it is judged.
+    void cancelFile();
     // Starts listening to the chosen input; false with the reason shown.
     bool startListening();
     void stopListening();
     bool isListening() const;
+    // The page changed or was sent: the next check compares with it.
+    void followPage();
 
     QString verdictText() const;
     // Sound taken in by the listening or recording under way.
     double listenedSeconds() const;
     QString statusText() const;
+    // The result as « Copier » puts it on the clipboard.
+    QString resultText() const;
+
+signals:
+    // A verdict was reached and told to a screen reader (the verdict label's
+    // name changed): once per verdict, never per character heard.
+    void announced(const QString &verdict);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    struct FileJob;
+
     void fillInputs();
+    void updateDefaultInput();
     void inputChosen();
     void listenClicked();
     void openRecording();
-    void begin(int sampleRate);
+    void begin(int sampleRate, bool live);
+    void clearResult();
+    void pageSent();
     void refresh();
     void showVerdict();
-    void keepInJournal();
+    void showStrips();
+    void keepJudgements();
+    void fileRead();
+    void copyResult();
     void setStatus(const QString &text);
     void inputFailed(const QString &error);
-    QString number(double value, int decimals) const;
     QString settingsFile() const;
 
     QPointer<ModulePage> m_page;
     Profile m_expected;
     std::unique_ptr<Listening> m_listening;
     std::unique_ptr<SoundInput> m_input;
+    std::unique_ptr<FileJob> m_job;
+    int m_jobSerial = 0;
     QString m_source; // the input's description or the file's path
     bool m_fromFile = false;
-    bool m_journaled = false;
     QString m_lastVerdict;
+    bool m_announce = false; // a verdict was reached and is still to be told
+    QString m_heardDescription;
 
     QComboBox *m_inputs = nullptr;
     QProgressBar *m_levelBar = nullptr;
@@ -91,7 +120,10 @@ private:
     QLabel *m_measured = nullptr;  // keyers
     QLabel *m_verdict = nullptr;
     QLabel *m_status = nullptr;
+    QProgressBar *m_fileProgress = nullptr;
+    QPushButton *m_cancelFile = nullptr;
     QPushButton *m_listen = nullptr;
     QPushButton *m_openFile = nullptr;
+    QPushButton *m_copy = nullptr;
     QTimer *m_refreshTimer = nullptr;
 };

@@ -137,10 +137,9 @@ void MessagePreview::refresh()
     if (!airTime.isEmpty())
         text += QLatin1Char('\n') + airTime;
     m_duration->setText(text);
-    // A screen reader hears the duration itself, not just what the label is.
-    m_duration->setAccessibleName(
-        tr("Durée du message : %1")
-            .arg(QString(text).replace(QLatin1Char('\n'), QStringLiteral(" ; "))));
+    // A screen reader hears the duration itself, not just what the label is;
+    // the text already begins with its caption, said once.
+    m_duration->setAccessibleName(QString(text).replace(QLatin1Char('\n'), QStringLiteral(" ; ")));
     m_strip->setAccessibleDescription(Morse::describe(m_keying, wpm));
     const bool something = !m_keying.isEmpty();
     m_listen->setEnabled(something || isPlaying());

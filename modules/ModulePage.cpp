@@ -37,6 +37,7 @@ void ModulePage::keepExchange(const Profile &profile, const JournalRecord &recor
 {
     if (m_memory)
         m_memory->keep(this, profile, record);
+    emit sentToModule();
 }
 
 void ModulePage::portWorked()

@@ -52,6 +52,8 @@ public:
 signals:
     // The page has started (true) or stopped (false) holding its link.
     void linkHeld(bool held);
+    // The module confirmed what the page sent (or answered what it read).
+    void sentToModule();
 
 protected:
     friend class UploadSequence;

@@ -1,5 +1,7 @@
 #include "LevelMeter.h"
 
+#include "NumberText.h"
+
 #include <QCoreApplication>
 
 #include <algorithm>
@@ -16,7 +18,9 @@ struct Text
 constexpr double BlockSeconds = 0.010;
 constexpr double WindowSeconds = 0.300;
 constexpr double SilentDb = -70; // peak under this: nothing plugged in
-constexpr double TooLowDb = -30; // peak under this: too low to decode well
+// Peak under this: too low to decode well (a 16-bit card's own noise is
+// some 90 dB further down; the decoder still reads a clean tone at -45 dB).
+constexpr double TooLowDb = -45;
 constexpr double ClippingPeak = 0.99;
 
 double decibels(double amplitude)
@@ -95,6 +99,31 @@ QString LevelMeter::text(Level level)
         return Text::tr("bon");
     case Level::Clipping:
         return Text::tr("saturé");
+    }
+    return {};
+}
+
+QString LevelMeter::advice(Level level, double peakDb, bool betweenMessages)
+{
+    const QString target =
+        Text::tr("visez une crête de %1 à %2 dB")
+            .arg(NumberText::whole(TargetLowDb), NumberText::whole(TargetHighDb));
+    const QString peak = NumberText::whole(std::max(peakDb, -99.0));
+    switch (level) {
+    case Level::Silent:
+        return betweenMessages
+                   ? Text::tr("silence entre deux messages (normal)")
+                   : Text::tr("silence : aucun son n'arrive ; vérifiez le câblage et l'entrée "
+                              "choisie, ou attendez que le module émette");
+    case Level::TooLow:
+        return Text::tr("trop faible (crête %1 dB) : montez le niveau, %2").arg(peak, target);
+    case Level::Good:
+        if (peakDb < TargetLowDb)
+            return Text::tr("bon (crête %1 dB) ; un peu plus fort serait mieux, %2")
+                .arg(peak, target);
+        return Text::tr("bon (crête %1 dB)").arg(peak);
+    case Level::Clipping:
+        return Text::tr("saturé (crête %1 dB) : baissez le niveau, %2").arg(peak, target);
     }
     return {};
 }

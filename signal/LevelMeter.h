@@ -19,6 +19,14 @@ public:
     Level level() const;
     // « silence », « trop faible », « bon », « saturé »
     static QString text(Level level);
+    // The peak to aim for, in dB full scale: loud enough to stand well above
+    // the card's own noise, with room below clipping.
+    static constexpr double TargetLowDb = -20;
+    static constexpr double TargetHighDb = -6;
+    // What to do about `level` (whose peak is `peakDb`), with the target
+    // range; `betweenMessages`: a keyer was heard and is silent until its
+    // next message, as it should be.
+    static QString advice(Level level, double peakDb, bool betweenMessages = false);
 
 private:
     std::vector<float> m_blockPeaks; // peak of each 10 ms block, newest last

@@ -13,6 +13,57 @@
     </message>
 </context>
 <context>
+    <name>FileAccess</name>
+    <message>
+        <source>le fichier fait %1 octets, au plus %2 sont permis</source>
+        <translation>the file is %1 bytes; at most %2 are allowed</translation>
+    </message>
+    <message>
+        <source>ce n&apos;est pas un fichier ordinaire (%1)</source>
+        <translation>it is not a regular file (%1)</translation>
+    </message>
+    <message>
+        <source>tube nommé</source>
+        <translation>named pipe</translation>
+    </message>
+    <message>
+        <source>périphérique caractère</source>
+        <translation>character device</translation>
+    </message>
+    <message>
+        <source>périphérique bloc</source>
+        <translation>block device</translation>
+    </message>
+    <message>
+        <source>dossier</source>
+        <translation>folder</translation>
+    </message>
+    <message>
+        <source>socket</source>
+        <translation>socket</translation>
+    </message>
+    <message>
+        <source>lien symbolique</source>
+        <translation>symbolic link</translation>
+    </message>
+    <message>
+        <source>fichier spécial</source>
+        <translation>special file</translation>
+    </message>
+    <message>
+        <source>aucun programme ne lit ce tube nommé</source>
+        <translation>no program is reading this named pipe</translation>
+    </message>
+    <message>
+        <source>le fichier a changé pendant son ouverture</source>
+        <translation>the file changed while it was being opened</translation>
+    </message>
+    <message>
+        <source>écriture interrompue</source>
+        <translation>writing interrupted</translation>
+    </message>
+</context>
+<context>
     <name>Journal</name>
     <message>
         <source>Lecture · %1</source>
@@ -346,6 +397,34 @@
         <source>saturé</source>
         <translation>clipping</translation>
     </message>
+    <message>
+        <source>visez une crête de %1 à %2 dB</source>
+        <translation>aim for a peak of %1 to %2 dB</translation>
+    </message>
+    <message>
+        <source>silence entre deux messages (normal)</source>
+        <translation>silence between two messages (normal)</translation>
+    </message>
+    <message>
+        <source>silence : aucun son n&apos;arrive ; vérifiez le câblage et l&apos;entrée choisie, ou attendez que le module émette</source>
+        <translation>silence: no sound arrives; check the wiring and the input chosen, or wait for the module to send</translation>
+    </message>
+    <message>
+        <source>trop faible (crête %1 dB) : montez le niveau, %2</source>
+        <translation>too low (peak %1 dB): raise the level, %2</translation>
+    </message>
+    <message>
+        <source>bon (crête %1 dB) ; un peu plus fort serait mieux, %2</source>
+        <translation>good (peak %1 dB); a little louder would be better, %2</translation>
+    </message>
+    <message>
+        <source>bon (crête %1 dB)</source>
+        <translation>good (peak %1 dB)</translation>
+    </message>
+    <message>
+        <source>saturé (crête %1 dB) : baissez le niveau, %2</source>
+        <translation>clipping (peak %1 dB): lower the level, %2</translation>
+    </message>
 </context>
 <context>
     <name>Limits</name>
@@ -437,11 +516,6 @@
         <translation>Listen to the audio input</translation>
     </message>
     <message>
-        <source>fr_FR</source>
-        <comment>locale of the numbers in these texts</comment>
-        <translation>en_GB</translation>
-    </message>
-    <message>
         <source>Aucune entrée audio</source>
         <translation>No audio input</translation>
     </message>
@@ -490,10 +564,6 @@
         <translation>not listening</translation>
     </message>
     <message>
-        <source>%1 (crête %2 dB)</source>
-        <translation>%1 (peak %2 dB)</translation>
-    </message>
-    <message>
         <source>%1 Hz</source>
         <translation>%1 Hz</translation>
     </message>
@@ -533,6 +603,86 @@
         <source>Verdict : %1</source>
         <translation>Verdict: %1</translation>
     </message>
+    <message>
+        <source>Lecture de l&apos;enregistrement</source>
+        <translation>Reading the recording</translation>
+    </message>
+    <message>
+        <source>A&amp;nnuler</source>
+        <translation>Ca&amp;ncel</translation>
+    </message>
+    <message>
+        <source>Annuler la lecture de l&apos;enregistrement</source>
+        <translation>Cancel reading the recording</translation>
+    </message>
+    <message>
+        <source>Co&amp;pier</source>
+        <translation>Co&amp;py</translation>
+    </message>
+    <message>
+        <source>Copier le verdict et les mesures</source>
+        <translation>Copy the verdict and the measurements</translation>
+    </message>
+    <message>
+        <source>Envoyé au module : nouvelle vérification, écoute de « %1 »…</source>
+        <translation>Sent to the module: new check, listening to “%1”…</translation>
+    </message>
+    <message>
+        <source>Impossible de lire l&apos;enregistrement « %1 » : %2</source>
+        <translation>Cannot read the recording “%1”: %2</translation>
+    </message>
+    <message>
+        <source>Lecture de « %1 »…</source>
+        <translation>Reading “%1”…</translation>
+    </message>
+    <message>
+        <source>Lecture de « %1 » annulée : rien n&apos;est jugé.</source>
+        <translation>Reading “%1” cancelled: nothing is judged.</translation>
+    </message>
+    <message>
+        <source>espace</source>
+        <translation>space</translation>
+    </message>
+    <message>
+        <source>signe sans caractère : %1</source>
+        <translation>sign with no character: %1</translation>
+    </message>
+    <message>
+        <source>%1 : %2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>Entendu, %1 caractères. %2</source>
+        <translation>Heard, %1 characters. %2</translation>
+    </message>
+    <message>
+        <source>Lecture de l&apos;enregistrement…</source>
+        <translation>Reading the recording…</translation>
+    </message>
+    <message>
+        <source>Incomplet, l&apos;écoute s&apos;est arrêtée : %1</source>
+        <translation>Incomplete, listening stopped: %1</translation>
+    </message>
+    <message>
+        <source>Dernier message : %1 — en attente du prochain message</source>
+        <translation>Last message: %1 — waiting for the next message</translation>
+    </message>
+    <message>
+        <source>Dernière tonalité : %1 — en attente d&apos;une tonalité</source>
+        <translation>Last tone: %1 — waiting for a tone</translation>
+    </message>
+    <message>
+        <source>Écoute arrêtée : %1</source>
+        <translation>Listening stopped: %1</translation>
+    </message>
+    <message>
+        <source>Entendu de : %1</source>
+        <translation>Heard from: %1</translation>
+    </message>
+    <message>
+        <source>Verdict copié.</source>
+        <translation>Verdict copied.</translation>
+    </message>
 </context>
 <context>
     <name>MakerContact</name>
@@ -543,10 +693,6 @@
 </context>
 <context>
     <name>MessagePreview</name>
-    <message>
-        <source>Durée du message : %1</source>
-        <translation>Message duration: %1</translation>
-    </message>
     <message>
         <source>É&amp;couter</source>
         <translation>&amp;Play</translation>
@@ -695,6 +841,14 @@
     <message>
         <source>%1. %2</source>
         <translation>%1. %2</translation>
+    </message>
+</context>
+<context>
+    <name>NumberText</name>
+    <message>
+        <source>fr_FR</source>
+        <comment>locale of the numbers in these texts</comment>
+        <translation>en_GB</translation>
     </message>
 </context>
 <context>
@@ -1132,10 +1286,6 @@
         <translation>Nothing heard: no Morse character recognised</translation>
     </message>
     <message>
-        <source>Le module envoie %1 au lieu de %2</source>
-        <translation>The module sends %1 instead of %2</translation>
-    </message>
-    <message>
         <source>%1 WPM</source>
         <translation>%1 WPM</translation>
     </message>
@@ -1172,16 +1322,104 @@
         <translation>Nothing heard: no steady tone</translation>
     </message>
     <message>
-        <source>%1 Hz mesurés</source>
-        <translation>%1 Hz measured</translation>
-    </message>
-    <message>
         <source>%1 Hz mesurés, la page indique %2</source>
         <translation>%1 Hz measured, the page says %2</translation>
     </message>
     <message>
         <source>Conforme : %1 (mesuré : %2 Hz, écart %3 Hz)</source>
         <translation>Matches: %1 (measured: %2 Hz, off by %3 Hz)</translation>
+    </message>
+    <message>
+        <source>1er caractère</source>
+        <translation>character 1</translation>
+    </message>
+    <message>
+        <source>%1e caractère</source>
+        <translation>character %1</translation>
+    </message>
+    <message>
+        <source>« %1 » en trop</source>
+        <translation>“%1” in excess</translation>
+    </message>
+    <message>
+        <source>« %1 » manque</source>
+        <translation>“%1” missing</translation>
+    </message>
+    <message>
+        <source>« %1 » entendu au lieu de « %2 »</source>
+        <translation>“%1” heard instead of “%2”</translation>
+    </message>
+    <message>
+        <source>%1 : %2 (%3)</source>
+        <translation>%1: %2 (%3)</translation>
+    </message>
+    <message>
+        <source>Tonalité continue à %1 Hz : ce n&apos;est pas du Morse</source>
+        <translation>Steady tone at %1 Hz: this is not Morse</translation>
+    </message>
+    <message>
+        <source>Message coupé : « %1 » entendu, la fin manque (l&apos;écoute s&apos;est arrêtée pendant un caractère)</source>
+        <translation>Message cut: “%1” heard, its end is missing (listening stopped during a character)</translation>
+    </message>
+    <message>
+        <source>le message (la page n&apos;en a pas)</source>
+        <translation>the message (the page has none)</translation>
+    </message>
+    <message>
+        <source>le message (aucun attendu)</source>
+        <translation>the message (none expected)</translation>
+    </message>
+    <message>
+        <source>1 différence dans le message, %1</source>
+        <translation>1 difference in the message, %1</translation>
+    </message>
+    <message>
+        <source>%1 différences dans le message : %2</source>
+        <translation>%1 differences in the message: %2</translation>
+    </message>
+    <message>
+        <source> ; et %1 autres</source>
+        <translation>; and %1 more</translation>
+    </message>
+    <message>
+        <source>%1 WPM mesurés, %2 WPM attendus</source>
+        <translation>%1 WPM measured, %2 WPM expected</translation>
+    </message>
+    <message>
+        <source>la vitesse</source>
+        <translation>the speed</translation>
+    </message>
+    <message>
+        <source>%1 Hz mesurés, %2 Hz attendus (émis : %3 Hz)</source>
+        <translation>%1 Hz measured, %2 Hz expected (emitted: %3 Hz)</translation>
+    </message>
+    <message>
+        <source>%1 Hz mesurés, %2 Hz attendus</source>
+        <translation>%1 Hz measured, %2 Hz expected</translation>
+    </message>
+    <message>
+        <source>la tonalité</source>
+        <translation>the tone</translation>
+    </message>
+    <message>
+        <source>Entendu : %1, %2, %3 ; rien n&apos;est vérifié</source>
+        <translation>Heard: %1, %2, %3; nothing is checked</translation>
+    </message>
+    <message>
+        <source>Aucune différence dans ce qui est vérifié : %1, %2, %3 ; non vérifié : %4</source>
+        <translation>No difference in what is checked: %1, %2, %3; not checked: %4</translation>
+    </message>
+    <message>
+        <source>Fin d&apos;un message commencé avant l&apos;écoute (« %1 ») : pas jugée ; en attente du message suivant</source>
+        <translation>End of a message begun before listening (“%1”): not judged; waiting for the next message</translation>
+    </message>
+    <message>
+        <source>%1 Hz mesurés ; rien n&apos;est vérifié</source>
+        <translation>%1 Hz measured; nothing is checked</translation>
+    </message>
+    <message>
+        <source>%1 Hz mesurés, %2 attendus</source>
+        <translation>%1 Hz measured, %2 expected</translation>
     </message>
 </context>
 <context>
@@ -1260,57 +1498,6 @@
     <message>
         <source>le fichier est trop grand (plus de %1 Mo)</source>
         <translation>the file is too large (more than %1 MB)</translation>
-    </message>
-</context>
-<context>
-    <name>FileAccess</name>
-    <message>
-        <source>le fichier fait %1 octets, au plus %2 sont permis</source>
-        <translation>the file is %1 bytes; at most %2 are allowed</translation>
-    </message>
-    <message>
-        <source>ce n&apos;est pas un fichier ordinaire (%1)</source>
-        <translation>it is not a regular file (%1)</translation>
-    </message>
-    <message>
-        <source>tube nommé</source>
-        <translation>named pipe</translation>
-    </message>
-    <message>
-        <source>périphérique caractère</source>
-        <translation>character device</translation>
-    </message>
-    <message>
-        <source>périphérique bloc</source>
-        <translation>block device</translation>
-    </message>
-    <message>
-        <source>dossier</source>
-        <translation>folder</translation>
-    </message>
-    <message>
-        <source>socket</source>
-        <translation>socket</translation>
-    </message>
-    <message>
-        <source>lien symbolique</source>
-        <translation>symbolic link</translation>
-    </message>
-    <message>
-        <source>fichier spécial</source>
-        <translation>special file</translation>
-    </message>
-    <message>
-        <source>aucun programme ne lit ce tube nommé</source>
-        <translation>no program is reading this named pipe</translation>
-    </message>
-    <message>
-        <source>le fichier a changé pendant son ouverture</source>
-        <translation>the file changed while it was being opened</translation>
-    </message>
-    <message>
-        <source>écriture interrompue</source>
-        <translation>writing interrupted</translation>
     </message>
 </context>
 </TS>

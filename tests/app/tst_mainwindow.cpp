@@ -7,10 +7,12 @@
 #include "WindowOnPty.h"
 #include "ufrmPrincipale.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
@@ -53,6 +55,18 @@ private slots:
                          QStringLiteral("Tamsel (Version: %1)").arg(QStringLiteral(KESTA_VERSION)),
                  qPrintable(m_window->windowTitle()));
         QCOMPARE(m_window->size(), QSize(892, 471));
+        // On the screen's available area, even when it is narrower than the
+        // window (a high scale factor): its title bar and left side stay on it.
+        const QRect available = m_window->screen()->availableGeometry();
+        QVERIFY2(available.contains(m_window->frameGeometry().topLeft()),
+                 qPrintable(QStringLiteral("%1,%2 outside %3x%4")
+                                .arg(m_window->frameGeometry().x())
+                                .arg(m_window->frameGeometry().y())
+                                .arg(available.width())
+                                .arg(available.height())));
+        // A window to a screen reader (its title is announced), not a filler.
+        QCOMPARE(QAccessible::queryAccessibleInterface(m_window.get())->role(),
+                 QAccessible::Window);
         QCOMPARE(list()->topLevelItemCount(), 5);
         auto *pages = child<QStackedWidget>(QStringLiteral("pltKESTA"));
         QCOMPARE(pages->count(), 5);

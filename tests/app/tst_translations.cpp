@@ -1,7 +1,9 @@
 #include "Morse.h"
 #include "PortChooser.h"
 #include "TemporaryMemory.h"
+#include "ToneMeter.h"
 #include "Translations.h"
+#include "Verdict.h"
 #include "ufrmPrincipale.h"
 
 #include <QDialogButtonBox>
@@ -126,6 +128,17 @@ private slots:
 
         // Texts made below the window follow the language too, numbers included.
         QCOMPARE(Morse::durationText(Morse::Keying(QStringLiteral("E")).units(), 20), duration);
+        // A verdict's numbers: a point in English, a comma in French, never
+        // « -0 », no thousands separator.
+        ToneMeter::Reading reading;
+        reading.steady = true;
+        reading.hz = 1000.001;
+        reading.nearestPosition = ToneMeter::nearestPosition(reading.hz);
+        reading.nearestHz = ToneMeter::tableHz(reading.nearestPosition);
+        QCOMPARE(compareTone(reading.nearestPosition, reading).text,
+                 english
+                     ? QStringLiteral("Matches: 1000 Hz (measured: 1000.00 Hz, off by 0.00 Hz)")
+                     : QStringLiteral("Conforme : 1000 Hz (mesuré : 1000,00 Hz, écart 0,00 Hz)"));
 
         // "Select Port" keeps its texts in every language.
         PortChooser chooser{PortCatalog(QMap<int, QString>())};

@@ -766,10 +766,13 @@ private slots:
         const Morse::Keying keying(QStringLiteral("CQ"));
         Morse::Synthesiser sound(keying, 1000, 25);
         QCOMPARE(QFileInfo(path).size(), WavFile::HeaderLength + 2 * sound.sampleCount());
-        QCOMPARE(run.out, QStringLiteral("écrit : %1 (%2 s de Morse à 25 WPM, 1000 Hz)\n")
-                              .arg(path, QLocale(QLocale::French)
-                                             .toString(Morse::durationMs(keying.units(), 25) / 1000,
-                                                       'f', 1)));
+        QCOMPARE(
+            run.out,
+            // The tone the module emits for 1000 Hz: 1002.0 Hz.
+            QStringLiteral("écrit : %1 (%2 s de Morse à 25 WPM, 1002,0 Hz émis pour 1000 Hz "
+                           "réglés)\n")
+                .arg(path, QLocale(QLocale::French)
+                               .toString(Morse::durationMs(keying.units(), 25) / 1000, 'f', 1)));
 
         const QString nowhere = m_files.filePath(QStringLiteral("absent/cq.wav"));
         const Run failed = runCli({"wav", "--message", "CQ", "--output", nowhere}, nullptr);

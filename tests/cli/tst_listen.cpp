@@ -364,6 +364,10 @@ private slots:
         const QString fast = wavFile("fast.wav", morse("CQ DE N0CALL", 3000, 35));
         const int done = ExitCode::Done;
         const int differs = ExitCode::Differs;
+        // The message alone was expected: the rest is said not to be checked.
+        const QString messageAlone = QStringLiteral(
+            "Aucune différence dans ce qui est vérifié : N0CALL/B, 20 WPM, 800 Hz ; non vérifié : "
+            "la vitesse, la tonalité");
         const QStringList fromBeacon{"listen", "morse", "--from", beacon};
 
         QTest::newRow("ctcss, nothing expected")
@@ -375,7 +379,7 @@ private slots:
         QTest::newRow("ctcss, another tone")
             << QStringList{"listen", "ctcss", "--from", ctcss885, "--expect", "91.5"}
             << QByteArray() << differs << QStringList{"nearest=88.5"}
-            << QStringLiteral("88,5 Hz mesurés, la page indique 91,5 Hz");
+            << QStringLiteral("88,5 Hz mesurés, 91,5 Hz attendus");
         QTest::newRow("ctcss, 254.1 is not 255")
             << QStringList{"listen", "ctcss",  "--expect",
                            "255",    "--from", wavFile("254.1.wav", tone(254.1, 4))}
@@ -406,7 +410,8 @@ private slots:
         QTest::newRow("morse, another message")
             << fromBeacon + QStringList{"--expect-message", "N0CALL/P"} << QByteArray() << differs
             << QStringList{"message=\"N0CALL/B\""}
-            << QStringLiteral("Le module envoie N0CALL/B au lieu de N0CALL/P");
+            << QStringLiteral("1 différence dans le message, 8e caractère : « B » entendu au "
+                              "lieu de « P » (N0CALL/[B])");
         QTest::newRow("morse, another speed")
             << fromBeacon + QStringList{"--expect-wpm", "30"} << QByteArray() << differs
             << QStringList{"wpm=20"} << QStringLiteral("30");
@@ -451,14 +456,14 @@ private slots:
         QTest::newRow("morse from stdin")
             << QStringList{"listen", "morse", "--expect-message", "N0CALL/B", "--from", "-"}
             << wav(morse("N0CALL/B", 800, 20)) << done << QStringList{"message=\"N0CALL/B\""}
-            << QStringLiteral("Conforme");
+            << messageAlone;
         // A recorder writing to a pipe cannot know the length beforehand.
         QByteArray stream = wav(morse("N0CALL/B", 800, 20));
         qToLittleEndian(quint32(0xFFFFFFFF), stream.data() + 4);
         qToLittleEndian(quint32(0xFFFFFFFF), stream.data() + 40);
         QTest::newRow("morse from stdin, a stream of unknown length")
             << QStringList{"listen", "morse", "--expect-message", "N0CALL/B", "--from", "-"}
-            << stream << done << QStringList{"message=\"N0CALL/B\""} << QStringLiteral("Conforme");
+            << stream << done << QStringList{"message=\"N0CALL/B\""} << messageAlone;
         // The keyer sends its message, then nothing until the next: the
         // first message heard whole is the one judged.
         QTest::newRow("morse, the first message heard")
@@ -469,8 +474,26 @@ private slots:
                            "--from",
                            wavFile("twice.wav",
                                    morse("N0CALL/B", 800, 20, 0.5, 4) + morse("XYZ", 800, 20))}
-            << QByteArray() << done << QStringList{"message=\"N0CALL/B\""}
-            << QStringLiteral("Conforme");
+            << QByteArray() << done << QStringList{"message=\"N0CALL/B\""} << messageAlone;
+        // Two word gaps end a message: a pause of 1 s at 20 WPM (16.7 units)
+        // is between two messages, not inside one.
+        QTest::newRow("morse, a second message after 1 s")
+            << QStringList{"listen",
+                           "morse",
+                           "--expect-message",
+                           "N0CALL/B",
+                           "--from",
+                           wavFile("close.wav",
+                                   morse("N0CALL/B", 800, 20, 0.5, 1.0) + morse("XYZ", 800, 20, 0))}
+            << QByteArray() << done << QStringList{"message=\"N0CALL/B\""} << messageAlone;
+        // Only the speed was given: the verdict says what was not compared,
+        // and is no « Conforme ».
+        QTest::newRow("morse, the speed alone")
+            << fromBeacon + QStringList{"--expect-wpm", "20"} << QByteArray() << done
+            << QStringList{"wpm=20"}
+            << QStringLiteral("Aucune différence dans ce qui est vérifié : N0CALL/B, 20 WPM "
+                              "(réglé : 20), 800 Hz ; non vérifié : le message (aucun attendu), "
+                              "la tonalité");
     }
     void verdicts()
     {
@@ -537,8 +560,15 @@ private slots:
         QCOMPARE(object.value("expectedToneHz").toInt(), 1000);
         QVERIFY(object.value("expectedWpm").isNull());
         QCOMPARE(object.value("conforms").toBool(true), false);
-        QCOMPARE(object.value("differences").toArray().first().toString(),
-                 QStringLiteral("Le module envoie N0CALL/B au lieu de N0CALL/P"));
+        // Each difference as data: where, what was expected, what was heard.
+        QCOMPARE(object.value("differences").toArray(),
+                 QJsonArray({QJsonObject{
+                     {"field", "message"}, {"position", 8}, {"expected", "P"}, {"heard", "B"}}}));
+        QCOMPARE(object.value("differenceTexts").toArray().first().toString(),
+                 QStringLiteral("8e caractère : « B » entendu au lieu de « P » (N0CALL/[B])"));
+        QCOMPARE(object.value("unchecked").toArray(), QJsonArray({"wpm"}));
+        QCOMPARE(object.value("expectedEmittedToneHz").toDouble(),
+                 std::round(Keyer::emittedToneHz(1000) * 10) / 10);
         QCOMPARE(object.value("input").toString(), beacon);
         QVERIFY(object.value("fromFile").toBool());
 
@@ -549,6 +579,59 @@ private slots:
         QCOMPARE(measured.value("nearestTone").toString(), QStringLiteral("88.5"));
         QCOMPARE(measured.value("nearestHz").toDouble(), 88.5);
         QVERIFY(!measured.contains("conforms"));
+
+        const Run differing =
+            runCli({"listen", "ctcss", "--from", wavFile("json-tone.wav", tone(88.5, 3)),
+                    "--expect", "91.5", "--json"});
+        QCOMPARE(differing.exitCode, ExitCode::Differs);
+        const QJsonObject tones = QJsonDocument::fromJson(differing.out.toUtf8()).object();
+        QCOMPARE(tones.value("expectedHz").toDouble(), 91.5);
+        const QJsonObject difference = tones.value("differences").toArray().first().toObject();
+        QCOMPARE(difference.value("field").toString(), QStringLiteral("toneHz"));
+        QCOMPARE(difference.value("expected").toDouble(), 91.5);
+        QVERIFY(std::abs(difference.value("heard").toDouble() - 88.5) <= tolerance("tone"));
+    }
+
+    // --no-journal: the verification is printed, not kept.
+    void noJournal()
+    {
+        const Run run =
+            runCli({"listen", "morse", "--from", wavFile("nj.wav", morse("N0CALL/B", 800, 20)),
+                    "--expect-message", "N0CALL/B", "--expect-wpm", "20", "--expect-tone", "800",
+                    "--no-journal"});
+        QCOMPARE(run.exitCode, ExitCode::Done);
+        QVERIFY2(run.out.contains(QStringLiteral("Conforme")), qPrintable(run.out));
+        QVERIFY(run.journal.isEmpty());
+    }
+
+    // What the listening could not judge whole says so, exit 3: a message
+    // cut by the end of --seconds, a steady tone that is not Morse.
+    void notJudgedWhole_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("needsDecoder"); // the decoder must report it
+        QTest::newRow("cut by --seconds")
+            << QStringList{"listen",    "morse",
+                           "--seconds", "3",
+                           "--from",    wavFile("long.wav", morse("DE F4XYZ/P QRV", 800, 12))}
+            << QStringLiteral("message coupé : « DE") << false;
+        QTest::newRow("a steady 88.5 Hz tone")
+            << QStringList{"listen", "morse", "--from", wavFile("steady.wav", tone(88.5, 5))}
+            << QStringLiteral("tonalité continue à 88") << true;
+    }
+    void notJudgedWhole()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, message);
+        QFETCH(bool, needsDecoder);
+        const Run run = runCli(arguments);
+        if (needsDecoder)
+            QEXPECT_FAIL("", "the decoder does not report a steady tone yet", Abort);
+        QCOMPARE(run.exitCode, ExitCode::NothingHeard);
+        QCOMPARE(run.out, QString());
+        QVERIFY2(run.err.contains(message), qPrintable(run.err));
+        QVERIFY(run.journal.isEmpty());
     }
 
     // Nothing usable in the time given: exit 3, said on stderr, nothing on
@@ -727,11 +810,11 @@ private slots:
                            "--expect-wpm", "20",    "--seconds",        "60"}
             << wavFile("live-beacon.wav", morse("N0CALL/B", 800, 20)) << int(ExitCode::Done)
             << QStringList{"message=\"N0CALL/B\"", "wpm=20", "tone=800"}
-            << QStringLiteral("Conforme");
+            << QStringLiteral("non vérifié : la tonalité");
         QTest::newRow("ctcss, another tone")
             << QStringList{"listen", "ctcss", "--expect", "91.5", "--seconds", "60"}
             << wavFile("live-88.5.wav", tone(88.5, 5)) << int(ExitCode::Differs)
-            << QStringList{"nearest=88.5"} << QStringLiteral("la page indique 91,5 Hz");
+            << QStringList{"nearest=88.5"} << QStringLiteral("91,5 Hz attendus");
         QTest::newRow("an input by its name")
             << QStringList{"listen", "ctcss", "--device", "linein", "--seconds", "60"}
             << wavFile("live-1750.wav", tone(1750, 5)) << int(ExitCode::Done)
@@ -833,6 +916,18 @@ private slots:
         QVERIFY(run.journal.isEmpty());
     }
 
+    // listen --list-inputs: the names --device takes, the default marked.
+    void listInputs()
+    {
+        SoundServer server;
+        QString why;
+        if (!server.start(&why))
+            QSKIP(qPrintable(QStringLiteral("No silent sound server: %1").arg(why)));
+        const Run run = runCli({"listen", "--list-inputs"}, {}, server.environment());
+        QCOMPARE(run.exitCode, ExitCode::Done);
+        QVERIFY2(run.out.contains(QStringLiteral("LineIn\t(par défaut)")), qPrintable(run.out));
+    }
+
     // Without any sound server the live input cannot be opened: exit 2 and
     // a French reason, never a hang; recordings are still heard.
     void noSoundServer()
@@ -846,7 +941,14 @@ private slots:
         const Run run = runCli({"listen", "ctcss", "--seconds", "1"}, {}, env);
         QCOMPARE(run.exitCode, ExitCode::PortUnavailable);
         QCOMPARE(run.out, QString());
-        QVERIFY2(run.err.contains(QStringLiteral("kesta-cli : ")), qPrintable(run.err));
+        // kesta-cli's own message first, with what to do instead; not the
+        // sound library's lines (they come back with -v).
+        QVERIFY2(run.err.startsWith(QStringLiteral("kesta-cli : ")), qPrintable(run.err));
+        QVERIFY2(run.err.contains(QStringLiteral("--from FICHIER.wav")), qPrintable(run.err));
+        QVERIFY2(!run.err.contains(QStringLiteral("PulseAudioService")), qPrintable(run.err));
+        const Run listing = runCli({"listen", "--list-inputs"}, {}, env);
+        QVERIFY2(listing.exitCode == ExitCode::PortUnavailable, qPrintable(listing.err));
+        QVERIFY2(listing.err.startsWith(QStringLiteral("kesta-cli : ")), qPrintable(listing.err));
 
         const Run file =
             runCli({"listen", "ctcss", "--from", wavFile("no-server.wav", tone(100, 3))}, {}, env);

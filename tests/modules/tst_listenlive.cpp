@@ -226,7 +226,10 @@ private slots:
         QCOMPARE(heard.record.hearing.input, QStringLiteral("LineIn"));
         const bool same = message == played;
         QVERIFY2(heard.record.hearing.conforms == same, qPrintable(heard.record.hearing.verdict));
-        QCOMPARE(window->verdictText(), heard.record.hearing.verdict);
+        // The verdict kept is the one shown (between two messages, framed as
+        // the last one's, waiting for the next).
+        QVERIFY2(window->verdictText().contains(heard.record.hearing.verdict),
+                 qPrintable(window->verdictText()));
         if (entry == Kesta26Entry)
             QCOMPARE(heard.record.hearing.text, played);
         else

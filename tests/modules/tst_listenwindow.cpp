@@ -1,6 +1,8 @@
 #include "Controls.h"
+#include "HeardStrip.h"
 #include "Journal.h"
 #include "KeyerEncoding.h"
+#include "KeyingStrip.h"
 #include "ListenWindow.h"
 #include "ModulePage.h"
 #include "Morse.h"
@@ -12,12 +14,16 @@
 #include "ufrmPrincipale.h"
 
 #include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -79,10 +85,14 @@ public:
     qint64 position = 0;
     QString refusal;
     QByteArray startedWith = "none";
+    // Past this many samples, nothing more is delivered (-1: never stalls).
+    qint64 stallAt = -1;
 
 private:
     void tick()
     {
+        if (stallAt >= 0 && position >= stallAt)
+            return;
         std::vector<float> chunk(size_t(SamplesATick), 0.0f);
         for (qint64 i = 0; i < SamplesATick && position < qint64(sound.size()); ++i)
             chunk[size_t(i)] = sound[size_t(position++)];
@@ -104,12 +114,14 @@ public:
         auto input = std::make_unique<FakeInput>();
         input->sound = sound;
         input->refusal = refusal;
+        input->stallAt = stallAt;
         last = input.get();
         return input;
     }
     FakeInput *last = nullptr;
     std::vector<float> sound;
     QString refusal;
+    qint64 stallAt = -1;
 };
 
 std::vector<float> sine(double hz, double seconds, float amplitude = 0.5f)
@@ -118,6 +130,17 @@ std::vector<float> sine(double hz, double seconds, float amplitude = 0.5f)
     for (size_t i = 0; i < samples.size(); ++i)
         samples[i] = amplitude * float(std::sin(2 * std::numbers::pi * hz * double(i) / Rate));
     return samples;
+}
+
+std::vector<float> operator+(std::vector<float> a, const std::vector<float> &b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+std::vector<float> quiet(double seconds)
+{
+    return std::vector<float>(size_t(seconds * Rate), 0.0f);
 }
 
 // A keyed message as the module sends it, in floats.
@@ -179,6 +202,7 @@ private slots:
     {
         m_factory.sound.clear();
         m_factory.refusal.clear();
+        m_factory.stallAt = -1;
         m_factory.last = nullptr;
         m_home = std::make_unique<TemporaryMemory>();
         m_window = std::make_unique<TfrmPrincipale>();
@@ -320,8 +344,9 @@ private slots:
         QVERIFY(
             heard.profile ==
             m_window->findChild<ModulePage *>(QStringLiteral("jsp") + prefix.toUpper())->profile());
-        QCOMPARE(window->verdictText(), heard.record.hearing.verdict);
-        QCOMPARE(window->verdictText().startsWith(QStringLiteral("Conforme")), conforming);
+        QVERIFY2(window->verdictText().contains(heard.record.hearing.verdict),
+                 qPrintable(window->verdictText()));
+        QCOMPARE(heard.record.hearing.verdict.startsWith(QStringLiteral("Conforme")), conforming);
         auto *verdict = child<QLabel>(window, QStringLiteral("lblVerdict"));
         QAccessibleInterface *spoken = QAccessible::queryAccessibleInterface(verdict);
         QVERIFY(spoken->text(QAccessible::Name).contains(heard.record.hearing.verdict));
@@ -357,6 +382,7 @@ private slots:
 
         QVERIFY(window->decodeFile(wav));
         QVERIFY(!window->isListening());
+        QTRY_VERIFY_WITH_TIMEOUT(!window->isReadingFile(), TimeoutMs);
         QVERIFY2(window->verdictText().startsWith(QStringLiteral("Conforme")),
                  qPrintable(window->verdictText()));
         const QList<JournalEntry> entries = hearings();
@@ -364,6 +390,223 @@ private slots:
         QVERIFY(entries.first().record.hearing.fromFile);
         QCOMPARE(entries.first().record.hearing.input, wav);
         QCOMPARE(entries.first().record.hearing.text, QStringLiteral("N0CALL/B"));
+    }
+
+    // The page's values as they are now: a speed changed while the window
+    // is open is the one checked.
+    void followsThePage()
+    {
+        openPage(Kesta26Entry);
+        QTest::keyClicks(m_window->findChild<QWidget *>(QStringLiteral("mmoTexte")),
+                         QStringLiteral("N0CALL"));
+        m_factory.sound =
+            quiet(20) + keyed(QStringLiteral("N0CALL"), Keyer::emittedToneHz(800), 25);
+        ListenWindow *window = openListening(Kesta26Entry, QStringLiteral("kesta26"));
+        child<QSpinBox>(m_window.get(), QStringLiteral("kesta26_edtVitesse"))->setValue(25);
+        QTRY_COMPARE_WITH_TIMEOUT(hearings().size(), 1, TimeoutMs);
+        const JournalRecord::Hearing heard = hearings().first().record.hearing;
+        QVERIFY2(heard.conforms, qPrintable(heard.verdict));
+        QVERIFY2(heard.verdict.contains(QStringLiteral("réglé : 25")), qPrintable(heard.verdict));
+        QCOMPARE(hearings().first().profile.timing.wordsPerMinute, 25);
+        QVERIFY(window->verdictText().contains(QStringLiteral("réglé : 25")));
+    }
+
+    // Each identification is judged on its own and kept: a later one that
+    // differs is in the journal too, and the window says it waits for the
+    // next one. The screen reader is told once per verdict reached.
+    void eachIdentificationKept()
+    {
+        openPage(Kesta26Entry);
+        QTest::keyClicks(m_window->findChild<QWidget *>(QStringLiteral("mmoTexte")),
+                         QStringLiteral("N0CALL"));
+        const double hz = Keyer::emittedToneHz(800);
+        m_factory.sound = keyed(QStringLiteral("N0CALL"), hz, 20) + quiet(30) +
+                          keyed(QStringLiteral("N0CALM"), hz, 20) + quiet(4);
+        ListenWindow *window = openListening(Kesta26Entry, QStringLiteral("kesta26"));
+        auto *verdict = child<QLabel>(window, QStringLiteral("lblVerdict"));
+        QSignalSpy told(window, &ListenWindow::announced);
+        QTRY_COMPARE_WITH_TIMEOUT(hearings().size(), 2, TimeoutMs);
+        QTest::qWait(300);
+        // Kept within the same second: told apart by what was heard.
+        QMap<QString, JournalRecord::Hearing> kept;
+        for (const JournalEntry &entry : hearings())
+            kept.insert(entry.record.hearing.text, entry.record.hearing);
+        QCOMPARE(kept.keys(), QStringList({"N0CALL", "N0CALM"}));
+        QVERIFY2(kept.value("N0CALL").conforms, qPrintable(kept.value("N0CALL").verdict));
+        QVERIFY(!kept.value("N0CALM").conforms);
+        QVERIFY2(window->verdictText().startsWith(QStringLiteral("Dernier message : 1 différence")),
+                 qPrintable(window->verdictText()));
+        QVERIFY(window->verdictText().endsWith(QStringLiteral("en attente du prochain message")));
+        QVERIFY(verdict->font().bold());
+        QVERIFY2(verdict->accessibleName().contains(kept.value("N0CALM").verdict),
+                 qPrintable(verdict->accessibleName()));
+        QCOMPARE(told.size(), 2);
+        // The heard strip is told like the sent one: each character's code.
+        auto *heardStrip = child<QWidget>(window, QStringLiteral("stripEntendu"));
+        QVERIFY2(heardStrip->accessibleDescription().contains(QStringLiteral("M : --")),
+                 qPrintable(heardStrip->accessibleDescription()));
+    }
+
+    // While a message is heard its verdict is provisional (not bold, not
+    // kept); once the listening stops it says so, never « En écoute… ».
+    void provisionalWhileHeard()
+    {
+        openPage(Kesta37Entry);
+        QTest::keyClicks(m_window->findChild<QWidget *>(QStringLiteral("kesta37_mmoTexte")),
+                         QStringLiteral("TEST DE N0CALL"));
+        m_factory.sound = keyed(QStringLiteral("TEST DE N0CALL"), Keyer::emittedToneHz(800), 20);
+        m_factory.stallAt = qint64(m_factory.sound.size() * 3 / 4);
+        ListenWindow *window = openListening(Kesta37Entry, QStringLiteral("kesta37"));
+        auto *verdict = child<QLabel>(window, QStringLiteral("lblVerdict"));
+        QTRY_VERIFY_WITH_TIMEOUT(window->verdictText().startsWith(QStringLiteral("En écoute… ")) &&
+                                     window->verdictText().contains(QStringLiteral("TEST")),
+                                 TimeoutMs);
+        QVERIFY(!verdict->font().bold());
+        QTest::qWait(500);
+        QVERIFY(hearings().isEmpty());
+        window->stopListening();
+        QCOMPARE(window->statusText(), QStringLiteral("Écoute arrêtée."));
+        QVERIFY2(window->verdictText().startsWith(QStringLiteral("Incomplet, l'écoute s'est "
+                                                                 "arrêtée")),
+                 qPrintable(window->verdictText()));
+    }
+
+    // A file that is refused leaves nothing of the last result on screen.
+    void refusedFileClears()
+    {
+        QTemporaryDir dir;
+        const QString wav = dir.filePath(QStringLiteral("id.wav"));
+        openPage(Kesta26Entry);
+        QTest::keyClicks(m_window->findChild<QWidget *>(QStringLiteral("mmoTexte")),
+                         QStringLiteral("N0CALL/B"));
+        Morse::Synthesiser sound(Morse::Keying(QStringLiteral("N0CALL/B")),
+                                 Keyer::emittedToneHz(800), 20);
+        QCOMPARE(WavFile::write(wav, sound), QString());
+        const QString junk = dir.filePath(QStringLiteral("notes.wav"));
+        QFile f(junk);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("not a sound at all, just some text that is long enough");
+        f.close();
+        ListenWindow *window = openListening(Kesta26Entry, QStringLiteral("kesta26"));
+        QVERIFY(window->decodeFile(wav));
+        QTRY_VERIFY_WITH_TIMEOUT(!window->isReadingFile(), TimeoutMs);
+        QVERIFY(window->verdictText().startsWith(QStringLiteral("Conforme")));
+        QVERIFY(!window->decodeFile(junk));
+        QCOMPARE(window->verdictText(), QStringLiteral("Pas encore de verdict."));
+        QCOMPARE(child<QLabel>(window, QStringLiteral("lblNiveau"))->text(),
+                 QStringLiteral("pas d'écoute"));
+        QCOMPARE(child<QLabel>(window, QStringLiteral("lblTexteDecode"))->text(), QString());
+    }
+
+    // A recording is read away from the window, with its progress and
+    // « Annuler »; a name with control or bidi characters is shown escaped.
+    void recordingInTheBackground()
+    {
+        QTemporaryDir dir;
+        const QString wav = dir.filePath(QStringLiteral("long\u202eVAW.wav"));
+        openPage(Kesta26Entry);
+        Morse::Synthesiser sound(Morse::Keying(QString(180, QLatin1Char('E'))), 800, 5);
+        QCOMPARE(WavFile::write(wav, sound), QString());
+        ListenWindow *window = openListening(Kesta26Entry, QStringLiteral("kesta26"));
+        QVERIFY(window->decodeFile(wav));
+        QVERIFY(window->isReadingFile());
+        auto *cancel = child<QPushButton>(window, QStringLiteral("btnAnnulerLecture"));
+        QVERIFY(cancel->isVisible());
+        QVERIFY(child<QWidget>(window, QStringLiteral("pbLectureEnregistrement"))->isVisible());
+        QVERIFY(!window->statusText().contains(QChar(0x202E)));
+        QVERIFY2(window->statusText().contains(QStringLiteral("\\u202e")),
+                 qPrintable(window->statusText()));
+        cancel->click();
+        QVERIFY(!window->isReadingFile());
+        QVERIFY2(window->statusText().contains(QStringLiteral("annulée")),
+                 qPrintable(window->statusText()));
+        QCOMPARE(window->verdictText(), QStringLiteral("Pas encore de verdict."));
+        QVERIFY(!cancel->isVisible());
+        QVERIFY(hearings().isEmpty());
+        // Read to its end, the result names the file escaped too.
+        QVERIFY(window->decodeFile(wav));
+        QTRY_VERIFY_WITH_TIMEOUT(!window->isReadingFile(), TimeoutMs);
+        QVERIFY2(window->statusText().startsWith(QStringLiteral("Enregistrement vérifié : ")),
+                 qPrintable(window->statusText()));
+        QVERIFY(!window->statusText().contains(QChar(0x202E)));
+    }
+
+    // A long message with one difference: the verdict says where; the text
+    // wraps (the window does not grow); both strips show the difference.
+    void differenceWhereItIs()
+    {
+        const QString sentText = QStringLiteral(
+            "F4XYZ/R RELAIS DE LA COLLINE JN18 ENTREE 145.650 MHZ 10W HB9CV CTCSS 88.5 QRV TOUS "
+            "LES SOIRS 73 DE F4XYZ");
+        QString heardText = sentText;
+        heardText[53] = QLatin1Char('2');
+        openPage(Kesta26Entry);
+        QTest::keyClicks(m_window->findChild<QWidget *>(QStringLiteral("mmoTexte")), sentText);
+        m_factory.sound = keyed(heardText, Keyer::emittedToneHz(800), 20) + quiet(4);
+        ListenWindow *window = openListening(Kesta26Entry, QStringLiteral("kesta26"));
+        const int width = window->width();
+        QTRY_COMPARE_WITH_TIMEOUT(hearings().size(), 1, TimeoutMs);
+        QVERIFY2(window->verdictText().contains(QStringLiteral(
+                     "1 différence dans le message, 54e caractère : « 2 » entendu au lieu de "
+                     "« 1 » (… 145.650 MHZ [2]0W HB9CV CTC …)")),
+                 qPrintable(window->verdictText()));
+        QVERIFY2(window->width() <= width, qPrintable(QString::number(window->width())));
+        auto *heardStrip = child<HeardStrip>(window, QStringLiteral("stripEntendu"));
+        auto *sentStrip = child<KeyingStrip>(window, QStringLiteral("stripEnvoye"));
+        QCOMPARE(heardStrip->scrollOffset(), sentStrip->scrollOffset());
+        QVERIFY(sentStrip->scrollOffset() > 0);
+        // The sent character that differs is in view.
+        const Morse::Keying keying(sentText);
+        const double x = sentStrip->xOf(keying.characters().at(53).start);
+        QVERIFY2(x >= 0 && x < sentStrip->width(), qPrintable(QString::number(x)));
+
+        // « Copier » puts the result on the clipboard; it has a key and a name.
+        auto *copy = child<QPushButton>(window, QStringLiteral("btnCopierVerdict"));
+        QCOMPARE(copy->text(), QStringLiteral("Co&pier"));
+        QVERIFY(!copy->accessibleName().isEmpty());
+        copy->click();
+        QVERIFY(QGuiApplication::clipboard()->text().contains(QStringLiteral("54e caractère")));
+        QVERIFY(QGuiApplication::clipboard()->text().contains(heardText));
+    }
+
+    // Esc closes the window; it is told to screen readers as a window.
+    void escapeAndRole()
+    {
+        ListenWindow *window = openListening(Kesta23Entry, QStringLiteral("kesta23"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(window)->role(), QAccessible::Window);
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY(!m_window->findChild<ListenWindow *>());
+    }
+
+    // The input list names the system's default as it is when listening
+    // starts, not as it was when the window opened.
+    void defaultInputNamedNow()
+    {
+        ListenWindow *window = openListening(Kesta23Entry, QStringLiteral("kesta23"));
+        auto *inputs = child<QComboBox>(window, QStringLiteral("cbEntree"));
+        QCOMPARE(inputs->itemText(0),
+                 QStringLiteral("Entrée par défaut du système (Entrée ligne)"));
+        m_factory.last->deviceList = {{"a", QStringLiteral("Micro"), true},
+                                      {"b", QStringLiteral("Entrée ligne"), false}};
+        window->stopListening();
+        QVERIFY(window->startListening());
+        QCOMPARE(inputs->itemText(0), QStringLiteral("Entrée par défaut du système (Micro)"));
+    }
+
+    // KESTA23: the frequency in large digits, whatever the font's unit.
+    void largeFrequency()
+    {
+        const QFont before = QApplication::font();
+        QFont pixels = before;
+        pixels.setPixelSize(13);
+        QApplication::setFont(pixels);
+        ListenWindow *window = openListening(Kesta23Entry, QStringLiteral("kesta23"));
+        auto *frequency = child<QLabel>(window, QStringLiteral("lblFrequenceMesuree"));
+        const int big = QFontInfo(frequency->font()).pixelSize();
+        QApplication::setFont(before);
+        QVERIFY2(big >= 3 * 13, qPrintable(QString::number(big)));
     }
 };
 

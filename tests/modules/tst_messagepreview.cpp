@@ -293,6 +293,9 @@ private slots:
         control<QSpinBox>("edtMinute")->setValue(minutes);
         QCOMPARE(strip()->keying().units(), units);
         QCOMPARE(duration()->text(), label);
+        // A screen reader says the caption once, then the duration.
+        QCOMPARE(duration()->accessibleName(),
+                 QString(label).replace(QLatin1Char('\n'), QStringLiteral(" ; ")));
         QCOMPARE(strip()->accessibleDescription(), Morse::describe(Morse::Keying(text), wpm));
         QCOMPARE(listen()->isEnabled(), units > 0);
         QCOMPARE(save()->isEnabled(), units > 0);

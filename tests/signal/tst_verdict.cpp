@@ -1,4 +1,5 @@
 #include "CtcssFrame.h"
+#include "MorseDecoder.h"
 #include "Verdict.h"
 
 #include <QTest>
@@ -35,7 +36,8 @@ private slots:
                               "émis : 3012,0 Hz)");
         QTest::newRow("other text")
             << "N0CALL/B" << 20 << 800 << "N0CALL/P" << 20.0 << 800.0 << true << false
-            << QStringLiteral("Le module envoie N0CALL/P au lieu de N0CALL/B");
+            << QStringLiteral("1 différence dans le message, 8e caractère : « P » entendu au "
+                              "lieu de « B » (N0CALL/[P])");
         QTest::newRow("other speed")
             << "N0CALL/B" << 20 << 800 << "N0CALL/B" << 25.04 << 800.0 << true << false
             << QStringLiteral("25,0 WPM mesurés, la page indique 20 WPM");
@@ -47,12 +49,22 @@ private slots:
             << QStringLiteral("2900,0 Hz mesurés, la page indique 3000 Hz (émis : 3012,0 Hz)");
         QTest::newRow("everything differs")
             << "N0CALL/B" << 20 << 800 << "N0CALL" << 30.0 << 1000.0 << true << false
-            << QStringLiteral("Le module envoie N0CALL au lieu de N0CALL/B ; 30,0 WPM mesurés, la "
-                              "page indique 20 WPM ; "
+            << QStringLiteral("1 différence dans le message, 7e caractère : « /B » manque "
+                              "(N0CALL[]) ; 30,0 WPM mesurés, la page indique 20 WPM ; "
                               "1000,0 Hz mesurés, la page indique 800 Hz");
         QTest::newRow("nothing heard")
             << "N0CALL/B" << 20 << 800 << "" << 0.0 << 0.0 << false << false
             << QStringLiteral("Rien d'entendu : aucun caractère Morse reconnu");
+        // A page without a message: the message is not checked, and the
+        // verdict does not call it « Conforme ».
+        QTest::newRow("no message expected")
+            << "" << 20 << 800 << "N0CALL/B" << 20.0 << 800.0 << true << true
+            << QStringLiteral("Aucune différence dans ce qui est vérifié : N0CALL/B, 20 WPM "
+                              "(réglé : 20), 800 Hz (réglé : 800) ; non vérifié : le message "
+                              "(la page n'en a pas)");
+        QTest::newRow("a value that rounds to zero is never negative")
+            << "E" << 20 << 800 << "E" << 19.6 << -0.001 << true << false
+            << QStringLiteral("0,0 Hz mesurés, la page indique 800 Hz");
     }
     void morse()
     {
@@ -74,6 +86,107 @@ private slots:
         QCOMPARE(v.differences.isEmpty(), conforms || !heardAnything);
     }
 
+    // What kesta-cli and the window need beyond the line: each difference
+    // where it is, with its context; what was not compared; a message cut,
+    // an unnamed code and a steady tone never called « Conforme ».
+    void judged_data()
+    {
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<int>("wpm");
+        QTest::addColumn<int>("tone");
+        QTest::addColumn<int>("by"); // ExpectedBy
+        QTest::addColumn<QString>("heard");
+        QTest::addColumn<QStringList>("codes");
+        QTest::addColumn<bool>("cut");
+        QTest::addColumn<double>("steady");
+        QTest::addColumn<bool>("conforms");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("differences"); // position:expected:heard, ';' between
+        QTest::addColumn<QStringList>("unchecked");
+
+        const int page = int(ExpectedBy::Page);
+        const int values = int(ExpectedBy::Values);
+        const QString sk = QString(QChar(MorseDecoder::UnnamedCharacter));
+        const QString long1 = QStringLiteral(
+            "F4XYZ/R RELAIS DE LA COLLINE JN18 ENTREE 145.650 MHZ 10W HB9CV CTCSS 88.5 "
+            "QRV TOUS LES SOIRS 73 DE F4XYZ BONNE ECOUTE");
+        QString long2 = long1;
+        long2[53] = QLatin1Char('2'); // « 10W » heard as « 20W »
+
+        QTest::newRow("one character of a long message, with its place")
+            << long1 << 20 << 800 << page << long2 << QStringList() << false << 0.0 << false
+            << QStringLiteral("1 différence dans le message, 54e caractère : « 2 » entendu au "
+                              "lieu de « 1 » (… 145.650 MHZ [2]0W HB9CV CTC …)")
+            << QStringLiteral("54:1:2") << QStringList();
+        QTest::newRow("a prosign after the message is a difference")
+            << "N0CALL/B" << 20 << 800 << page << QStringLiteral("N0CALL/B") + sk
+            << QStringList{"...-.-"} << false << 0.0 << false
+            << QStringLiteral("1 différence dans le message, 9e caractère : « <...-.-> » en trop "
+                              "(N0CALL/B[<...-.->])")
+            << QStringLiteral("9::<...-.->") << QStringList();
+        QTest::newRow("a prosign even when no message is expected")
+            << "" << 20 << 800 << page << sk << QStringList{"........"} << false << 0.0 << true
+            << QStringLiteral("Aucune différence dans ce qui est vérifié : <........>, 20 WPM "
+                              "(réglé : 20), 800 Hz (réglé : 800) ; non vérifié : le message "
+                              "(la page n'en a pas)")
+            << QString() << QStringList{"message"};
+        QTest::newRow("the speed alone, from the command line")
+            << "" << 20 << 0 << values << "N0CALL" << QStringList() << false << 0.0 << true
+            << QStringLiteral("Aucune différence dans ce qui est vérifié : N0CALL, 20 WPM "
+                              "(réglé : 20), 800 Hz ; non vérifié : le message (aucun attendu), "
+                              "la tonalité")
+            << QString() << QStringList{"message", "toneHz"};
+        QTest::newRow("command line wording, no page")
+            << "N0CALL" << 30 << 800 << values << "N0CALL" << QStringList() << false << 0.0 << false
+            << QStringLiteral("20,0 WPM mesurés, 30 WPM attendus") << QStringLiteral("wpm")
+            << QStringList();
+        QTest::newRow("a message cut by the end of the listening")
+            << "DE F4XYZ/P QRV" << 20 << 800 << values << "DE F4XYZ/P" << QStringList() << true
+            << 0.0 << false
+            << QStringLiteral("Message coupé : « DE F4XYZ/P » entendu, la fin manque (l'écoute "
+                              "s'est arrêtée pendant un caractère)")
+            << QString() << QStringList();
+        QTest::newRow("a steady tone is not Morse")
+            << "N0CALL" << 20 << 800 << page << "" << QStringList() << false << 88.5 << false
+            << QStringLiteral("Tonalité continue à 88,5 Hz : ce n'est pas du Morse") << QString()
+            << QStringList();
+    }
+    void judged()
+    {
+        QFETCH(QString, expected);
+        QFETCH(int, wpm);
+        QFETCH(int, tone);
+        QFETCH(int, by);
+        QFETCH(QString, heard);
+        QFETCH(QStringList, codes);
+        QFETCH(bool, cut);
+        QFETCH(double, steady);
+        QFETCH(bool, conforms);
+        QFETCH(QString, text);
+        QFETCH(QString, differences);
+        QFETCH(QStringList, unchecked);
+        MorseHearing h;
+        h.text = heard;
+        h.wordsPerMinute = 20;
+        h.toneHz = 800;
+        h.anything = !heard.isEmpty();
+        h.unnamedCodes = codes;
+        h.cut = cut;
+        h.steadyToneHz = steady;
+        const Verdict v = judgeMorse({expected, wpm, tone, ExpectedBy(by)}, h);
+        QCOMPARE(v.text, text);
+        QCOMPARE(v.conforms, conforms);
+        QCOMPARE(v.cut, cut);
+        QVERIFY(!v.text.startsWith(QStringLiteral("Conforme")) || v.uncheckedFields.isEmpty());
+        QStringList found;
+        for (const TextDifference &d : v.textDifferences)
+            found << QStringLiteral("%1:%2:%3").arg(d.position).arg(d.expected, d.heard);
+        for (const ValueDifference &d : v.valueDifferences)
+            found << d.field;
+        QCOMPARE(found.join(QLatin1Char(';')), differences);
+        QCOMPARE(v.uncheckedFields, unchecked);
+    }
+
     void tone_data()
     {
         QTest::addColumn<QString>("expected");
@@ -92,6 +205,9 @@ private slots:
         QTest::newRow("nearest but too far")
             << "1750 Eu Tone" << true << 1765.0 << false
             << QStringLiteral("1765,0 Hz mesurés, la page indique 1750 Hz");
+        QTest::newRow("no negative zero")
+            << "88.5" << true << 88.4999 << true
+            << QStringLiteral("Conforme : 88,5 Hz (mesuré : 88,50 Hz, écart 0,00 Hz)");
         QTest::newRow("no steady tone")
             << "88.5" << false << 88.5 << false
             << QStringLiteral("Rien d'entendu : aucune tonalité stable");
