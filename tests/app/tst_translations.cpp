@@ -127,12 +127,15 @@ private slots:
         // Texts made below the window follow the language too, numbers included.
         QCOMPARE(Morse::durationText(Morse::Keying(QStringLiteral("E")).units(), 20), duration);
 
-        // "Select Port" keeps its texts in every language.
+        // "Select Port" keeps its texts in every language (the remote site's
+        // field below the list is kesta's own, and follows the language).
         PortChooser chooser{PortCatalog(QMap<int, QString>())};
         QCOMPARE(chooser.windowTitle(), QStringLiteral("Select Port"));
         QStringList chooserTexts;
-        for (const QLabel *label : chooser.findChildren<QLabel *>())
-            chooserTexts << label->text();
+        for (const QLabel *label : chooser.findChildren<QLabel *>()) {
+            if (!label->objectName().startsWith(QLatin1String("lblAdresse")))
+                chooserTexts << label->text();
+        }
         QCOMPARE(chooserTexts,
                  QStringList({QStringLiteral("The configured serial port is not valid."),
                               QStringLiteral("Please choose another port.")}));
