@@ -74,11 +74,6 @@ QString NetworkLink::connectionError() const
         sentence = tr("la connexion a échoué.");
         break;
     }
-    if (!m_greeting.trimmed().isEmpty()) {
-        sentence += QLatin1Char(' ') +
-                    tr("Le serveur a dit : « %1 »")
-                        .arg(OutsideText::shown(QString::fromLatin1(m_greeting.trimmed())));
-    }
     const QString system = m_socket.errorString();
     if (system.isEmpty())
         return sentence;
@@ -473,8 +468,7 @@ void NetworkLink::fail(const QString &reason)
     if (!m_failure.isEmpty())
         return;
     QString withGreeting = reason;
-    if (m_connecting && !m_greeting.trimmed().isEmpty() &&
-        !reason.contains(tr("Le serveur a dit"))) {
+    if (m_connecting && !m_greeting.trimmed().isEmpty()) {
         withGreeting += QLatin1Char(' ') +
                         tr("Le serveur a dit : « %1 »")
                             .arg(OutsideText::shown(QString::fromLatin1(m_greeting.trimmed())));

@@ -187,6 +187,10 @@
         <source>Dé&amp;connecter</source>
         <translation>Dis&amp;connect</translation>
     </message>
+    <message>
+        <source>Connecté à %1</source>
+        <translation>Connected to %1</translation>
+    </message>
 </context>
 <context>
     <name>Kesta23Page</name>
@@ -852,10 +856,188 @@
     </message>
 </context>
 <context>
+    <name>NetworkLink</name>
+    <message>
+        <source>%1 : %2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>Le module a pu recevoir une partie de l&apos;envoi.</source>
+        <translation>The module may have received part of the upload.</translation>
+    </message>
+    <message>
+        <source>connexion refusée (aucun serveur n&apos;écoute sur ce port ?).</source>
+        <translation>connection refused (no server listening on this port?).</translation>
+    </message>
+    <message>
+        <source>l&apos;hôte « %1 » est introuvable.</source>
+        <translation>host “%1” not found.</translation>
+    </message>
+    <message>
+        <source>le serveur a fermé la connexion.</source>
+        <translation>the server closed the connection.</translation>
+    </message>
+    <message>
+        <source>la connexion a échoué.</source>
+        <translation>the connection failed.</translation>
+    </message>
+    <message>
+        <source>Le serveur a dit : « %1 »</source>
+        <translation>The server said: “%1”</translation>
+    </message>
+    <message>
+        <source>Message du système : %1</source>
+        <translation>System message: %1</translation>
+    </message>
+    <message>
+        <source>pas de connexion au bout de %1 s (hôte injoignable ?).</source>
+        <translation>no connection after %1 s (host unreachable?).</translation>
+    </message>
+    <message>
+        <source>le serveur refuse l&apos;option COM-PORT (RFC 2217) : il ne peut pas régler la ligne. Pour un accès brut, écrivez tcp://…</source>
+        <translation>the server refuses the COM-PORT option (RFC 2217): it cannot set the line. For a raw access, write tcp://…</translation>
+    </message>
+    <message>
+        <source>le serveur n&apos;a pas accepté l&apos;option COM-PORT (RFC 2217) en %1 s : est-ce bien un accès rfc2217 ?</source>
+        <translation>the server did not accept the COM-PORT option (RFC 2217) within %1 s: is it really an rfc2217 access?</translation>
+    </message>
+    <message>
+        <source>%1 : pas de réponse</source>
+        <translation>%1: no answer</translation>
+    </message>
+    <message>
+        <source>%1 : réponse %2</source>
+        <translation>%1: answer %2</translation>
+    </message>
+    <message>
+        <source>vitesse %1 bauds</source>
+        <translation>speed %1 baud</translation>
+    </message>
+    <message>
+        <source>8 bits de données</source>
+        <translation>8 data bits</translation>
+    </message>
+    <message>
+        <source>sans parité</source>
+        <translation>no parity</translation>
+    </message>
+    <message>
+        <source>1 bit de stop</source>
+        <translation>1 stop bit</translation>
+    </message>
+    <message>
+        <source>sans contrôle de flux</source>
+        <translation>no flow control</translation>
+    </message>
+    <message>
+        <source>le serveur n&apos;a pas accepté les réglages de la ligne (%1)%2 ; rien n&apos;a été envoyé.</source>
+        <translation>the server did not accept the line settings (%1)%2; nothing was sent.</translation>
+    </message>
+    <message>
+        <source> en %1 s</source>
+        <translation> within %1 s</translation>
+    </message>
+    <message>
+        <source>le serveur n&apos;a pas confirmé les lignes de contrôle (DTR, RTS) en %1 s ; kesta continue sans cette confirmation (un pseudo-terminal derrière le serveur n&apos;en a pas).</source>
+        <translation>the server did not confirm the control lines (DTR, RTS) within %1 s; kesta goes on without that confirmation (a pseudo-terminal behind the server has none).</translation>
+    </message>
+    <message>
+        <source>Le port n&apos;est pas ouvert.</source>
+        <translation>The port is not open.</translation>
+    </message>
+    <message>
+        <source>le serveur n&apos;a pas confirmé la réception en %1 s (connexion bloquée ?).</source>
+        <translation>the server did not confirm receipt within %1 s (connection stalled?).</translation>
+    </message>
+    <message>
+        <source>le site n&apos;a pas accusé réception des données en %1 s (connexion bloquée ?).</source>
+        <translation>the site did not acknowledge the data within %1 s (connection stalled?).</translation>
+    </message>
+    <message>
+        <source>le port a été abandonné.</source>
+        <translation>the port was abandoned.</translation>
+    </message>
+    <message>
+        <source>La file d&apos;émission est pleine.</source>
+        <translation>The transmit queue is full.</translation>
+    </message>
+    <message>
+        <source>l&apos;envoi a échoué.</source>
+        <translation>sending failed.</translation>
+    </message>
+    <message>
+        <source>le serveur ne lit plus ce que kesta lui envoie.</source>
+        <translation>the server no longer reads what kesta sends it.</translation>
+    </message>
+    <message>
+        <source>le serveur envoie une sous-négociation Telnet sans fin (plus de %1 octets) ; connexion coupée.</source>
+        <translation>the server sends an endless Telnet subnegotiation (more than %1 bytes); connection cut.</translation>
+    </message>
+</context>
+<context>
+    <name>PortAddress</name>
+    <message>
+        <source>adresse attendue : rfc2217://HÔTE:PORT ou tcp://HÔTE:PORT</source>
+        <translation>address expected: rfc2217://HOST:PORT or tcp://HOST:PORT</translation>
+    </message>
+    <message>
+        <source>« %1:// » n&apos;est pas un accès connu : seuls rfc2217:// et tcp:// sont acceptés</source>
+        <translation>“%1://” is not a known access: only rfc2217:// and tcp:// are accepted</translation>
+    </message>
+    <message>
+        <source>l&apos;adresse ne doit pas contenir de nom d&apos;utilisateur ni de mot de passe (« @ ») : kesta n&apos;en utilise aucun</source>
+        <translation>the address must not hold a user name or a password (“@”): kesta uses none</translation>
+    </message>
+    <message>
+        <source>l&apos;adresse ne doit contenir ni chemin ni paramètre : rien après le port</source>
+        <translation>the address must hold no path and no parameter: nothing after the port</translation>
+    </message>
+    <message>
+        <source>crochet fermant manquant après l&apos;adresse IPv6</source>
+        <translation>closing bracket missing after the IPv6 address</translation>
+    </message>
+    <message>
+        <source>« %1 » n&apos;est pas une adresse IPv6</source>
+        <translation>“%1” is not an IPv6 address</translation>
+    </message>
+    <message>
+        <source>seul « :PORT » peut suivre l&apos;adresse IPv6</source>
+        <translation>only “:PORT” may follow the IPv6 address</translation>
+    </message>
+    <message>
+        <source>une adresse IPv6 s&apos;écrit entre crochets, par exemple rfc2217://[::1]:2217</source>
+        <translation>an IPv6 address is written in brackets, for example rfc2217://[::1]:2217</translation>
+    </message>
+    <message>
+        <source>le nom de l&apos;hôte manque</source>
+        <translation>the host name is missing</translation>
+    </message>
+    <message>
+        <source>« %1 » n&apos;est pas un nom d&apos;hôte</source>
+        <translation>“%1” is not a host name</translation>
+    </message>
+    <message>
+        <source>le port réseau manque : écrivez HÔTE:PORT, par exemple %1://site:%2</source>
+        <translation>the network port is missing: write HOST:PORT, for example %1://site:%2</translation>
+    </message>
+    <message>
+        <source>port réseau « %1 » : un nombre de 1 à 65535 est attendu</source>
+        <translation>network port “%1”: a number from 1 to 65535 is expected</translation>
+    </message>
+</context>
+<context>
     <name>PortChooser</name>
     <message>
         <source>[accès refusé]</source>
         <translation>[access denied]</translation>
+    </message>
+    <message>
+        <source>Ou un port &amp;distant (ser2net) : rfc2217://HÔTE:PORT, où kesta règle la ligne à 2400 8N1, ou tcp://HÔTE:PORT, où la ligne doit être réglée sur le site (kesta ne peut pas la régler).</source>
+        <translation>Or a &amp;remote port (ser2net): rfc2217://HOST:PORT, where kesta sets the line to 2400 8N1, or tcp://HOST:PORT, where the line must be set at the site (kesta cannot set it).</translation>
+    </message>
+    <message>
+        <source>Port distant</source>
+        <translation>Remote port</translation>
     </message>
 </context>
 <context>

@@ -140,12 +140,15 @@ private slots:
                      ? QStringLiteral("Matches: 1000 Hz (measured: 1000.00 Hz, off by 0.00 Hz)")
                      : QStringLiteral("Conforme : 1000 Hz (mesuré : 1000,00 Hz, écart 0,00 Hz)"));
 
-        // "Select Port" keeps its texts in every language.
+        // "Select Port" keeps its texts in every language (the remote site's
+        // field below the list is kesta's own, and follows the language).
         PortChooser chooser{PortCatalog(QMap<int, QString>())};
         QCOMPARE(chooser.windowTitle(), QStringLiteral("Select Port"));
         QStringList chooserTexts;
-        for (const QLabel *label : chooser.findChildren<QLabel *>())
-            chooserTexts << label->text();
+        for (const QLabel *label : chooser.findChildren<QLabel *>()) {
+            if (!label->objectName().startsWith(QLatin1String("lblAdresse")))
+                chooserTexts << label->text();
+        }
         QCOMPARE(chooserTexts,
                  QStringList({QStringLiteral("The configured serial port is not valid."),
                               QStringLiteral("Please choose another port.")}));

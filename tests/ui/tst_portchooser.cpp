@@ -5,6 +5,8 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -204,6 +206,47 @@ private slots:
         QCOMPARE(PortChooser::choose(catalog(), nullptr), 12);
         QVERIFY(appeared);
         QCOMPARE(caption, QStringLiteral("Select Port"));
+    }
+
+    // The field under the list takes a remote site's address: a wrong one is
+    // explained and the dialog stays open; a right one is what OK returns,
+    // over the list's port. The remembered address opens in the field.
+    void addressOfARemoteSite()
+    {
+        plug(12);
+        QString explained;
+        bool stayedOpen = false;
+        QString prefilled;
+        ModalHelper::answerNext([&](QWidget *modal) {
+            auto *edit = modal->findChild<QLineEdit *>(QStringLiteral("edtAdresse"));
+            auto *error = modal->findChild<QLabel *>(QStringLiteral("lblAdresseErreur"));
+            QVERIFY(edit && error);
+            prefilled = edit->text();
+            QCOMPARE(edit->accessibleName(), QStringLiteral("Port distant"));
+            edit->setText(QStringLiteral("rfc2217://site"));
+            ModalHelper::clickButton(modal, QStringLiteral("OK"));
+            stayedOpen = modal->isVisible();
+            explained = error->text();
+            edit->setText(QStringLiteral("tcp://[::1]:3001"));
+            ModalHelper::clickButton(modal, QStringLiteral("OK"));
+        });
+        const PortChoice choice = PortChooser::chooseWhere(
+            catalog(), nullptr, 12,
+            PortAddress::parse(QStringLiteral("rfc2217://site:2217")).address);
+        QCOMPARE(prefilled, QStringLiteral("rfc2217://site:2217"));
+        QVERIFY(stayedOpen);
+        QVERIFY2(explained.contains(QStringLiteral("le port réseau manque")),
+                 qPrintable(explained));
+        QCOMPARE(choice.number, 0);
+        QVERIFY(choice.address);
+        QCOMPARE(choice.address->toString(), QStringLiteral("tcp://[::1]:3001"));
+
+        // Left empty, the list decides as before.
+        ModalHelper::answerNext(
+            [](QWidget *modal) { ModalHelper::clickButton(modal, QStringLiteral("OK")); });
+        const PortChoice local = PortChooser::chooseWhere(catalog(), nullptr, 12, std::nullopt);
+        QCOMPARE(local.number, 12);
+        QVERIFY(!local.address);
     }
 };
 
