@@ -1,5 +1,7 @@
 #include "FileAccess.h"
 
+#include "SystemError.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -34,7 +36,7 @@ QString defaultTooLarge(qint64 size, qint64 maxBytes)
 
 QString systemText(int error)
 {
-    return qt_error_string(error);
+    return SystemError::text(error);
 }
 
 #ifdef Q_OS_UNIX
