@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <sys/resource.h>
@@ -96,6 +97,11 @@ QByteArray formatChunk(const QByteArray &bytes)
 {
     return bytes.mid(12, 24);
 }
+
+constexpr int ChildWaitMs = 120000;
+// Where headerClaimsMoreThanTheFile tells its child the file.
+constexpr char BombVariable[] = "KESTA_TEST_WAV_BOMB";
+constexpr int ChildPollMs = 50;
 
 } // namespace
 
@@ -268,34 +274,67 @@ private slots:
         file.write(bytes);
         file.close();
 
+        // A process of its own (this program again, running bombChild
+        // alone), so that nothing of this one is inherited but the file.
+        QByteArray variable = QByteArray(BombVariable) + '=' + QFile::encodeName(path);
+        char program[] = "/proc/self/exe";
+        char name[] = "tst_wavreader";
+        char function[] = "bombChild";
+        char *arguments[] = {name, function, nullptr};
+        std::vector<char *> environment{variable.data()};
+        for (char **at = environ; *at; ++at)
+            environment.push_back(*at);
+        environment.push_back(nullptr);
         const pid_t child = ::fork();
         QVERIFY(child >= 0);
         if (child == 0) {
-            // What the process holds now, and 256 MB more: far less than
-            // the 17 GB the header claims.
-            long pages = 0;
-            if (FILE *statm = std::fopen("/proc/self/statm", "r")) {
-                if (std::fscanf(statm, "%ld", &pages) != 1)
-                    pages = 0;
-                std::fclose(statm);
-            }
-            const rlim_t bound =
-                rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + (rlim_t(256) << 20);
-            const rlimit limit{bound, bound};
-            if (pages == 0 || ::setrlimit(RLIMIT_AS, &limit) != 0)
-                ::_exit(2);
-            std::vector<float> mono;
-            int rate = 0;
-            const QString error = readWav(path, &mono, &rate);
-            ::_exit(error.endsWith(QStringLiteral("le fichier est tronqué : 8000 échantillons "
-                                                  "sur 4294967280"))
-                        ? 0
-                        : 1);
+            ::execve(program, arguments, environment.data());
+            ::_exit(3);
         }
+        // Generous: the child reads 8 KB.
         int status = 0;
-        QCOMPARE(::waitpid(child, &status, 0), child);
+        pid_t ended = 0;
+        for (int waited = 0; ended == 0 && waited < ChildWaitMs; waited += ChildPollMs) {
+            ended = ::waitpid(child, &status, WNOHANG);
+            if (ended == 0)
+                QTest::qSleep(ChildPollMs);
+        }
+        if (ended == 0) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            QFAIL("the reader hung");
+        }
+        QCOMPARE(ended, child);
         QVERIFY2(WIFEXITED(status), "the reader died (out of memory?)");
         QCOMPARE(WEXITSTATUS(status), 0);
+    }
+    // The child of headerClaimsMoreThanTheFile; does nothing in a plain run.
+    void bombChild()
+    {
+        const QByteArray path = qgetenv(BombVariable);
+        if (path.isEmpty())
+            return;
+        // What the process holds now, and 256 MB more: far less than the
+        // 17 GB the header claims. A failed allocation ends it at once.
+        for (const int sig : {SIGABRT, SIGSEGV, SIGBUS, SIGILL, SIGFPE})
+            std::signal(sig, SIG_DFL);
+        long pages = 0;
+        if (FILE *statm = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(statm, "%ld", &pages) != 1)
+                pages = 0;
+            std::fclose(statm);
+        }
+        const rlim_t bound = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + (rlim_t(256) << 20);
+        const rlimit limit{bound, bound};
+        if (pages == 0 || ::setrlimit(RLIMIT_AS, &limit) != 0)
+            ::_exit(2);
+        std::vector<float> mono;
+        int rate = 0;
+        const QString error = readWav(QFile::decodeName(path), &mono, &rate);
+        ::_exit(error.endsWith(QStringLiteral("le fichier est tronqué : 8000 échantillons sur "
+                                              "4294967280"))
+                    ? 0
+                    : 1);
     }
 
     // What is not a regular file is refused at once, without blocking.
