@@ -135,7 +135,8 @@ public:
         const int high = std::min(last, int(bin(m_band.high)));
         if (high <= low + 2)
             return e;
-        m_power.resize(size_t(last - first + 1));
+        const int count = last - first + 1;
+        m_power.resize(size_t(count));
         for (int k = first; k <= last; ++k)
             m_power[size_t(k - first)] = std::norm(bins[k]);
         const auto power = [&](int k) { return m_power[size_t(k - first)]; };
