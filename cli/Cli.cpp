@@ -547,9 +547,10 @@ QString exitLines()
   3    le module n'a pas répondu dans les 3000 ms (sequencer) ; listen : rien
        d'utilisable entendu dans le temps donné
   4    le transfert a échoué (erreur d'entrée-sortie, périphérique disparu,
-       réponse incomplète ; wav : le fichier n'a pas pu être écrit ; listen :
-       l'entrée audio a cessé de fonctionner), ou la sortie standard n'a pas
-       pu être écrite
+       réponse incomplète ou incohérente ; wav : le fichier n'a pas pu être
+       écrit ; listen : l'entrée audio, ou le tube de l'entrée standard, a
+       cessé de donner du son ou n'en a donné aucun), ou la sortie standard
+       n'a pas pu être écrite
   5    listen : ce qui est entendu diffère de ce qui est attendu (le verdict
        dit en quoi)
   130  interrompu par Ctrl+C ou SIGTERM : port fermé proprement, rien n'est
@@ -622,7 +623,7 @@ int run(const QStringList &arguments, Context &context)
             const QList<const Command *> named = helpEntries(positional);
             if (named.isEmpty()) {
                 context.error(QStringLiteral("commande inconnue « %1 » ; commandes : %2")
-                                  .arg(positional.first(), commandNames()));
+                                  .arg(OutsideText::shown(positional.first()), commandNames()));
                 return ExitCode::Usage;
             }
             context.out << commandHelp(named);

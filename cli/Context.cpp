@@ -2,6 +2,9 @@
 
 void Context::error(const QString &text) const
 {
-    err << "kesta-cli : " << text << '\n';
+    // One line per message: a reason in several lines (a sentence, then the
+    // system's message) is joined.
+    err << "kesta-cli : " << text.trimmed().replace(QLatin1Char('\n'), QStringLiteral(" ; "))
+        << '\n';
     err.flush();
 }

@@ -16,8 +16,9 @@ inline constexpr int NoAnswer = 3;
 // nothing, as a sequencer that does not answer).
 inline constexpr int NothingHeard = 3;
 // The transfer failed (I/O error, device gone): the module may hold only part
-// of what was meant for it. For listen: the sound input failed while
-// listening.
+// of what was meant for it; or the sequencer's answer could not be what was
+// asked (« réponse incohérente »). For listen: the sound input failed while
+// listening, or gave no sound at all (a dead input, a silent pipe).
 inline constexpr int TransferFailed = 4;
 // listen: what the module sends differs from what was expected.
 inline constexpr int Differs = 5;

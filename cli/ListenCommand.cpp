@@ -97,7 +97,7 @@ bool namesFile(const QString &value)
 std::optional<Profile> expectedProfile(const Context &context, const QString &path,
                                        const QList<Module> &modules, const QString &command)
 {
-    const QString option = QStringLiteral("--expect « %1 »").arg(path);
+    const QString option = QStringLiteral("--expect « %1 »").arg(OutsideText::shown(path));
     // A pipe, a device or a huge file is refused before anything is read.
     const ProfileFile::Read read = ProfileFile::load(path);
     if (!read.ok()) {
@@ -121,9 +121,10 @@ std::optional<Profile> expectedProfile(const Context &context, const QString &pa
 int nothingHeard(const Context &context, const Listening::Result &result, const QString &what,
                  const LoudestLevel &level)
 {
-    context.error(QStringLiteral("rien d'utilisable entendu : %1 en %2 s (%3 ; niveau le plus "
-                                 "fort : %4)")
-                      .arg(what, seconds(result.seconds), result.input, level.text()));
+    context.error(
+        QStringLiteral("rien d'utilisable entendu : %1 en %2 s (%3 ; niveau le plus "
+                       "fort : %4)")
+            .arg(what, seconds(result.seconds), OutsideText::shown(result.input), level.text()));
     return ExitCode::NothingHeard;
 }
 
@@ -223,6 +224,14 @@ int Commands::listenCtcss(Context &context, const Invocation &invocation)
         return result.exitCode;
     if (!heard.steady)
         return nothingHeard(context, result, QStringLiteral("aucune tonalité stable"), level);
+    if (heard.outsideRange)
+        return nothingHeard(context, result,
+                            QStringLiteral("une tonalité de %1 Hz, hors de la plage mesurée (%2 à "
+                                           "%3 Hz),")
+                                .arg(seconds(heard.hz))
+                                .arg(ToneMeter::RangeLowHz)
+                                .arg(ToneMeter::RangeHighHz),
+                            level);
 
     std::optional<Verdict> verdict;
     Profile checked = Profile::defaults(Module::Kesta23);
@@ -242,13 +251,24 @@ int Commands::listenCtcss(Context &context, const Invocation &invocation)
         {QStringLiteral("expectedTone"),
          expected ? QJsonValue(Ctcss::CtcssTable().value(*expected)) : QJsonValue()},
         {QStringLiteral("expectedHz"),
-         expected ? QJsonValue(number(ToneMeter::tableHz(*expected), 1).toDouble())
-                  : QJsonValue()}};
-    return conclude(
-        context, invocation,
+         expected ? QJsonValue(number(ToneMeter::tableHz(*expected), 1).toDouble()) : QJsonValue()},
+        {QStringLiteral("secondTone"), heard.secondTone},
+        {QStringLiteral("secondToneHz"),
+         heard.secondHz > 0 ? QJsonValue(number(heard.secondHz, 2).toDouble()) : QJsonValue()},
+        {QStringLiteral("alsoNearestTone"),
+         heard.otherPosition >= 0 ? QJsonValue(Ctcss::CtcssTable().value(heard.otherPosition))
+                                  : QJsonValue()}};
+    // What leaves the reading in doubt is on the line too: a second tone,
+    // another entry as near.
+    QString line =
         QStringLiteral("tone=%1 nearest=%2 deviation=%3")
-            .arg(number(heard.hz, 2), number(heard.nearestHz, 1), number(heard.deviationHz, 2)),
-        json, verdict, checked, hearing, result.seconds);
+            .arg(number(heard.hz, 2), number(heard.nearestHz, 1), number(heard.deviationHz, 2));
+    if (heard.secondTone)
+        line += QStringLiteral(" second=%1").arg(number(heard.secondHz, 2));
+    if (heard.otherPosition >= 0)
+        line += QStringLiteral(" alsonearest=%1")
+                    .arg(number(ToneMeter::tableHz(heard.otherPosition), 1));
+    return conclude(context, invocation, line, json, verdict, checked, hearing, result.seconds);
 }
 
 int Commands::listenMorse(Context &context, const Invocation &invocation)

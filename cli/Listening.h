@@ -21,6 +21,10 @@ inline constexpr int MaximumSeconds = 3600;
 // within a second or two; a keyer message may last a minute at slow speeds.
 inline constexpr int CtcssLiveSeconds = 10;
 inline constexpr int MorseLiveSeconds = 60;
+// Past the time asked for (--seconds), an input that stopped delivering
+// sound, or a pipe that stays silent, is let go.
+inline constexpr int StallMarginMs = 3000;
+inline constexpr int MsPerSecond = 1000;
 // The rate asked of the sound card; it may give its own.
 inline constexpr int CaptureRate = 48000;
 

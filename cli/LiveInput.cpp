@@ -4,6 +4,7 @@
 #include "ExitCode.h"
 #include "MorseDecoder.h"
 #include "Output.h"
+#include "OutsideText.h"
 #include "SoundLoader.h"
 
 #include <QEventLoop>
@@ -13,10 +14,6 @@
 namespace Listening {
 
 namespace {
-
-// Past the time asked for, an input that stopped delivering sound is let go.
-constexpr int StallMarginMs = 3000;
-constexpr int MsPerSecond = 1000;
 
 // The input named `name`: by its description as the system gives it (the
 // letter case aside), or by its id.
@@ -54,13 +51,13 @@ Result listenLive(Context &context, const QString &deviceName, int seconds,
         if (!device) {
             QStringList names;
             for (const SoundInput::Device &present : devices)
-                names << QStringLiteral("« %1 »").arg(present.description);
-            context.error(
-                QStringLiteral("--device « %1 » : aucune entrée audio de ce nom ; %2")
-                    .arg(deviceName, names.isEmpty()
-                                         ? QStringLiteral("aucune entrée audio n'est présente")
-                                         : QStringLiteral("entrées présentes : %1")
-                                               .arg(names.join(QStringLiteral(", ")))));
+                names << QStringLiteral("« %1 »").arg(OutsideText::shown(present.description));
+            context.error(QStringLiteral("--device « %1 » : aucune entrée audio de ce nom ; %2")
+                              .arg(OutsideText::shown(deviceName),
+                                   names.isEmpty()
+                                       ? QStringLiteral("aucune entrée audio n'est présente")
+                                       : QStringLiteral("entrées présentes : %1")
+                                             .arg(names.join(QStringLiteral(", ")))));
             result.exitCode = ExitCode::PortUnavailable;
             return result;
         }
@@ -90,8 +87,9 @@ Result listenLive(Context &context, const QString &deviceName, int seconds,
     if (!error.isEmpty()) {
         error += QStringLiteral(" ; kesta-cli listen --list-inputs liste les entrées, et un "
                                 "enregistrement s'écoute avec --from FICHIER.wav");
-        context.error(deviceName.isEmpty() ? error
-                                           : QStringLiteral("%1 : %2").arg(deviceName, error));
+        context.error(deviceName.isEmpty()
+                          ? error
+                          : QStringLiteral("%1 : %2").arg(OutsideText::shown(deviceName), error));
         result.exitCode = ExitCode::PortUnavailable;
         return result;
     }
@@ -101,7 +99,7 @@ Result listenLive(Context &context, const QString &deviceName, int seconds,
         input->stop();
         context.error(QStringLiteral("%1 : l'entrée enregistre à %2 Hz ; kesta écoute de %3 à "
                                      "%4 Hz")
-                          .arg(result.input)
+                          .arg(OutsideText::shown(result.input))
                           .arg(rate)
                           .arg(MorseDecoder::MinimumRate)
                           .arg(MorseDecoder::MaximumRate));
@@ -122,7 +120,18 @@ Result listenLive(Context &context, const QString &deviceName, int seconds,
     if (context.interrupted()) {
         result.exitCode = ExitCode::Interrupted;
     } else if (!failure.isEmpty()) {
-        context.error(QStringLiteral("%1 : %2").arg(result.input, failure));
+        context.error(QStringLiteral("%1 : %2").arg(OutsideText::shown(result.input), failure));
+        result.exitCode = ExitCode::TransferFailed;
+    } else if (fed == 0) {
+        // Not one block in the time given and its margin: a dead input, as
+        // when the plugin gives up on it (which it does later than a short
+        // --seconds).
+        context.error(
+            QStringLiteral("%1 : l'entrée audio n'a donné aucun son en %2 s")
+                .arg(OutsideText::shown(result.input),
+                     QLocale(QLocale::French)
+                         .toString(double(seconds * MsPerSecond + StallMarginMs) / MsPerSecond, 'f',
+                                   1)));
         result.exitCode = ExitCode::TransferFailed;
     }
     return result;

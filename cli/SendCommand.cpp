@@ -23,7 +23,8 @@ ProfileFile::Read readStandardInput()
     QFile input;
     if (!input.open(stdin, QIODevice::ReadOnly))
         return {std::nullopt,
-                QStringLiteral("Profil « %1 » illisible : %2").arg(name, input.errorString()),
+                QStringLiteral("Profil « %1 » illisible : %2")
+                    .arg(name, OutsideText::shown(input.errorString())),
                 {}};
     QByteArray bytes;
     while (bytes.size() <= ProfileFile::MaxBytes) {

@@ -166,6 +166,13 @@ private:
             return ExitCode::TransferFailed;
         }
         const QByteArray cut = m_session.takeIncompleteReply();
+        const QByteArray refused = m_session.refusedReply();
+        if (!refused.isEmpty()) {
+            m_context.error(QStringLiteral("réponse incohérente du module : %1 ne peut pas être "
+                                           "ses réglages (du texte, pas des valeurs)")
+                                .arg(QString::fromLatin1(refused.toHex(' ').toUpper())));
+            return ExitCode::TransferFailed;
+        }
         if (!cut.isEmpty()) {
             m_context.error(QStringLiteral("le module a répondu de façon incomplète : %1")
                                 .arg(QString::fromLatin1(cut.toHex(' ').toUpper())));

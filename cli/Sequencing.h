@@ -15,7 +15,8 @@ struct PortTarget;
 // its settings as "channels=8 tempo=250,0,1,2,3,4,5", each value as the
 // module sent it. A read, and a write the module echoed, go to the journal.
 // Returns the exit status: 3 when no answer came within the 3000 ms, 4 when
-// the link failed or the answer was cut short.
+// the link failed, the answer was cut short, or the only settings answer
+// could not be settings (« réponse incohérente »: never printed nor kept).
 namespace Sequencing {
 
 enum class Action { Identify, Read, Write };

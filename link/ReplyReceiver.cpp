@@ -30,7 +30,8 @@ ReplyReceiver::~ReplyReceiver()
     wakeWaits();
 }
 
-quint32 ReplyReceiver::BeginRequest(int expected, Earlier earlier, ReplyState::Shape shape)
+quint32 ReplyReceiver::BeginRequest(int expected, Earlier earlier, ReplyState::Shape shape,
+                                    ReplyState::Check check)
 {
     // The request being taken over no longer owns the timer; this one starts
     // it once its frame is written.
@@ -40,7 +41,7 @@ quint32 ReplyReceiver::BeginRequest(int expected, Earlier earlier, ReplyState::S
         m_link.discardInput();
         m_state.dropCollected();
     }
-    return m_state.BeginRequest(expected, shape);
+    return m_state.BeginRequest(expected, shape, check);
 }
 
 void ReplyReceiver::startReplyTimer()
@@ -84,6 +85,8 @@ void ReplyReceiver::aComTriggerAvail(qsizetype count)
             break;
         chunk.append(char(*byte));
     }
+    if (!chunk.isEmpty())
+        m_lastByte.start();
     if (m_state.receive(chunk)) {
         completed();
         return;

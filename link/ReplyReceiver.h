@@ -2,6 +2,7 @@
 
 #include "ReplyState.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QTimer>
@@ -48,7 +49,8 @@ public:
     // Earlier::Drop, every byte received so far, collected or still unread on
     // the link, is discarded first.
     quint32 BeginRequest(int expected, Earlier earlier = Earlier::Keep,
-                         ReplyState::Shape shape = ReplyState::Shape::Open);
+                         ReplyState::Shape shape = ReplyState::Shape::Open,
+                         ReplyState::Check check = nullptr);
     // Starts (or restarts) timTimeOut for the current request.
     void startReplyTimer();
     // Waits until the reply of `request` is complete (true), or until it timed
@@ -64,6 +66,8 @@ public:
     void reset();
 
     const ReplyState &state() const { return m_state; }
+    // How long ago the last byte came from the module; -1 before any did.
+    qint64 msSinceLastByte() const { return m_lastByte.isValid() ? m_lastByte.elapsed() : -1; }
     QTimer *timer() { return &m_timTimeOut; }
 
     // The link's bytes-available handler: reads exactly `count` bytes.
@@ -83,6 +87,7 @@ private:
     ReplyState m_state;
     QTimer m_timTimeOut;
     QTimer m_settle;
+    QElapsedTimer m_lastByte;
     // The event loops of the waits in progress, innermost last.
     QList<QEventLoop *> m_waits;
 };

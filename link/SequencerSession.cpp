@@ -6,6 +6,7 @@
 #include "SerialLink.h"
 #include "UploadPlan.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 
 SequencerSession::SequencerSession(SerialLink &link, QObject *parent)
@@ -71,8 +72,26 @@ std::optional<QByteArray> SequencerSession::awaitReply(quint32 request, const QB
     return reply;
 }
 
+bool SequencerSession::awaitQuietLine()
+{
+    QPointer<SequencerSession> self(this);
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        const qint64 quiet = m_receiver->msSinceLastByte();
+        if (quiet < 0 || quiet >= ReplyReceiver::SettleMs ||
+            waited.elapsed() >= ReplyReceiver::TimeOutMs || !m_link.IsOpen())
+            return true;
+        Pause(int(ReplyReceiver::SettleMs - quiet));
+        if (!self)
+            return false;
+    }
+}
+
 std::optional<QString> SequencerSession::identify()
 {
+    if (!awaitQuietLine())
+        return std::nullopt;
     // Bytes that came before the request are never its answer.
     const quint32 request =
         m_receiver->BeginRequest(Sequencer::IdentifyReplyLength, ReplyReceiver::Earlier::Drop);
@@ -85,11 +104,14 @@ std::optional<QString> SequencerSession::identify()
 
 std::optional<Sequencer::Settings> SequencerSession::read()
 {
+    if (!awaitQuietLine())
+        return std::nullopt;
     // Only an answer of the settings' exact shape, after the request: a late
     // answer to an earlier request (an identification) is never read as
     // settings.
-    const quint32 request = m_receiver->BeginRequest(
-        Sequencer::SettingsReplyLength, ReplyReceiver::Earlier::Drop, ReplyState::Shape::Exact);
+    const quint32 request =
+        m_receiver->BeginRequest(Sequencer::SettingsReplyLength, ReplyReceiver::Earlier::Drop,
+                                 ReplyState::Shape::Exact, &Sequencer::couldBeSettings);
     const std::optional<QByteArray> reply = awaitReply(request, Sequencer::readRequest());
     if (!reply || reply->size() < Sequencer::SettingsReplyLength)
         return std::nullopt;
@@ -100,6 +122,8 @@ std::optional<QByteArray> SequencerSession::write(const SettingsSource &settings
 {
     const Upload::Plan plan = Upload::sequencerWritePlan(settings);
     const QByteArray announce = plan.first().frame();
+    if (!awaitQuietLine())
+        return std::nullopt;
     // The announce asks for no reply: a request still waiting keeps the reply
     // state until the settings frame goes out.
     if (!send(announce))
@@ -116,8 +140,9 @@ std::optional<QByteArray> SequencerSession::write(const SettingsSource &settings
 
     // The echo is what comes after the settings frame; whatever came before
     // (a late answer to a request that gave up) is no part of it.
-    const quint32 request = m_receiver->BeginRequest(
-        Sequencer::SettingsReplyLength, ReplyReceiver::Earlier::Drop, ReplyState::Shape::Exact);
+    const quint32 request =
+        m_receiver->BeginRequest(Sequencer::SettingsReplyLength, ReplyReceiver::Earlier::Drop,
+                                 ReplyState::Shape::Exact, &Sequencer::couldBeSettings);
     return awaitReply(request, plan.last().frame(), {announce});
 }
 
@@ -129,4 +154,9 @@ std::optional<QByteArray> SequencerSession::write(const Sequencer::Settings &set
 QByteArray SequencerSession::takeIncompleteReply()
 {
     return m_receiver->takeIncomplete();
+}
+
+QByteArray SequencerSession::refusedReply() const
+{
+    return m_receiver->state().refused();
 }

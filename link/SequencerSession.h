@@ -35,6 +35,15 @@ class SerialLink;
 //   SettingsReplyLength bytes, none 0xFF, with nothing right after them:
 //   anything else (a late identification) is no answer, and the request
 //   waits on until its time-out.
+// - Whatever the module still sends of an earlier request's answer is not the
+//   next request's: before a request is written, the line must have stayed
+//   quiet for ReplyReceiver::SettleMs (longer than the module's spacing
+//   between the pieces of one answer), or ReplyReceiver::TimeOutMs have
+//   passed; what came meanwhile is discarded.
+// - A settings answer whose bytes cannot be settings (Sequencer::
+//   couldBeSettings: text, as a piece of a late identification) is refused:
+//   never returned; the request waits on for the real answer, and when none
+//   comes, refusedReply() holds what was refused.
 // - When a request timed out after part of an answer came, takeIncompleteReply()
 //   holds what came.
 // - The pause after the write's announce starts only once the announce has been
@@ -88,6 +97,9 @@ public:
     // The bytes that came while the last request waited, when it timed out
     // without a whole answer; empty otherwise, and once taken.
     QByteArray takeIncompleteReply();
+    // The last settings answer the current request refused, from its start
+    // byte; empty when none was.
+    QByteArray refusedReply() const;
 
 signals:
     // A request's frame was handed to the link (the command line's -v shows it).
@@ -99,6 +111,9 @@ private:
     std::optional<QByteArray> awaitReply(quint32 request, const QByteArray &frame,
                                          QByteArrayList before = {});
     bool send(const QByteArray &frame);
+    // Lets the rest of an earlier answer pass (see above). False when the
+    // session was destroyed meanwhile.
+    bool awaitQuietLine();
 
     SerialLink &m_link;
     ReplyReceiver *m_receiver = nullptr;

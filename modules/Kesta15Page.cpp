@@ -3,6 +3,7 @@
 #include "Accessibility.h"
 #include "Messages.h"
 #include "NumericField.h"
+#include "OutsideText.h"
 #include "SequencerSession.h"
 #include "SerialLink.h"
 
@@ -177,8 +178,16 @@ void Kesta15Page::kesta15_btnLectureClick()
 
 void Kesta15Page::reportIncompleteAnswer()
 {
-    // No answer at all says nothing, as ever; part of one is worth a word.
+    // No answer at all says nothing, as ever; part of one is worth a word,
+    // and so is one that could not be the settings asked for.
     const QByteArray bytes = m_session->takeIncompleteReply();
+    const QByteArray refused = m_session->refusedReply();
+    if (!refused.isEmpty()) {
+        Messages::warning(this, tr("Réponse incohérente du module : %1 ne peut pas être ses "
+                                   "réglages (du texte, pas des valeurs).")
+                                    .arg(QString::fromLatin1(refused.toHex(' ').toUpper())));
+        return;
+    }
     if (bytes.isEmpty())
         return;
     Messages::warning(this, tr("Le module a répondu de façon incomplète : %1")
@@ -246,7 +255,9 @@ void Kesta15Page::applySettings(const Sequencer::Settings &settings)
 
 void Kesta15Page::showModuleText(const QString &text)
 {
-    m_lblModule->setText(text);
+    // The module's own bytes: its control characters are shown, not obeyed.
+    m_lblModule->setText(OutsideText::shown(text, qsizetype(Sequencer::IdentifyReplyLength) *
+                                                      OutsideText::WidestEscape));
     m_lblModule->adjustSize();
     m_lblModule->move(ModuleRightEdge - m_lblModule->width(), StatusTop);
 }

@@ -1,5 +1,7 @@
 #include "FileAccess.h"
 
+#include "SystemError.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -41,14 +43,7 @@ QString defaultTooLarge(qint64 size, qint64 maxBytes)
 
 QString systemText(int error)
 {
-#ifdef Q_OS_WIN
-    // An errno of the C runtime: qt_error_string() would take most of them for
-    // Windows error codes (ENOENT and ERROR_FILE_NOT_FOUND share 2, the others
-    // do not match).
-    return QString::fromLocal8Bit(std::strerror(error));
-#else
-    return qt_error_string(error);
-#endif
+    return SystemError::text(error);
 }
 
 #ifdef Q_OS_UNIX

@@ -9,6 +9,9 @@ namespace OutsideText {
 
 // Long enough for any name or message kesta itself would write.
 inline constexpr qsizetype DefaultLength = 120;
+// The most characters one character of the text may take once written
+// (« \x1b »), for a length that never cuts a text of known size.
+inline constexpr qsizetype WidestEscape = 6;
 
 enum class Backslash {
     AsItIs, // for texts read by people

@@ -2,9 +2,11 @@
 
 #include <utility>
 
-quint32 ReplyState::BeginRequest(int expected, Shape shape)
+quint32 ReplyState::BeginRequest(int expected, Shape shape, Check check)
 {
     m_exact = shape == Shape::Exact;
+    m_check = m_exact ? check : nullptr;
+    m_refused.clear();
     m_candidate = false;
     m_incomplete.clear();
     m_received.clear();
@@ -63,6 +65,10 @@ bool ReplyState::settle()
         m_buffer.clear();
         return false;
     }
+    if (m_check && !m_check(m_buffer)) {
+        m_refused = QByteArray(1, char(StartByte)) + std::exchange(m_buffer, {});
+        return false;
+    }
     m_pending = false;
     m_replyReady = true;
     return true;
@@ -117,6 +123,7 @@ void ReplyState::timeOut()
 void ReplyState::reset()
 {
     m_pending = false;
+    m_refused.clear();
     m_incomplete.clear();
     m_received.clear();
     dropCollected();

@@ -42,6 +42,10 @@
 // settle() then makes them the reply, and any byte received before that
 // drops them.
 //
+// An Exact request may also be given a check of what its answer can be:
+// a candidate that fails it is no answer either (refused()); it is dropped
+// and the request keeps waiting, for the real answer may still follow.
+//
 // When the request times out, the bytes that came while it waited are kept
 // (incomplete()): a module that answered only in part, or with something
 // that was not the answer, is told apart from one that did not answer.
@@ -63,9 +67,12 @@ public:
         Exact // exactly `expected` bytes, none 0xFF, nothing right after
     };
 
+    // Whether the bytes of an Exact candidate can be the answer.
+    using Check = bool (*)(const QByteArray &reply);
+
     // A new request expecting `expected` bytes after the start byte (clamped
     // to 0 .. MaxBufferLength). Returns the request's number.
-    quint32 BeginRequest(int expected, Shape shape = Shape::Open);
+    quint32 BeginRequest(int expected, Shape shape = Shape::Open, Check check = nullptr);
 
     // An Exact request's candidate: the line stayed quiet after it, so it
     // becomes the waiting request's reply. Returns whether it did.
@@ -111,6 +118,9 @@ public:
     const QByteArray &incomplete() const { return m_incomplete; }
     // The same, leaving it empty: it is told once.
     QByteArray takeIncomplete() { return std::exchange(m_incomplete, {}); }
+    // The last candidate of the current request that failed its check, from
+    // its start byte; empty when none did.
+    const QByteArray &refused() const { return m_refused; }
 
 private:
     bool receiveExact(const QByteArray &chunk);
@@ -124,6 +134,8 @@ private:
     bool m_exact = false;
     bool m_candidate = false;
     QByteArray m_incomplete;
+    Check m_check = nullptr;
+    QByteArray m_refused;
     QByteArray m_received; // every byte while the request waits
     quint32 m_request = 0;
 };

@@ -62,6 +62,16 @@ Settings parseSettings(const QByteArray &reply)
     return settings;
 }
 
+bool couldBeSettings(const QByteArray &reply)
+{
+    constexpr quint8 FirstPrintable = 0x20;
+    constexpr quint8 Delete = 0x7F;
+    return !std::all_of(reply.begin(), reply.end(), [](char c) {
+        const auto byte = quint8(c);
+        return byte >= FirstPrintable && byte != Delete;
+    });
+}
+
 QString decodeText(const QByteArray &bytes)
 {
     QString text;

@@ -48,6 +48,14 @@ QByteArray settingsFrame(const Settings &settings);
 // after the start byte); each value is the byte as it came.
 Settings parseSettings(const QByteArray &reply);
 
+// Whether the bytes of a settings answer (SettingsReplyLength bytes after the
+// start byte) can be the module's settings. They cannot when every one of them
+// is a printable character: that is text (a piece of the identification that
+// came late), and a channel count of 32 or more, on a module of 8 channels.
+// Any other value is settings as the module holds them, however odd; the
+// page's fields hold them within their bounds.
+bool couldBeSettings(const QByteArray &reply);
+
 // The module's identification bytes as text: the module speaks the Windows-1252
 // code page, one character per byte.
 QString decodeText(const QByteArray &bytes);

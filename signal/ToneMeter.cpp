@@ -13,19 +13,27 @@
 // Every 100 ms, once half a second is there, each path takes its last second
 // (or what it has), windows it (Blackman-Harris: its side lobes are 92 dB
 // down, so voice 45 Hz away from a 255 Hz tone does not leak into it),
-// zero-pads it eight times and finds the highest peak of its band (60-262 Hz,
-// 300-3650 Hz), interpolated on the logarithm of its power. A path is steady
-// when its last three estimates agree and its peak stands well above the
-// band's median. A steady sub-audible tone is preferred (it comes mixed with
-// voice), unless a steady tone above is 30 dB stronger.
+// zero-pads it eight times and finds the highest peak of its band (60-300 Hz
+// and 250-3600 Hz: they overlap, so that no tone falls between them),
+// interpolated on the logarithm of its power. A peak on the edge of its band
+// is a tone beyond it: it is looked for a little further (down to 40 Hz, up
+// to 3800 Hz), measured there, and said to lie outside the range, or left to
+// the other path. A path is steady when its last three estimates agree and
+// its peak stands well above the band's median. A steady sub-audible tone is
+// preferred (it comes mixed with voice), unless a steady tone above is 30 dB
+// stronger. A second peak that stays beside the first (not one of its
+// harmonics) is a second tone.
 namespace {
 
 constexpr double WorkRateTarget = 8000;
 constexpr double SubRateTarget = 1000;
-constexpr double HighHz = 3650;
-constexpr double SubLowHz = 60;
-constexpr double SubHighHz = 300;   // the low-pass passes up to here
-constexpr double SubSearchHz = 262; // the highest sub-audible tone is 255 Hz
+constexpr double HighHz = 3650;    // the working rate's low-pass passes up to here
+constexpr double SubHighHz = 300;  // the sub-audible low-pass passes up to here
+constexpr double FullLowHz = 250;  // the upper path's band starts below SubHighHz
+constexpr double BeyondLowHz = 40; // how far beyond the range a tone is still measured
+constexpr double BeyondHighHz = 3800;
+constexpr double BeyondInnerHz = 20; // and beyond the edges between the paths
+constexpr double EdgeMarginHz = 0.5; // a tone this far past an edge lies beyond it
 constexpr double WindowSeconds = 1.0;
 constexpr double MinimumSeconds = 0.5;
 constexpr double HopSeconds = 0.1;
@@ -35,6 +43,14 @@ constexpr double SteadyPeakOverMedian = 30; // 15 dB in power
 constexpr int SteadyCount = 3;
 constexpr double SubAudibleMarginDb = 30;
 constexpr double MinimumPower = 1e-20; // of an FFT bin: below, silence
+// A second tone: a peak no more than 20 dB under the first, away from its
+// main lobe (4 bins of the unpadded window for Blackman-Harris) and from its
+// harmonics, in the same place over three estimates.
+constexpr double SecondToneRatio = 0.01;
+constexpr double MainLobeBins = 6;
+constexpr double HarmonicHz = 2;
+constexpr int MaximumHarmonic = 5;
+constexpr double SecondSteadyHz = 1.0;
 
 int nextPowerOfTwo(int n)
 {
@@ -49,12 +65,31 @@ struct Estimate
     double hz = 0;
     double levelDb = -150;
     double peakOverMedian = 0;
+    double secondHz = 0; // a second tone beside it; 0: none
 };
+
+// What a path searches, and whether a tone past each edge of its band lies
+// outside the measured range (true) or belongs to the other path (false).
+struct Band
+{
+    double low, high;
+    bool lowIsRangeEdge, highIsRangeEdge;
+};
+
+// Whether `hz` is a harmonic of `of`, or `of` one of `hz`.
+bool harmonic(double hz, double of)
+{
+    for (int n = 2; n <= MaximumHarmonic; ++n) {
+        if (std::abs(hz - n * of) <= HarmonicHz || std::abs(of - n * hz) <= HarmonicHz)
+            return true;
+    }
+    return false;
+}
 
 class Path
 {
 public:
-    Path(double rate, double low, double high) : m_rate(rate), m_low(low), m_high(high)
+    Path(double rate, Band band) : m_rate(rate), m_band(band)
     {
         m_capacity = size_t(std::lround(WindowSeconds * rate));
         m_ring.assign(m_capacity, 0.0f);
@@ -88,32 +123,86 @@ public:
             windowSum += m_window[i];
         }
         const std::complex<float> *bins = m_fft->run();
-        const int low = std::max(1, int(std::ceil(m_low * size / m_rate)));
-        const int high = std::min(int(m_high * size / m_rate), size / 2 - 1);
+        const auto bin = [&](double hz) { return hz * size / m_rate; };
+        const double beyondLow = m_band.lowIsRangeEdge ? BeyondLowHz : m_band.low - BeyondInnerHz;
+        const double beyondHigh =
+            m_band.highIsRangeEdge ? BeyondHighHz : m_band.high + BeyondInnerHz;
+        // The powers from beyond the low edge to beyond the high one; the
+        // band itself within them.
+        const int first = std::max(1, int(std::ceil(bin(beyondLow))));
+        const int last = std::min(int(bin(beyondHigh)), size / 2 - 2);
+        const int low = std::max(first, int(std::ceil(bin(m_band.low))));
+        const int high = std::min(last, int(bin(m_band.high)));
         if (high <= low + 2)
             return e;
-        const int count = high - low + 1;
+        const int count = last - first + 1;
         m_power.resize(size_t(count));
-        for (int k = low; k <= high; ++k)
-            m_power[size_t(k - low)] = std::norm(bins[k]);
-        const auto best = std::max_element(m_power.begin(), m_power.end());
-        if (!(*best > MinimumPower))
-            return e; // silence
-        const int k = low + int(best - m_power.begin());
-        std::vector<double> sorted = m_power;
+        for (int k = first; k <= last; ++k)
+            m_power[size_t(k - first)] = std::norm(bins[k]);
+        const auto power = [&](int k) { return m_power[size_t(k - first)]; };
+        const auto highest = [&](int from, int to) {
+            int best = from;
+            for (int k = from + 1; k <= to; ++k) {
+                if (power(k) > power(best))
+                    best = k;
+            }
+            return best;
+        };
+        std::vector<double> sorted(m_power.begin() + (low - first),
+                                   m_power.begin() + (high - first) + 1);
         std::nth_element(sorted.begin(), sorted.begin() + qsizetype(sorted.size() / 2),
                          sorted.end());
         const double median = sorted[sorted.size() / 2];
-        const double a = std::log(std::norm(bins[k - 1]) + 1e-30);
-        const double b = std::log(std::norm(bins[k]) + 1e-30);
-        const double c = std::log(std::norm(bins[k + 1]) + 1e-30);
-        const double offset = Dsp::parabolicOffset(a, b, c);
-        e.hz = (k + offset) * m_rate / size;
-        // The peak's height at the interpolated vertex.
-        const double peakLog = b - 0.25 * (a - c) * offset;
+        int k = highest(low, high);
+        // On an edge, or no tone within the band: a tone beyond it, if any,
+        // is the one measured. A tone within the band always is (mains hum
+        // below 60 Hz does not hide a sub-audible tone).
+        if (k == low || k == high || !(power(k) >= SteadyPeakOverMedian * median)) {
+            const int below = highest(first, low);
+            const int above = highest(high, last);
+            const int beyond = power(below) >= power(above) ? below : above;
+            if (power(beyond) > power(k))
+                k = beyond;
+        }
+        if (!(power(k) > MinimumPower))
+            return e; // silence
+        const auto vertex = [&](int at, double *peakLog) {
+            const double a = std::log(std::norm(bins[at - 1]) + 1e-30);
+            const double b = std::log(std::norm(bins[at]) + 1e-30);
+            const double c = std::log(std::norm(bins[at + 1]) + 1e-30);
+            const double offset = Dsp::parabolicOffset(a, b, c);
+            // The peak's height at the interpolated vertex.
+            *peakLog = b - 0.25 * (a - c) * offset;
+            return (at + offset) * m_rate / size;
+        };
+        double peakLog = 0;
+        e.hz = vertex(k, &peakLog);
+        // Past an edge between the paths: the other path's tone.
+        if ((!m_band.lowIsRangeEdge && e.hz < m_band.low - EdgeMarginHz) ||
+            (!m_band.highIsRangeEdge && e.hz > m_band.high + EdgeMarginHz)) {
+            e.hz = 0;
+            return e;
+        }
         const double amplitude = 2 * std::sqrt(std::exp(peakLog)) / std::max(windowSum, 1e-12);
         e.levelDb = amplitude > 1e-7 ? 20 * std::log10(amplitude) : -150;
         e.peakOverMedian = median > 0 ? std::exp(peakLog) / median : 1e12;
+
+        // The highest other peak of the band, away from the first's main lobe.
+        const int lobe = int(std::ceil(MainLobeBins * size / double(n)));
+        int second = -1;
+        for (int j = low + 1; j < high; ++j) {
+            if (std::abs(j - k) <= lobe || power(j) < power(j - 1) || power(j) < power(j + 1))
+                continue;
+            if (second < 0 || power(j) > power(second))
+                second = j;
+        }
+        if (second >= 0 && power(second) >= SecondToneRatio * power(k) && median > 0 &&
+            power(second) / median >= SteadyPeakOverMedian) {
+            double secondLog = 0;
+            const double hz = vertex(second, &secondLog);
+            if (!harmonic(hz, e.hz))
+                e.secondHz = hz;
+        }
         return e;
     }
 
@@ -126,7 +215,7 @@ public:
 
 private:
     double m_rate;
-    double m_low, m_high;
+    Band m_band;
     size_t m_capacity = 0;
     std::vector<float> m_ring;
     size_t m_next = 0;
@@ -158,6 +247,20 @@ struct Track
             hi = std::max(hi, e.hz);
         }
         return hi - lo <= SteadyHz;
+    }
+    // The second tone beside the steady one, when it stayed in place.
+    double secondHz() const
+    {
+        if (last.size() < size_t(SteadyCount))
+            return 0;
+        double lo = 1e300, hi = -1e300;
+        for (const Estimate &e : last) {
+            if (e.secondHz <= 0)
+                return 0;
+            lo = std::min(lo, e.secondHz);
+            hi = std::max(hi, e.secondHz);
+        }
+        return hi - lo <= SecondSteadyHz ? last.back().secondHz : 0;
     }
 };
 
@@ -191,8 +294,8 @@ ToneMeter::Private::Private(int requestedRate)
     d2 = std::max(1, int(std::lround(workRate / SubRateTarget)));
     subRate = workRate / d2;
     stage2 = Dsp::Decimator(Dsp::lowPass(workRate, SubHighHz, subRate - SubHighHz, 90), d2);
-    full = std::make_unique<Path>(workRate, SubHighHz, HighHz);
-    low = std::make_unique<Path>(subRate, SubLowHz, SubSearchHz);
+    full = std::make_unique<Path>(workRate, Band{FullLowHz, RangeHighHz, false, true});
+    low = std::make_unique<Path>(subRate, Band{RangeLowHz, SubHighHz, true, false});
     hop = qint64(std::lround(HopSeconds * rate));
 }
 
@@ -251,6 +354,9 @@ void ToneMeter::feed(const float *samples, qsizetype count)
                 sum += e.hz;
             r.hz = sum / double(track.last.size());
             r.levelDb = chosen->levelDb;
+            r.outsideRange = r.hz < RangeLowHz - EdgeMarginHz || r.hz > RangeHighHz + EdgeMarginHz;
+            r.secondHz = track.secondHz();
+            r.secondTone = r.secondHz > 0;
         } else {
             const Estimate &louder = f.levelDb >= l.levelDb ? f : l;
             r.hz = louder.hz;
@@ -259,6 +365,14 @@ void ToneMeter::feed(const float *samples, qsizetype count)
         r.nearestPosition = nearestPosition(r.hz);
         r.nearestHz = r.nearestPosition >= 0 ? tableHz(r.nearestPosition) : 0;
         r.deviationHz = r.nearestPosition >= 0 ? r.hz - r.nearestHz : 0;
+        // Another entry as near, give or take what the meter can tell.
+        if (r.nearestPosition >= 0) {
+            for (int i = 0; i < Ctcss::ToneCount; ++i) {
+                if (i != r.nearestPosition && std::abs(std::abs(tableHz(i) - r.hz) -
+                                                       std::abs(r.deviationHz)) < 2 * AmbiguousHz)
+                    r.otherPosition = i;
+            }
+        }
         d->reading = r;
     }
 }

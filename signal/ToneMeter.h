@@ -7,7 +7,12 @@
 // Measures one steady tone from 60 to 3600 Hz to a hundredth of a hertz or so
 // and names the nearest entry of the KESTA23 tone table. For the sub-audible
 // tones (under 300 Hz) it listens through a low-pass filter, so that voice
-// from a receiver above 300 Hz does not disturb it.
+// from a receiver above 300 Hz does not disturb it. It says when the tone
+// lies outside that range (down to 40 Hz and up to 3800 Hz it still measures
+// it), when a second tone is heard with it (a few hertz away at least: two
+// tones nearer than that merge into one peak, which never reads steady when
+// they are about as loud), and when the tone lies so near the middle between
+// two table entries that it names neither for sure.
 class ToneMeter
 {
 public:
@@ -29,6 +34,15 @@ public:
         int nearestPosition = -1; // position in the KESTA23 table (Ctcss::CtcssTable)
         double nearestHz = 0;     // that entry's frequency
         double deviationHz = 0;   // hz - nearestHz
+        // The tone lies outside RangeLowHz .. RangeHighHz (a steady reading
+        // all the same; its nearest entry means little).
+        bool outsideRange = false;
+        // A second steady tone heard with it, and its frequency.
+        bool secondTone = false;
+        double secondHz = 0;
+        // Within AmbiguousHz of the middle between two entries: the other
+        // one, else -1.
+        int otherPosition = -1;
     };
     Reading reading() const;
     void reset();
@@ -37,6 +51,13 @@ public:
     // input or a null device leaves only rounding dust, whose strongest bin is
     // no tone, however steady it looks.
     static constexpr double MinimumToneDb = -70.0;
+
+    // The range measured (the documented one); a tone outside is said so.
+    static constexpr double RangeLowHz = 60;
+    static constexpr double RangeHighHz = 3600;
+    // Nearer than this to the middle between two entries, a reading names
+    // neither for sure: a few times what the meter can tell.
+    static constexpr double AmbiguousHz = 0.05;
 
     // The frequency of the table entry at `position` (0 .. Ctcss::ToneCount - 1),
     // read from its text ("1Khz" is 1000, "1750 Eu Tone" 1750).

@@ -393,13 +393,33 @@ Verdict compareTone(int expectedPosition, const ToneMeter::Reading &reading, Exp
         std::max(VerdictTolerance::CtcssMinimumHz, VerdictTolerance::CtcssFraction * expectedHz);
     const bool same = reading.nearestPosition == expectedPosition &&
                       std::abs(reading.hz - expectedHz) <= tolerance;
-    if (!same) {
+    // What the measure cannot vouch for is said, never passed as conforming.
+    if (reading.outsideRange) {
+        verdict.differences << Text::tr("%1 Hz mesurés, hors de la plage mesurée (%2 à %3 Hz)")
+                                   .arg(measured)
+                                   .arg(ToneMeter::RangeLowHz)
+                                   .arg(ToneMeter::RangeHighHz);
+        verdict.valueDifferences << ValueDifference{QStringLiteral("toneHz"), expectedHz,
+                                                    reading.hz};
+    } else if (!same) {
         verdict.differences << (by == ExpectedBy::Page
                                     ? Text::tr("%1 Hz mesurés, la page indique %2")
                                     : Text::tr("%1 Hz mesurés, %2 attendus"))
                                    .arg(measured, toneName(expectedPosition));
         verdict.valueDifferences << ValueDifference{QStringLiteral("toneHz"), expectedHz,
                                                     reading.hz};
+    }
+    if (reading.secondTone) {
+        verdict.differences << Text::tr("deux tonalités entendues : %1 Hz et %2 Hz")
+                                   .arg(measured, number(reading.secondHz, 1));
+    }
+    if (reading.otherPosition >= 0 && !reading.outsideRange) {
+        verdict.differences << Text::tr("%1 Hz mesurés, à mi-chemin entre %2 et %3 : lecture "
+                                        "ambiguë")
+                                   .arg(number(reading.hz, 2), toneName(reading.nearestPosition),
+                                        toneName(reading.otherPosition));
+    }
+    if (!verdict.differences.isEmpty()) {
         verdict.text = verdict.differences.join(QStringLiteral(" ; "));
         return verdict;
     }

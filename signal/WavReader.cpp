@@ -1,12 +1,14 @@
 #include "WavReader.h"
 
 #include "FileAccess.h"
+#include "OutsideText.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -39,6 +41,18 @@ quint32 le32(const char *p)
 {
     return quint32(quint8(p[0])) | quint32(quint8(p[1])) << 8 | quint32(quint8(p[2])) << 16 |
            quint32(quint8(p[3])) << 24;
+}
+
+// Whether `p` holds a chunk's name: four printable ASCII characters.
+bool isChunkName(const char *p)
+{
+    return std::all_of(p, p + 4, [](char c) { return c >= 0x20 && c <= 0x7E; });
+}
+
+// A chunk's name, as the file gives it.
+QString chunkName(const char *p)
+{
+    return QString::fromLatin1(p, 4);
 }
 
 } // namespace
@@ -86,13 +100,30 @@ bool WavReader::open(QIODevice *device, QString *error)
     quint16 format = 0;
     quint16 blockAlign = 0;
     qint64 skipped = 0;
+    // The chunk skipped last when its size was odd, and the byte read as its
+    // padding: a writer that left the padding out shifts every later chunk
+    // by one byte.
+    QByteArray oddChunk;
+    char pad = 0;
     for (;;) {
         char chunk[8];
         if (!readFully(chunk, sizeof chunk))
             return fail(haveFormat ? Text::tr("le fichier est tronqué : pas de données sonores")
                                    : notWav);
+        if (!oddChunk.isEmpty()) {
+            const char shifted[4] = {pad, chunk[0], chunk[1], chunk[2]};
+            if (isChunkName(shifted) &&
+                (!isChunkName(chunk) || std::memcmp(shifted, "data", 4) == 0 ||
+                 std::memcmp(shifted, "fmt ", 4) == 0))
+                return fail(Text::tr("le bloc « %1 » a une taille impaire sans l'octet de "
+                                     "remplissage qui doit la suivre")
+                                .arg(OutsideText::shown(chunkName(oddChunk.constData()))));
+            oddChunk.clear();
+        }
         const quint32 size = le32(chunk + 4);
         if (std::memcmp(chunk, "fmt ", 4) == 0) {
+            if (haveFormat)
+                return fail(Text::tr("le fichier a deux en-têtes « fmt » : son format est ambigu"));
             if (size < 16 || size > 1024)
                 return fail(
                     Text::tr("format non pris en charge : en-tête « fmt » de %1 octets").arg(size));
@@ -114,7 +145,7 @@ bool WavReader::open(QIODevice *device, QString *error)
         }
         if (std::memcmp(chunk, "data", 4) == 0) {
             if (!haveFormat)
-                return fail(notWav);
+                return fail(Text::tr("les données sonores précèdent l'en-tête « fmt »"));
             // 0 and 0xFFFFFFFF: written by a recorder that did not know the
             // length (a stream); read up to the end.
             if (size != 0 && size != 0xFFFFFFFFu && blockAlign > 0) {
@@ -127,13 +158,22 @@ bool WavReader::open(QIODevice *device, QString *error)
         const qint64 skip = qint64(size) + (size & 1);
         skipped += skip;
         if (skipped > MaximumSkippedBytes)
-            return fail(notWav);
+            return fail(Text::tr("format non pris en charge : bloc « %1 » de %2 octets avant le "
+                                 "son (au plus %3 Mo d'informations y sont sautés)")
+                            .arg(OutsideText::shown(chunkName(chunk)))
+                            .arg(size)
+                            .arg(MaximumSkippedBytes / BytesPerMegabyte));
         char buffer[4096];
-        for (qint64 left = skip; left > 0;) {
+        for (qint64 left = size; left > 0;) {
             const qint64 n = qMin<qint64>(left, sizeof buffer);
             if (!readFully(buffer, n))
                 return fail(Text::tr("le fichier est tronqué : en-tête incomplet"));
             left -= n;
+        }
+        if (size & 1) {
+            if (!readFully(&pad, 1))
+                return fail(Text::tr("le fichier est tronqué : en-tête incomplet"));
+            oddChunk = QByteArray(chunk, 4);
         }
     }
 
@@ -251,7 +291,8 @@ QString readWav(const QString &path, std::vector<float> *mono, int *sampleRate)
 {
     const QString name = QFileInfo(path).fileName();
     const auto failure = [&](const QString &reason) {
-        return Text::tr("Impossible de lire l'enregistrement « %1 » : %2").arg(name, reason);
+        return Text::tr("Impossible de lire l'enregistrement « %1 » : %2")
+            .arg(OutsideText::shown(name), reason);
     };
     // A pipe or a device is refused before anything is read, and so is a
     // file too large to hold.
@@ -267,9 +308,14 @@ QString readWav(const QString &path, std::vector<float> *mono, int *sampleRate)
     QString error;
     if (!reader.open(&file, &error))
         return failure(error);
+    // Room for what the header announces, but never more than the file can
+    // hold: a header may claim gigabytes in a file of a few bytes.
     std::vector<float> samples;
-    if (reader.frameCount() > 0)
-        samples.reserve(size_t(reader.frameCount()));
+    if (reader.frameCount() > 0) {
+        const qint64 frameBytes = qint64(reader.channels()) * reader.bitsPerSample() / 8;
+        const qint64 held = std::max<qint64>(0, size - file.pos()) / frameBytes;
+        samples.reserve(size_t(std::min(reader.frameCount(), held)));
+    }
     std::vector<float> block(ReadBlockFrames);
     for (;;) {
         const qint64 n = reader.read(block.data(), ReadBlockFrames);

@@ -148,6 +148,10 @@
         <translation>The module answered incompletely: %1</translation>
     </message>
     <message>
+        <source>Réponse incohérente du module : %1 ne peut pas être ses réglages (du texte, pas des valeurs).</source>
+        <translation>Incoherent answer from the module: %1 cannot be its settings (text, not values).</translation>
+    </message>
+    <message>
         <source>KESTA15 - Séquenceur programmables 8 voies</source>
         <translation>KESTA15 - 8-channel programmable sequencer</translation>
     </message>
@@ -1602,6 +1606,16 @@
     <message>
         <source>%1 Hz mesurés, %2 attendus</source>
         <translation>%1 Hz measured, %2 expected</translation>
+        <source>%1 Hz mesurés, hors de la plage mesurée (%2 à %3 Hz)</source>
+        <translation>%1 Hz measured, outside the measured range (%2 to %3 Hz)</translation>
+    </message>
+    <message>
+        <source>deux tonalités entendues : %1 Hz et %2 Hz</source>
+        <translation>two tones heard: %1 Hz and %2 Hz</translation>
+    </message>
+    <message>
+        <source>%1 Hz mesurés, à mi-chemin entre %2 et %3 : lecture ambiguë</source>
+        <translation>%1 Hz measured, halfway between %2 and %3: ambiguous reading</translation>
     </message>
 </context>
 <context>
@@ -1680,6 +1694,156 @@
     <message>
         <source>le fichier est trop grand (plus de %1 Mo)</source>
         <translation>the file is too large (more than %1 MB)</translation>
+    </message>
+    <message>
+        <source>le bloc « %1 » a une taille impaire sans l&apos;octet de remplissage qui doit la suivre</source>
+        <translation>the chunk “%1” has an odd size without the padding byte that must follow it</translation>
+    </message>
+    <message>
+        <source>le fichier a deux en-têtes « fmt » : son format est ambigu</source>
+        <translation>the file has two “fmt” headers: its format is ambiguous</translation>
+    </message>
+    <message>
+        <source>les données sonores précèdent l&apos;en-tête « fmt »</source>
+        <translation>the sound data comes before the “fmt” header</translation>
+    </message>
+    <message>
+        <source>format non pris en charge : bloc « %1 » de %2 octets avant le son (au plus %3 Mo d&apos;informations y sont sautés)</source>
+        <translation>unsupported format: chunk “%1” of %2 bytes before the sound (at most %3 MB of information is skipped there)</translation>
+    </message>
+</context>
+<context>
+    <name>FileAccess</name>
+    <message>
+        <source>le fichier fait %1 octets, au plus %2 sont permis</source>
+        <translation>the file is %1 bytes; at most %2 are allowed</translation>
+    </message>
+    <message>
+        <source>ce n&apos;est pas un fichier ordinaire (%1)</source>
+        <translation>it is not a regular file (%1)</translation>
+    </message>
+    <message>
+        <source>tube nommé</source>
+        <translation>named pipe</translation>
+    </message>
+    <message>
+        <source>périphérique caractère</source>
+        <translation>character device</translation>
+    </message>
+    <message>
+        <source>périphérique bloc</source>
+        <translation>block device</translation>
+    </message>
+    <message>
+        <source>dossier</source>
+        <translation>folder</translation>
+    </message>
+    <message>
+        <source>socket</source>
+        <translation>socket</translation>
+    </message>
+    <message>
+        <source>lien symbolique</source>
+        <translation>symbolic link</translation>
+    </message>
+    <message>
+        <source>fichier spécial</source>
+        <translation>special file</translation>
+    </message>
+    <message>
+        <source>aucun programme ne lit ce tube nommé</source>
+        <translation>no program is reading this named pipe</translation>
+    </message>
+    <message>
+        <source>le fichier a changé pendant son ouverture</source>
+        <translation>the file changed while it was being opened</translation>
+    </message>
+    <message>
+        <source>écriture interrompue</source>
+        <translation>writing interrupted</translation>
+    </message>
+</context>
+<context>
+    <name>SystemError</name>
+    <message>
+        <source>fichier ou dossier introuvable</source>
+        <translation>no such file or folder</translation>
+    </message>
+    <message>
+        <source>accès refusé</source>
+        <translation>permission denied</translation>
+    </message>
+    <message>
+        <source>c&apos;est un dossier</source>
+        <translation>it is a folder</translation>
+    </message>
+    <message>
+        <source>un élément du chemin n&apos;est pas un dossier</source>
+        <translation>a part of the path is not a folder</translation>
+    </message>
+    <message>
+        <source>nom trop long</source>
+        <translation>name too long</translation>
+    </message>
+    <message>
+        <source>trop de liens symboliques</source>
+        <translation>too many symbolic links</translation>
+    </message>
+    <message>
+        <source>le disque est en lecture seule</source>
+        <translation>the disk is read-only</translation>
+    </message>
+    <message>
+        <source>plus de place sur le disque</source>
+        <translation>no space left on the disk</translation>
+    </message>
+    <message>
+        <source>quota de disque dépassé</source>
+        <translation>disk quota exceeded</translation>
+    </message>
+    <message>
+        <source>fichier trop grand pour le système</source>
+        <translation>file too large for the system</translation>
+    </message>
+    <message>
+        <source>erreur d&apos;entrée-sortie</source>
+        <translation>input/output error</translation>
+    </message>
+    <message>
+        <source>trop de fichiers ouverts</source>
+        <translation>too many open files</translation>
+    </message>
+    <message>
+        <source>ressource occupée</source>
+        <translation>resource busy</translation>
+    </message>
+    <message>
+        <source>périphérique absent</source>
+        <translation>no such device</translation>
+    </message>
+    <message>
+        <source>le tube est fermé à l&apos;autre bout</source>
+        <translation>the pipe is closed at the other end</translation>
+    </message>
+    <message>
+        <source>le fichier existe déjà</source>
+        <translation>the file already exists</translation>
+    </message>
+    <message>
+        <source>mémoire insuffisante</source>
+        <translation>not enough memory</translation>
+    </message>
+    <message>
+        <source>ressource momentanément indisponible</source>
+        <translation>resource temporarily unavailable</translation>
+    </message>
+    <message>
+        <source>interrompu</source>
+        <translation>interrupted</translation>
+    </message>
+    <message>
+        <source>erreur système n° %1 : %2</source>
+        <translation>system error no. %1: %2</translation>
     </message>
 </context>
 </TS>

@@ -1,5 +1,7 @@
 #include "SinkOutput.h"
 
+#include "OutsideText.h"
+
 #include <QAudioDevice>
 #include <QAudioFormat>
 #include <QAudioSink>
@@ -42,7 +44,7 @@ QString SinkOutput::start(Source source, int sampleRate, Finished finished)
     format.setSampleFormat(QAudioFormat::Int16);
     if (!device.isFormatSupported(format))
         return tr("La sortie audio « %1 » ne sait pas jouer du son mono 16 bits à %2 Hz.")
-            .arg(device.description())
+            .arg(OutsideText::shown(device.description()))
             .arg(sampleRate);
 
     const qint64 bufferBytes = qint64(sampleRate) * BytesPerSample * BufferMs / MsPerSecond;
@@ -51,7 +53,8 @@ QString SinkOutput::start(Source source, int sampleRate, Finished finished)
     m_device = m_sink->start();
     if (!m_device || m_sink->error() != QAudio::NoError) {
         stop();
-        return tr("La sortie audio « %1 » refuse de jouer.").arg(device.description());
+        return tr("La sortie audio « %1 » refuse de jouer.")
+            .arg(OutsideText::shown(device.description()));
     }
     m_source = std::move(source);
     m_finished = std::move(finished);

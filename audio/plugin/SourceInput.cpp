@@ -1,12 +1,13 @@
 #include "SourceInput.h"
 
+#include "OutsideText.h"
+#include "SampleDecoding.h"
+
 #include <QAudioSource>
 #include <QIODevice>
 #include <QMediaDevices>
 #include <QThread>
 #include <QTimer>
-
-#include <cstring>
 
 // Where the source writes what it records (its pull mode): passed straight to
 // the input, or through the input's thread's event loop when a backend writes
@@ -60,31 +61,6 @@ QAudioFormat chooseFormat(const QAudioDevice &device, int rate)
     return {};
 }
 
-float sampleAt(const char *p, QAudioFormat::SampleFormat kind)
-{
-    switch (kind) {
-    case QAudioFormat::UInt8:
-        return (float(quint8(*p)) - 128.0f) / 128.0f;
-    case QAudioFormat::Int16: {
-        qint16 v;
-        std::memcpy(&v, p, sizeof v);
-        return float(v) / 32768.0f;
-    }
-    case QAudioFormat::Int32: {
-        qint32 v;
-        std::memcpy(&v, p, sizeof v);
-        return float(double(v) / 2147483648.0);
-    }
-    case QAudioFormat::Float: {
-        float v;
-        std::memcpy(&v, p, sizeof v);
-        return v;
-    }
-    default:
-        return 0;
-    }
-}
-
 } // namespace
 
 SourceInput::SourceInput()
@@ -94,7 +70,8 @@ SourceInput::SourceInput()
     m_stallTimer = new QTimer(this);
     m_stallTimer->setSingleShot(true);
     connect(m_stallTimer, &QTimer::timeout, this, [this] {
-        fail(tr("L'entrée audio « %1 » ne donne plus de son.").arg(m_device.description()));
+        fail(tr("L'entrée audio « %1 » ne donne plus de son.")
+                 .arg(OutsideText::shown(m_device.description())));
     });
 }
 
@@ -134,12 +111,12 @@ QString SourceInput::start(const QByteArray &deviceId, int sampleRate, Block blo
         }
         if (device.isNull())
             return tr("L'entrée audio « %1 » n'est plus disponible.")
-                .arg(QString::fromUtf8(deviceId));
+                .arg(OutsideText::shown(QString::fromUtf8(deviceId)));
     }
     const QAudioFormat format = chooseFormat(device, sampleRate);
     if (!format.isValid())
         return tr("L'entrée audio « %1 » n'offre aucun format d'enregistrement lisible.")
-            .arg(device.description());
+            .arg(OutsideText::shown(device.description()));
 
     m_device = device;
     m_format = format;
@@ -152,7 +129,7 @@ QString SourceInput::start(const QByteArray &deviceId, int sampleRate, Block blo
     if (m_source->error() != QAudio::NoError) {
         stop();
         return tr("L'entrée audio « %1 » est occupée ou refuse d'enregistrer.")
-            .arg(device.description());
+            .arg(OutsideText::shown(device.description()));
     }
     m_block = std::move(block);
     m_failed = std::move(failed);
@@ -195,14 +172,7 @@ void SourceInput::received(const char *data, qint64 size)
     if (frames == 0)
         return;
     m_samples.resize(size_t(frames));
-    const char *p = m_partial.constData();
-    const QAudioFormat::SampleFormat kind = m_format.sampleFormat();
-    for (qint64 i = 0; i < frames; ++i) {
-        float sum = 0;
-        for (int c = 0; c < channels; ++c, p += bytesPerSample)
-            sum += sampleAt(p, kind);
-        m_samples[size_t(i)] = sum / float(channels);
-    }
+    SampleDecoding::mixDown(m_partial.constData(), frames, m_format, m_samples.data());
     m_partial.remove(0, frames * frameBytes);
     // The block may stop or restart the input: call a copy.
     const Block block = m_block;
@@ -215,9 +185,10 @@ void SourceInput::sourceStateChanged(QAudio::State state)
         return;
     if (m_source->error() == QAudio::OpenError)
         fail(tr("L'entrée audio « %1 » est occupée ou refuse d'enregistrer.")
-                 .arg(m_device.description()));
+                 .arg(OutsideText::shown(m_device.description())));
     else
-        fail(tr("L'entrée audio « %1 » s'est interrompue.").arg(m_device.description()));
+        fail(tr("L'entrée audio « %1 » s'est interrompue.")
+                 .arg(OutsideText::shown(m_device.description())));
 }
 
 void SourceInput::inputsChanged()
@@ -228,7 +199,7 @@ void SourceInput::inputsChanged()
         if (device.id() == m_device.id())
             return;
     }
-    fail(tr("L'entrée audio « %1 » a disparu.").arg(m_device.description()));
+    fail(tr("L'entrée audio « %1 » a disparu.").arg(OutsideText::shown(m_device.description())));
 }
 
 void SourceInput::fail(const QString &error)

@@ -687,9 +687,26 @@ private slots:
     // A module that answers late: its answer to the identification comes
     // while the next run reads, and must never be taken for settings (it
     // was printed as « channels=75 tempo=69,83,... » and journaled as a read).
+    // In pieces with the line quiet between them, its first piece (the start
+    // byte and 8 letters) was read as « channels=65 tempo=66,...,72 ».
+    void lateAnswerIsNotTheNextOne_data()
+    {
+        QTest::addColumn<int>("parts");
+        QTest::addColumn<QString>("said"); // on stderr
+        QTest::newRow("whole") << 1 << QStringLiteral("le module a répondu de façon incomplète");
+        QTest::newRow("in two pieces")
+            << 2
+            << QStringLiteral("réponse incohérente du module : FF 41 42 43 44 45 46 47 48 ne peut "
+                              "pas être ses réglages");
+    }
     void lateAnswerIsNotTheNextOne()
     {
+        QFETCH(int, parts);
+        QFETCH(QString, said);
         SequencerPlayer::Behaviour late;
+        late.identification = "ABCDEFGHIJKLMNOP";
+        late.parts = parts;
+        late.partDelayMs = 100;
         late.lateMs = 3500;
         PseudoTerminal pty;
         QVERIFY(pty.isValid());
@@ -700,7 +717,8 @@ private slots:
             runCli({"sequencer", "--port", PortMark, "identify"}, &pty, {}, {}, false);
         QCOMPARE(identify.exitCode, ExitCode::NoAnswer);
         const Run read = runCli({"sequencer", "--port", PortMark, "read"}, &pty, {}, {}, false);
-        QVERIFY2(read.exitCode != ExitCode::Done, qPrintable(read.out + read.err));
+        QVERIFY2(read.exitCode == ExitCode::TransferFailed, qPrintable(read.out + read.err));
+        QVERIFY2(read.err.contains(said), qPrintable(read.err));
         QCOMPARE(read.out, QString());
         QVERIFY(read.journal.isEmpty());
     }
@@ -751,6 +769,8 @@ private slots:
         QCOMPARE(run.exitCode, ExitCode::TransferFailed);
         QCOMPARE(run.out, QString());
         QVERIFY2(run.err.startsWith(message), qPrintable(run.err));
+        // The reason and the system's message on one line.
+        QCOMPARE(run.err.count(QLatin1Char('\n')), 1);
         QVERIFY(run.journal.isEmpty());
     }
 

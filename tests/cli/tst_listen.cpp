@@ -716,7 +716,7 @@ private slots:
                "KESTA37";
         QTest::newRow("no such profile")
             << morseArgs({"--expect", m_files.filePath("absent.kesta")})
-            << "absent.kesta » : No such file or directory";
+            << "absent.kesta » : fichier ou dossier introuvable";
         QTest::newRow("a profile out of range")
             << morseArgs({"--expect",
                           profile("fast.kesta", R"({"message": "CQ", "wpm": 60})", "KESTA26")})
@@ -743,7 +743,7 @@ private slots:
             << ctcss({"--device", "LineIn"}) << "--device ne va pas avec --from";
         QTest::newRow("no such recording")
             << QStringList{"listen", "morse", "--from", m_files.filePath("absent.wav")}
-            << "absent.wav » : No such file or directory";
+            << "absent.wav » : fichier ou dossier introuvable";
         QTest::newRow("a recording that is a FIFO")
             << QStringList{"listen", "ctcss", "--from", fifo}
             << "fifo.wav » : ce n'est pas un fichier ordinaire";
@@ -793,6 +793,48 @@ private slots:
         QCOMPARE(run.exitCode, ExitCode::Usage);
         QVERIFY2(run.err.contains(message), qPrintable(run.err));
         QCOMPARE(run.out, QString());
+    }
+
+    // A pipe that stays open and says nothing more: --seconds bounds the wait
+    // (it waited for ever). What came is judged; nothing at all is a failed
+    // input.
+    void silentPipe_data()
+    {
+        QTest::addColumn<QByteArray>("sent"); // before the pipe goes quiet
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("said"); // on stdout, or else on stderr
+        QTest::newRow("nothing")
+            << QByteArray() << int(ExitCode::TransferFailed)
+            << QStringLiteral("kesta-cli : --from « entrée standard » : rien n'est arrivé en ");
+        QTest::newRow("part of the header")
+            << wav(tone(88.5, 1)).left(20) << int(ExitCode::Usage)
+            << QStringLiteral("kesta-cli : --from « entrée standard » : le fichier est tronqué "
+                              ": en-tête incomplet");
+        QByteArray stream = wav(tone(88.5, 1.5));
+        qToLittleEndian(quint32(0xFFFFFFFF), stream.data() + 40);
+        QTest::newRow("a tone, then nothing")
+            << stream << int(ExitCode::Done) << QStringLiteral("nearest=88.5");
+    }
+    void silentPipe()
+    {
+        QFETCH(QByteArray, sent);
+        QFETCH(int, exitCode);
+        QFETCH(QString, said);
+        QTemporaryDir data;
+        QProcess process;
+        startCli(process, {"listen", "ctcss", "--from", "-", "--seconds", "2"}, data);
+        QVERIFY(process.waitForStarted());
+        if (!sent.isEmpty()) {
+            process.write(sent);
+            QVERIFY(process.waitForBytesWritten());
+        }
+        // The write end stays open: no end of file ever comes.
+        const Run run = finishCli(process, data);
+        QCOMPARE(run.status, QProcess::NormalExit);
+        QVERIFY2(run.exitCode == exitCode, qPrintable(run.out + run.err));
+        QVERIFY2((exitCode == ExitCode::Done ? run.out : run.err).contains(said),
+                 qPrintable(run.out + run.err));
+        QCOMPARE(run.err.count(QLatin1Char('\n')), exitCode == ExitCode::Done ? 0 : 1);
     }
 
     // The live input end to end: a WAV played into the silent server's sink

@@ -329,6 +329,9 @@ private slots:
         QTest::newRow("picture") << QByteArray("\xff<img src=\"file:///etc/passwd\">\xff")
                                  << QStringLiteral("<img src=\"file:///etc/passwd\">");
         QTest::newRow("Windows-1252") << hex("ff80e9ff") << QStringLiteral("€é");
+        // The module's own bytes: shown, never obeyed by whatever shows them.
+        QTest::newRow("control characters")
+            << hex("ff411b5b316d0a8142ff") << QStringLiteral("A\\x1b[1m\\n\\x81B");
         QTest::newRow("empty text") << hex("ffff") << QString();
     }
     void identify()
@@ -573,23 +576,52 @@ private slots:
 
     // A module that answers the identification only after the time-out: the
     // text arrives while « Lecture » waits, and is not read as settings (the
-    // fields showed 8 / 69 83 84 65 49 53 32, journaled as a read).
+    // fields showed 8 / 69 83 84 65 49 53 32, journaled as a read), not even
+    // when it comes in pieces with the line quiet between them (the first
+    // piece, the start byte and 8 letters, was read as 65 / 66 ... 72).
+    void lateIdentificationIsNotRead_data()
+    {
+        QTest::addColumn<QByteArrayList>("pieces"); // 100 ms apart
+        QTest::addColumn<Values>("shown");
+        QTest::addColumn<QString>("warning"); // empty: none
+        const Values before{5, 1, 2, 3, 4, 5, 6, 7};
+        QTest::newRow("whole") << QByteArrayList{"\xffKESTA15 test\xff"} << before
+                               << QStringLiteral("FF 4B 45 53 54 41 31 35");
+        QTest::newRow("in pieces")
+            << QByteArrayList{"\xff"
+                              "ABCDEFGH",
+                              "IJKLMNOP\xff"}
+            << before
+            << QStringLiteral("Réponse incohérente du module : FF 41 42 43 44 45 46 47 48 ne peut "
+                              "pas être ses réglages");
+        QTest::newRow("in pieces, then the answer")
+            << QByteArrayList{"\xff"
+                              "ABCDEFGH",
+                              "IJKLMNOP\xff", hex("ff0401020304050607")}
+            << Values{4, 1, 2, 3, 4, 5, 6, 7} << QString();
+    }
     void lateIdentificationIsNotRead()
     {
+        QFETCH(QByteArrayList, pieces);
+        QFETCH(Values, shown);
+        QFETCH(QString, warning);
         ScriptedModule module(*m_pty);
         connectPage();
-        const Values before{5, 1, 2, 3, 4, 5, 6, 7};
-        setValues(before);
+        setValues({5, 1, 2, 3, 4, 5, 6, 7});
         timedClick(identifier()); // no answer: times out
-        QTimer::singleShot(200, this, [this] { m_pty->write("\xffKESTA15 test\xff"); });
-        QString warning;
-        ModalHelper::answerNext([&](QWidget *box) {
-            warning = ModalHelper::messageText(box);
-            ModalHelper::clickButton(box, QStringLiteral("OK"));
-        });
+        for (qsizetype i = 0; i < pieces.size(); ++i)
+            QTimer::singleShot(200 + 100 * int(i), this,
+                               [this, piece = pieces.at(i)] { m_pty->write(piece); });
+        QString said;
+        if (!warning.isEmpty()) {
+            ModalHelper::answerNext([&](QWidget *box) {
+                said = ModalHelper::messageText(box);
+                ModalHelper::clickButton(box, QStringLiteral("OK"));
+            });
+        }
         timedClick(lecture());
-        QCOMPARE(values(), before);
-        QVERIFY2(warning.contains(QStringLiteral("FF 4B 45 53 54 41 31 35")), qPrintable(warning));
+        QCOMPARE(values(), shown);
+        QVERIFY2(said.contains(warning), qPrintable(said));
     }
 
     // The adapter is unplugged while connected, idle or during a request: the

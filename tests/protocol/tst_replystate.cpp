@@ -84,43 +84,61 @@ private slots:
         QTest::addColumn<Chunks>("events");
         QTest::addColumn<QByteArray>("answer");     // empty: none
         QTest::addColumn<QByteArray>("incomplete"); // at the time-out
+        QTest::addColumn<QByteArray>("refused");    // could not be settings
 
         const QByteArray quiet;
         const QByteArray settings = hex("040a141e28323c46");
         QTest::newRow("the answer")
-            << Chunks{hex("ff") + settings, quiet} << settings << QByteArray();
+            << Chunks{hex("ff") + settings, quiet} << settings << QByteArray() << QByteArray();
         QTest::newRow("the answer in pieces, noise first")
             << Chunks{hex("12ff040a"), quiet, hex("141e2832"), hex("3c46"), quiet} << settings
-            << QByteArray();
+            << QByteArray() << QByteArray();
         QTest::newRow("a late identification: bytes go on after the 8th")
             << Chunks{QByteArray("\xffKESTA15 simulateur\xff"), quiet} << QByteArray()
-            << QByteArray("\xffKESTA15 simulateur\xff");
+            << QByteArray("\xffKESTA15 simulateur\xff") << QByteArray();
         QTest::newRow("a late identification cut at the 8th byte by the line")
             << Chunks{QByteArray("\xffKESTA15 "), QByteArray("simulateur\xff"), quiet}
-            << QByteArray() << QByteArray("\xffKESTA15 simulateur\xff");
+            << QByteArray() << QByteArray("\xffKESTA15 simulateur\xff") << QByteArray();
         QTest::newRow("eight bytes of text, then its end byte")
             << Chunks{QByteArray("\xffKESTA15A\xff"), quiet} << QByteArray()
-            << QByteArray("\xffKESTA15A\xff");
+            << QByteArray("\xffKESTA15A\xff") << QByteArray();
         QTest::newRow("a late identification, then the answer")
             << Chunks{QByteArray("\xffKESTA15 v2\xff"), quiet, hex("ff") + settings, quiet}
-            << settings << QByteArray();
+            << settings << QByteArray() << QByteArray();
         QTest::newRow("an end byte among them")
-            << Chunks{hex("ff04ff"), quiet} << QByteArray() << hex("ff04ff");
-        QTest::newRow("cut short")
-            << Chunks{hex("ff01020304"), quiet} << QByteArray() << hex("ff01020304");
+            << Chunks{hex("ff04ff"), quiet} << QByteArray() << hex("ff04ff") << QByteArray();
+        QTest::newRow("cut short") << Chunks{hex("ff01020304"), quiet} << QByteArray()
+                                   << hex("ff01020304") << QByteArray();
         QTest::newRow("the 8th byte came just before the time-out")
-            << Chunks{hex("ff") + settings} << settings << QByteArray();
-        QTest::newRow("nothing") << Chunks{} << QByteArray() << QByteArray();
+            << Chunks{hex("ff") + settings} << settings << QByteArray() << QByteArray();
+        QTest::newRow("nothing") << Chunks{} << QByteArray() << QByteArray() << QByteArray();
+        // The line quiet between the pieces of a late identification: eight
+        // bytes of text are no settings, and the answer may still follow.
+        const QByteArray text("\xff"
+                              "ABCDEFGH");
+        QTest::newRow("a late identification in pieces")
+            << Chunks{text, quiet, QByteArray("IJKLMNOP\xff"), quiet} << QByteArray()
+            << QByteArray("\xff"
+                          "ABCDEFGHIJKLMNOP\xff")
+            << text;
+        QTest::newRow("a late identification in pieces, then the answer")
+            << Chunks{text, quiet, QByteArray("IJKLMNOP\xff"), hex("ff") + settings, quiet}
+            << settings << QByteArray() << text;
+        // Odd values are still settings: the page's fields hold them.
+        QTest::newRow("text-like, but for one value")
+            << Chunks{hex("ff4142434445464700"), quiet} << hex("4142434445464700") << QByteArray()
+            << QByteArray();
     }
     void exactShape()
     {
         QFETCH(Chunks, events);
         QFETCH(QByteArray, answer);
         QFETCH(QByteArray, incomplete);
+        QFETCH(QByteArray, refused);
 
         ReplyState state;
-        const quint32 request =
-            state.BeginRequest(Sequencer::SettingsReplyLength, ReplyState::Shape::Exact);
+        const quint32 request = state.BeginRequest(
+            Sequencer::SettingsReplyLength, ReplyState::Shape::Exact, &Sequencer::couldBeSettings);
         for (const QByteArray &event : events) {
             if (event.isEmpty())
                 state.settle();
@@ -130,6 +148,7 @@ private slots:
         state.timeOut();
         QCOMPARE(state.isComplete(request), !answer.isEmpty());
         QCOMPARE(state.incomplete(), incomplete);
+        QCOMPARE(state.refused(), refused);
         if (!answer.isEmpty())
             QCOMPARE(state.takeBuffer(), answer);
     }

@@ -71,6 +71,89 @@ private slots:
         QVERIFY2(std::abs(r.deviationHz - (r.hz - hz)) < 1e-9, "deviation");
         QVERIFY2(std::abs(r.levelDb - 20 * std::log10(0.2)) < 1.0,
                  qPrintable(QString::number(r.levelDb)));
+        // Nothing in doubt.
+        QVERIFY(!r.outsideRange);
+        QVERIFY(!r.secondTone);
+        QCOMPARE(r.otherPosition, -1);
+    }
+
+    // The whole documented range without a gap (270 to 290 Hz fell between
+    // the two bands), each edge measured where it is (55 Hz read 60.00,
+    // 263 Hz 262.02), and a tone beyond the range said to be.
+    void wholeRange_data()
+    {
+        QTest::addColumn<double>("hz");
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<bool>("outside");
+        for (const double hz : {250.0, 261.0, 263.0, 270.0, 280.0, 290.0, 299.0, 300.0, 310.0})
+            QTest::addRow("%g Hz", hz) << hz << 48000 << false;
+        QTest::newRow("60 Hz") << 60.0 << 8000 << false;
+        QTest::newRow("3600 Hz at 8 kHz") << 3600.0 << 8000 << false;
+        QTest::newRow("3600 Hz at 44.1 kHz") << 3600.0 << 44100 << false;
+        QTest::newRow("55 Hz") << 55.0 << 48000 << true;
+        QTest::newRow("59 Hz") << 59.0 << 16000 << true;
+        QTest::newRow("3700 Hz") << 3700.0 << 48000 << true;
+    }
+    void wholeRange()
+    {
+        QFETCH(double, hz);
+        QFETCH(int, rate);
+        QFETCH(bool, outside);
+        const auto samples = TestSignal::tone(hz, 2, rate, 0.2, 20, 3000, 7);
+        const ToneMeter::Reading r = measure(samples, rate);
+        QVERIFY(r.steady);
+        QVERIFY2(std::abs(r.hz - hz) < 0.1, qPrintable(QString::number(r.hz, 'f', 3)));
+        QCOMPARE(r.outsideRange, outside);
+    }
+
+    // What leaves a reading in doubt is said: a second tone, or a tone in the
+    // middle between two entries (each read « Conforme » with the nearest
+    // entry). A tone with its harmonic, or one that ends, is no doubt.
+    void doubtfulReadings_data()
+    {
+        QTest::addColumn<QList<double>>("tones"); // Hz, amplitude, ...
+        QTest::addColumn<double>("silenceAfter");
+        QTest::addColumn<bool>("secondTone");
+        QTest::addColumn<double>("secondHz"); // 0: none
+        QTest::addColumn<QString>("other");   // the other entry as near; empty: none
+        QTest::newRow("88.5 and 100 Hz")
+            << QList<double>{88.5, 0.2, 100, 0.1} << 0.0 << true << 100.0 << QString();
+        QTest::newRow("1750 and 2200 Hz")
+            << QList<double>{1750, 0.2, 2200, 0.05} << 0.0 << true << 2200.0 << QString();
+        QTest::newRow("between 254.1 and 255 Hz")
+            << QList<double>{254.55, 0.2} << 0.0 << false << 0.0 << QStringLiteral("255");
+        QTest::newRow("between 67.0 and 69.4 Hz")
+            << QList<double>{68.2, 0.2} << 0.0 << false << 0.0 << QStringLiteral("69.4");
+        QTest::newRow("a tone and its harmonic")
+            << QList<double>{100, 0.2, 300, 0.07} << 0.0 << false << 0.0 << QString();
+        QTest::newRow("a tone that ends")
+            << QList<double>{254.1, 0.2} << 0.4 << false << 0.0 << QString();
+    }
+    void doubtfulReadings()
+    {
+        QFETCH(QList<double>, tones);
+        QFETCH(double, silenceAfter);
+        QFETCH(bool, secondTone);
+        QFETCH(double, secondHz);
+        QFETCH(QString, other);
+        const int rate = 16000;
+        std::vector<float> samples(size_t(4 * rate));
+        for (qsizetype t = 0; t + 1 < tones.size(); t += 2)
+            for (size_t i = 0; i < samples.size(); ++i)
+                samples[i] += float(tones[t + 1] *
+                                    std::sin(2 * M_PI * tones[t] * double(i) / rate + double(t)));
+        samples.resize(samples.size() + size_t(silenceAfter * rate), 0.0f);
+        const ToneMeter::Reading r = measure(samples, rate);
+        QVERIFY2(r.steady, qPrintable(QString::number(r.hz)));
+        QCOMPARE(r.secondTone, secondTone);
+        QVERIFY2(std::abs(r.secondHz - secondHz) < 0.1,
+                 qPrintable(QString::number(r.secondHz, 'f', 3)));
+        const int otherPosition = other.isEmpty() ? -1 : Ctcss::findTone(other);
+        QVERIFY(r.otherPosition == otherPosition ||
+                (otherPosition >= 0 && r.nearestPosition == otherPosition));
+        if (otherPosition >= 0)
+            QVERIFY(r.otherPosition >= 0);
+        QVERIFY(!r.outsideRange);
     }
 
     // 254.1 and 255 Hz, 0.9 Hz apart, under voice-like audio 20 dB louder

@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+#include <algorithm>
+
 class tst_Verdict : public QObject
 {
     Q_OBJECT
@@ -229,6 +231,48 @@ private slots:
         QCOMPARE(v.text, text);
         QCOMPARE(v.conforms, conforms);
         QCOMPARE(v.heard, steady);
+    }
+
+    // What the meter cannot vouch for never reads « Conforme ».
+    void toneInDoubt_data()
+    {
+        QTest::addColumn<double>("hz");
+        QTest::addColumn<bool>("outside");
+        QTest::addColumn<double>("secondHz"); // -1: none
+        QTest::addColumn<QString>("other");   // another entry as near; empty: none
+        QTest::addColumn<QString>("text");
+        QTest::newRow("below the range")
+            << 55.0 << true << -1.0 << QString()
+            << QStringLiteral("55,0 Hz mesurés, hors de la plage mesurée (60 à 3600 Hz)");
+        QTest::newRow("a second tone")
+            << 255.0 << false << 100.0 << QString()
+            << QStringLiteral("deux tonalités entendues : 255,0 Hz et 100,0 Hz");
+        QTest::newRow("between two entries")
+            << 254.55 << false << -1.0 << QStringLiteral("254.1")
+            << QStringLiteral("254,55 Hz mesurés, à mi-chemin entre 255,0 Hz et 254,1 Hz : "
+                              "lecture ambiguë");
+    }
+    void toneInDoubt()
+    {
+        QFETCH(double, hz);
+        QFETCH(bool, outside);
+        QFETCH(double, secondHz);
+        QFETCH(QString, other);
+        QFETCH(QString, text);
+        ToneMeter::Reading r;
+        r.steady = true;
+        r.hz = hz;
+        r.nearestPosition = Ctcss::findTone(QStringLiteral("255"));
+        r.nearestHz = 255;
+        r.deviationHz = hz - 255;
+        r.outsideRange = outside;
+        r.secondTone = secondHz >= 0;
+        r.secondHz = std::max(secondHz, 0.0);
+        r.otherPosition = other.isEmpty() ? -1 : Ctcss::findTone(other);
+        const Verdict v = compareTone(r.nearestPosition, r);
+        QVERIFY(v.heard);
+        QVERIFY(!v.conforms);
+        QCOMPARE(v.text, text);
     }
 
     void differing_data()

@@ -8,8 +8,13 @@
 #include <QTest>
 
 #include <cmath>
+#include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -71,6 +76,32 @@ QByteArray wav(int rate, int bits, int channels, bool isFloat, int frames, quint
     b.append(data);
     return b;
 }
+
+// `bytes` with `chunk` (its name, size and body as given) put before the
+// sound's "data" chunk.
+QByteArray withChunk(QByteArray bytes, const QByteArray &chunk)
+{
+    bytes.insert(bytes.indexOf("data"), chunk);
+    return bytes;
+}
+
+QByteArray chunk(const char *name, quint32 size, const QByteArray &body)
+{
+    QByteArray b(name, 4);
+    put32(b, size);
+    return b + body;
+}
+
+// The first header of `bytes`, with its name and size.
+QByteArray formatChunk(const QByteArray &bytes)
+{
+    return bytes.mid(12, 24);
+}
+
+constexpr int ChildWaitMs = 120000;
+// Where headerClaimsMoreThanTheFile tells its child the file.
+constexpr char BombVariable[] = "KESTA_TEST_WAV_BOMB";
+constexpr int ChildPollMs = 50;
 
 } // namespace
 
@@ -163,6 +194,27 @@ private slots:
             << wav(8000, 16, 9, false, 10) << "format non pris en charge : 9 voies (de 1 à 8)";
         QTest::newRow("header cut")
             << wav(8000, 16, 1, false, 10).left(30) << "le fichier est tronqué : en-tête incomplet";
+        // Which of the two would hold is a guess: refused.
+        const QByteArray at8k = wav(8000, 16, 1, false, 10);
+        QTest::newRow("two formats")
+            << withChunk(at8k, formatChunk(wav(16000, 16, 1, false, 0)))
+            << "le fichier a deux en-têtes « fmt » : son format est ambigu";
+        QTest::newRow("sound before the format")
+            << QByteArray(at8k).remove(12, 24) << "les données sonores précèdent l'en-tête « fmt »";
+        // Every chunk after it is one byte early.
+        QTest::newRow("odd chunk without its padding")
+            << withChunk(at8k, chunk("note", 3, "abc"))
+            << "le bloc « note » a une taille impaire sans l'octet de remplissage qui doit la "
+               "suivre";
+        QTest::newRow("odd chunk before another, without its padding")
+            << withChunk(at8k,
+                         chunk("note", 3, "abc") + chunk("fact", 4, QByteArray("\4\0\0\0", 4)))
+            << "le bloc « note » a une taille impaire sans l'octet de remplissage qui doit la "
+               "suivre";
+        QTest::newRow("more than 16 MB to skip")
+            << withChunk(at8k, chunk("JUNK", 20000000, {}))
+            << "format non pris en charge : bloc « JUNK » de 20000000 octets avant le son (au "
+               "plus 16 Mo d'informations y sont sautés)";
     }
     void refusesClearly()
     {
@@ -208,6 +260,83 @@ private slots:
         QCOMPARE(mono.size(), size_t(300));
     }
 
+    // A header of a few bytes may claim gigabytes of sound: what is set
+    // aside for it is bounded by the file. Run in a child process whose
+    // address space is bounded, so that a fault fails the test rather
+    // than the machine.
+    void headerClaimsMoreThanTheFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("bomb.wav"));
+        QByteArray bytes = wav(8000, 8, 1, false, 8000, 0xFFFFFFF0u);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+
+        // A process of its own (this program again, running bombChild
+        // alone), so that nothing of this one is inherited but the file.
+        QByteArray variable = QByteArray(BombVariable) + '=' + QFile::encodeName(path);
+        char program[] = "/proc/self/exe";
+        char name[] = "tst_wavreader";
+        char function[] = "bombChild";
+        char *arguments[] = {name, function, nullptr};
+        std::vector<char *> environment{variable.data()};
+        for (char **at = environ; *at; ++at)
+            environment.push_back(*at);
+        environment.push_back(nullptr);
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            ::execve(program, arguments, environment.data());
+            ::_exit(3);
+        }
+        // Generous: the child reads 8 KB.
+        int status = 0;
+        pid_t ended = 0;
+        for (int waited = 0; ended == 0 && waited < ChildWaitMs; waited += ChildPollMs) {
+            ended = ::waitpid(child, &status, WNOHANG);
+            if (ended == 0)
+                QTest::qSleep(ChildPollMs);
+        }
+        if (ended == 0) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            QFAIL("the reader hung");
+        }
+        QCOMPARE(ended, child);
+        QVERIFY2(WIFEXITED(status), "the reader died (out of memory?)");
+        QCOMPARE(WEXITSTATUS(status), 0);
+    }
+    // The child of headerClaimsMoreThanTheFile; does nothing in a plain run.
+    void bombChild()
+    {
+        const QByteArray path = qgetenv(BombVariable);
+        if (path.isEmpty())
+            return;
+        // What the process holds now, and 256 MB more: far less than the
+        // 17 GB the header claims. A failed allocation ends it at once.
+        for (const int sig : {SIGABRT, SIGSEGV, SIGBUS, SIGILL, SIGFPE})
+            std::signal(sig, SIG_DFL);
+        long pages = 0;
+        if (FILE *statm = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(statm, "%ld", &pages) != 1)
+                pages = 0;
+            std::fclose(statm);
+        }
+        const rlim_t bound = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + (rlim_t(256) << 20);
+        const rlimit limit{bound, bound};
+        if (pages == 0 || ::setrlimit(RLIMIT_AS, &limit) != 0)
+            ::_exit(2);
+        std::vector<float> mono;
+        int rate = 0;
+        const QString error = readWav(QFile::decodeName(path), &mono, &rate);
+        ::_exit(error.endsWith(QStringLiteral("le fichier est tronqué : 8000 échantillons sur "
+                                              "4294967280"))
+                    ? 0
+                    : 1);
+    }
+
     // What is not a regular file is refused at once, without blocking.
     void refusesWhatIsNotAFile_data()
     {
@@ -215,7 +344,7 @@ private slots:
         QTest::addColumn<QString>("reason");
         QTest::newRow("folder") << 0 << "ce n'est pas un fichier ordinaire (dossier)";
         QTest::newRow("pipe") << 1 << "ce n'est pas un fichier ordinaire (tube nommé)";
-        QTest::newRow("missing") << 2 << "No such file or directory";
+        QTest::newRow("missing") << 2 << "fichier ou dossier introuvable";
         QTest::newRow("not a WAV") << 3 << "ce n'est pas un fichier WAV";
     }
     void refusesWhatIsNotAFile()
