@@ -87,7 +87,10 @@ constexpr double SteadySpread = 0.2;        // ...and its spread over its mean, 
 constexpr double MessageGapUnits = 14;      // two word gaps of quiet end a message
 constexpr double MessageGapSeconds = 1.0;   // ...and at least this
 constexpr double ExpectedToneWindowHz = 60; // the expected tone is looked for this near
-constexpr double OtherToneSeconds = 3.0;    // keyed alone this long, another tone is taken
+// ...and taken first when its keying swings at least this share of the
+// strongest keying in the band (a station 6 dB weaker than another: 0.25).
+constexpr double ExpectedShareOfBest = 0.1;
+constexpr double OtherToneSeconds = 3.0; // keyed alone this long, another tone is taken
 constexpr double OnsetBlockSeconds = 0.010;
 constexpr double OnsetContrast = 30; // the keying's power over the quiet, at least
 constexpr double OnsetMarginSeconds = 0.3;
@@ -778,6 +781,11 @@ double MorseDecoder::Private::search(const float *samples, qsizetype count, qsiz
             for (int j = from; j <= to; ++j)
                 if (clear(j) && (k < 0 || score[size_t(j - low)] > score[size_t(k - low)]))
                     k = j;
+            // Noise keyed by chance near the expected tone is no station: the
+            // tone there must carry a fair share of the keying heard.
+            const double best = *std::max_element(score.begin(), score.end());
+            if (k >= 0 && score[size_t(k - low)] < ExpectedShareOfBest * best)
+                k = -1;
         }
         int needed = SearchConfirmations;
         if (k < 0) {

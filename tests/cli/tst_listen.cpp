@@ -610,24 +610,20 @@ private slots:
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("message");
-        QTest::addColumn<bool>("needsDecoder"); // the decoder must report it
         QTest::newRow("cut by --seconds")
             << QStringList{"listen",    "morse",
                            "--seconds", "3",
                            "--from",    wavFile("long.wav", morse("DE F4XYZ/P QRV", 800, 12))}
-            << QStringLiteral("message coupé : « DE") << false;
+            << QStringLiteral("message coupé : « DE");
         QTest::newRow("a steady 88.5 Hz tone")
             << QStringList{"listen", "morse", "--from", wavFile("steady.wav", tone(88.5, 5))}
-            << QStringLiteral("tonalité continue à 88") << true;
+            << QStringLiteral("tonalité continue à 88");
     }
     void notJudgedWhole()
     {
         QFETCH(QStringList, arguments);
         QFETCH(QString, message);
-        QFETCH(bool, needsDecoder);
         const Run run = runCli(arguments);
-        if (needsDecoder)
-            QEXPECT_FAIL("", "the decoder does not report a steady tone yet", Abort);
         QCOMPARE(run.exitCode, ExitCode::NothingHeard);
         QCOMPARE(run.out, QString());
         QVERIFY2(run.err.contains(message), qPrintable(run.err));

@@ -31,12 +31,15 @@ const Allowed AllowedValues[] = {
     {"cli/SendCommand.cpp", "name", "« entrée standard », kesta-cli's own words"},
     {"cli/Values.cpp", "text", "shown(char32_t): one printable character, checked there"},
     {"modules/ListenWindow.cpp", "page", "an entry of the KESTA23 table"},
-    // The listening window is being reworked apart, with its outside texts
-    // escaped: these two go once that work is in.
-    {"modules/ListenWindow.cpp", "m_input->deviceDescription()",
-     "the system's device name: escaped by the window's rework"},
-    {"modules/ListenWindow.cpp", "m_source",
-     "a file path or device name: escaped by the window's rework"},
+    {"modules/ListenWindow.cpp", "name",
+     "the recording's path, through OutsideText::shown() once where it is named"},
+    // What the decoder heard is made of the Morse table's characters and the
+    // unnamed codes' dots and dashes; what is expected, of the characters a
+    // keyer accepts (Keyer::keyedText).
+    {"signal/Verdict.cpp", "difference.heard", "decoded Morse: the table's characters only"},
+    {"signal/Verdict.cpp", "difference.expected", "the keyed text: a keyer's characters only"},
+    {"signal/Verdict.cpp", "shown", "decoded Morse, unnamed codes written as their marks"},
+    {"signal/Verdict.cpp", "heard", "decoded Morse: the table's characters only"},
 };
 
 // The string literals of `code`, each with where it starts and ends; the
