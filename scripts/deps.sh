@@ -22,17 +22,21 @@ KESTA_PACKAGES=(
   ser2net
 )
 
+# The packages named (KESTA_PACKAGES when none is) that are not installed yet.
 kesta_missing_packages() {
+  local wanted=("$@")
+  [ ${#wanted[@]} -eq 0 ] && wanted=("${KESTA_PACKAGES[@]}")
   local missing=()
-  for p in "${KESTA_PACKAGES[@]}"; do
+  for p in "${wanted[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   echo "${missing[@]:-}"
 }
 
+# Installs the packages named (KESTA_PACKAGES when none is) that are missing.
 kesta_install_deps() {
   local missing
-  missing=$(kesta_missing_packages)
+  missing=$(kesta_missing_packages "$@")
   [ -z "$missing" ] && return 0
   echo "Installing: $missing"
   local sudo=()

@@ -20,27 +20,11 @@ KESTA_WINDOWS_PACKAGES=(
   wine wine64 xvfb xauth imagemagick xdotool python3 bc
 )
 
-kesta_windows_missing_packages() {
-  local missing=()
-  for p in "${KESTA_WINDOWS_PACKAGES[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-  done
-  echo "${missing[@]:-}"
-}
+# shellcheck source=scripts/deps.sh
+source "$(dirname "${BASH_SOURCE[0]}")/deps.sh"
 
 kesta_windows_install_deps() {
-  local missing
-  missing=$(kesta_windows_missing_packages)
-  [ -z "$missing" ] && return 0
-  echo "Installing: $missing"
-  local sudo=()
-  if [ "$(id -u)" -ne 0 ]; then
-    command -v sudo >/dev/null || { echo "Please run as root or install sudo." >&2; exit 1; }
-    sudo=(sudo)
-  fi
-  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
-  # shellcheck disable=SC2086
-  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing
+  kesta_install_deps "${KESTA_WINDOWS_PACKAGES[@]}"
 }
 
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then
