@@ -78,6 +78,11 @@ if compgen -G "$archives/*.deb" >/dev/null; then
   echo "fresh-check: $(ls "$root$archives" | grep -c '\.deb$') downloaded packages lent to the root"
 fi
 
+# No service of a package installed in the root is started (ser2net's, for one),
+# as in any chroot: nothing may outlive the check or hold its mounts.
+printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
+chmod 755 "$root/usr/sbin/policy-rc.d"
+
 mkdir -p "$root$source_dir"
 git archive --format=tar HEAD | tar -x -C "$root$source_dir"
 
