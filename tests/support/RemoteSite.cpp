@@ -231,6 +231,16 @@ void DelayingProxy::onNewConnection()
     connect(m_upstream, &QTcpSocket::disconnected, this, &DelayingProxy::drop);
 }
 
+DelayingProxy::~DelayingProxy()
+{
+    // The sockets (the client's is the server's child) are deleted after this
+    // proxy's members are gone: their last signals must not reach it.
+    const QList<QTcpSocket *> sockets =
+        findChildren<QTcpSocket *>() + m_server.findChildren<QTcpSocket *>();
+    for (QTcpSocket *socket : sockets)
+        socket->disconnect(this);
+}
+
 void DelayingProxy::take(Direction &direction)
 {
     const QByteArray bytes = direction.from->readAll();

@@ -103,6 +103,7 @@ public:
     static constexpr qsizetype MaxHeldBytes = 1 << 20;
 
     explicit DelayingProxy(quint16 targetPort, QObject *parent = nullptr);
+    ~DelayingProxy() override;
     quint16 port() const { return m_server.serverPort(); }
     // Chunks forwarded so far (both ways).
     int chunks() const { return m_chunks; }
