@@ -15,6 +15,10 @@ if [ "$(id -u)" -ne 0 ]; then
   echo "fresh-check: run as root (mmdebstrap, mount and chroot need it)." >&2
   exit 1
 fi
+# Its own tools, installed when missing (a new machine has no mmdebstrap).
+# shellcheck source=scripts/deps.sh
+source scripts/deps.sh
+kesta_install_deps mmdebstrap git util-linux
 for tool in mmdebstrap git findmnt; do
   command -v "$tool" >/dev/null || {
     echo "fresh-check: $tool is missing (apt-get install mmdebstrap git util-linux)." >&2
