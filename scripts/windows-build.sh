@@ -191,18 +191,25 @@ build_qtbase() {
   done_already qtbase && return 0
   local src=$CACHE/src/qtbase
   fetch_debian_source qt6-base "$(debian_source_version qt6-base-dev)" "$src"
-  if [ ! -f "$QT_WORK/qtbase/build.ninja" ]; then
+  # Debian's source leaves out the Wintab headers (not free): no tablet events, which
+  # kesta does not use anyway.
+  local args=(-DCMAKE_TOOLCHAIN_FILE="$(toolchain_file)"
+    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR="$HOST_CMAKE_DIR"
+    -DCMAKE_INSTALL_PREFIX="$QT_PREFIX" -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON
+    -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF
+    -DFEATURE_sql=OFF -DFEATURE_printsupport=OFF -DFEATURE_dbus=OFF -DINPUT_opengl=no
+    -DFEATURE_opengl=OFF -DFEATURE_direct2d=OFF -DFEATURE_vulkan=OFF -DFEATURE_openssl=OFF
+    -DFEATURE_tabletevent=OFF
+    -DFEATURE_concurrent=ON -DFEATURE_xml=ON
+    -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_png=OFF
+    -DFEATURE_system_jpeg=OFF -DFEATURE_system_freetype=OFF -DFEATURE_system_harfbuzz=OFF
+    -DFEATURE_system_doubleconversion=OFF -DFEATURE_system_libb2=OFF)
+  # Configured again only when the options changed: ninja then rebuilds what they touch.
+  if [ ! -f "$QT_WORK/qtbase/build.ninja" ] ||
+    [ "$(cat "$QT_WORK/qtbase.options" 2>/dev/null)" != "${args[*]}" ]; then
     log "qtbase: configuring"
-    cmake -S "$src" -B "$QT_WORK/qtbase" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$(toolchain_file)" \
-      -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR="$HOST_CMAKE_DIR" \
-      -DCMAKE_INSTALL_PREFIX="$QT_PREFIX" -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON \
-      -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
-      -DFEATURE_sql=OFF -DFEATURE_printsupport=OFF -DFEATURE_dbus=OFF -DINPUT_opengl=no \
-      -DFEATURE_opengl=OFF -DFEATURE_direct2d=OFF -DFEATURE_vulkan=OFF -DFEATURE_openssl=OFF \
-      -DFEATURE_concurrent=ON -DFEATURE_xml=ON \
-      -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_png=OFF \
-      -DFEATURE_system_jpeg=OFF -DFEATURE_system_freetype=OFF -DFEATURE_system_harfbuzz=OFF \
-      -DFEATURE_system_doubleconversion=OFF -DFEATURE_system_libb2=OFF
+    cmake -S "$src" -B "$QT_WORK/qtbase" -G Ninja "${args[@]}"
+    printf '%s' "${args[*]}" >"$QT_WORK/qtbase.options"
   fi
   log "qtbase: building ($(ninja -C "$QT_WORK/qtbase" -n 2>/dev/null | grep -c '^\[' || true) steps left)"
   # Core and Test first: what the protocol layer's tests need, ready early.
