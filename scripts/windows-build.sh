@@ -192,14 +192,15 @@ build_qtbase() {
   local src=$CACHE/src/qtbase
   fetch_debian_source qt6-base "$(debian_source_version qt6-base-dev)" "$src"
   # Debian's source leaves out the Wintab headers (not free): no tablet events, which
-  # kesta does not use anyway.
+  # kesta does not use anyway. Without Direct2D, Qt Gui leaves out the DirectWrite 3
+  # font database that the platform plugin would still call: the default GDI one stays.
   local args=(-DCMAKE_TOOLCHAIN_FILE="$(toolchain_file)"
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR="$HOST_CMAKE_DIR"
     -DCMAKE_INSTALL_PREFIX="$QT_PREFIX" -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON
     -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF
     -DFEATURE_sql=OFF -DFEATURE_printsupport=OFF -DFEATURE_dbus=OFF -DINPUT_opengl=no
     -DFEATURE_opengl=OFF -DFEATURE_direct2d=OFF -DFEATURE_vulkan=OFF -DFEATURE_openssl=OFF
-    -DFEATURE_tabletevent=OFF
+    -DFEATURE_tabletevent=OFF -DFEATURE_directwrite3=OFF
     -DFEATURE_concurrent=ON -DFEATURE_xml=ON
     -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_png=OFF
     -DFEATURE_system_jpeg=OFF -DFEATURE_system_freetype=OFF -DFEATURE_system_harfbuzz=OFF
