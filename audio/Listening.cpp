@@ -112,13 +112,9 @@ void Listening::finish()
         judgeCompleted();
     } else {
         const ToneMeter::Reading reading = tone();
-        if (reading.steady && !m_toneJudged) {
-            // The recording ended before a second of it: judged as it is.
-            m_toneJudged = true;
-            m_lastJudgedTone = reading;
-            ++m_judgedCount;
-            m_judged.append(hearingOf(compareTone(m_expected.tonePosition, reading)));
-        }
+        // The recording ended before a second of it: judged as it is.
+        if (reading.steady && !m_toneJudged)
+            judgeTone(reading);
     }
     m_finished = true;
 }
@@ -186,17 +182,21 @@ void Listening::checkTone()
         m_toneJudged = false;
         return;
     }
-    if (!m_toneJudged && now - m_steadySince >= ToneSettleSeconds) {
-        m_toneJudged = true;
-        m_lastJudgedTone = reading;
-        m_lastJudgedAt = -1;
-        ++m_judgedCount;
-        JournalRecord::Hearing h = hearingOf(compareTone(m_expected.tonePosition, reading));
-        h.toneHz = reading.hz;
-        h.nearestHz = reading.nearestHz;
-        h.deviationHz = reading.deviationHz;
-        m_judged.append(h);
-    }
+    if (!m_toneJudged && now - m_steadySince >= ToneSettleSeconds)
+        judgeTone(reading);
+}
+
+void Listening::judgeTone(const ToneMeter::Reading &reading)
+{
+    m_toneJudged = true;
+    m_lastJudgedTone = reading;
+    m_lastJudgedAt = -1;
+    ++m_judgedCount;
+    JournalRecord::Hearing h = hearingOf(compareTone(m_expected.tonePosition, reading));
+    h.toneHz = reading.hz;
+    h.nearestHz = reading.nearestHz;
+    h.deviationHz = reading.deviationHz;
+    m_judged.append(h);
 }
 
 const Identification &Listening::message() const

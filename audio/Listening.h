@@ -106,6 +106,8 @@ private:
     void takeSymbols();
     void judgeCompleted();
     void checkTone();
+    // A steady tone judged now, kept with its measure.
+    void judgeTone(const ToneMeter::Reading &reading);
     JournalRecord::Hearing hearingOf(const Verdict &verdict) const;
     Verdict judge(const Identification &message) const;
     // A message under way when the listening began, unless it is the whole
