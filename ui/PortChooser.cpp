@@ -232,17 +232,3 @@ PortChoice PortChooser::chooseWhere(const PortCatalog &catalog, QWidget *parent,
         return {0, dialog.chosenAddress()};
     return {dialog.selectedPort(), std::nullopt};
 }
-
-int PortChooser::choose(const PortCatalog &catalog, QWidget *parent, int remembered)
-{
-    PortChooser dialog(catalog, parent ? parent : QApplication::activeWindow(), remembered);
-    dialog.adjustSize();
-    if (const QScreen *screen = dialog.screen()) {
-        QRect frame = dialog.frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        dialog.move(frame.topLeft());
-    }
-    if (dialog.exec() != QDialog::Accepted)
-        return 0;
-    return dialog.selectedPort();
-}

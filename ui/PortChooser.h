@@ -39,11 +39,9 @@ public:
     // `remembered`: the port that last worked for this module, or 0.
     explicit PortChooser(const PortCatalog &catalog, QWidget *parent = nullptr, int remembered = 0);
 
-    // Shows the dialog and returns the chosen port number, or 0 when the user
-    // cancelled or no port exists.
-    static int choose(const PortCatalog &catalog, QWidget *parent, int remembered = 0);
-    // The same with the remote site's field, which opens holding
-    // `rememberedAddress` when there is one.
+    // Shows the dialog, its remote site's field holding `rememberedAddress`
+    // when there is one, and returns the chosen port number or address;
+    // nothing (0, no address) when the user cancelled or no port exists.
     static PortChoice chooseWhere(const PortCatalog &catalog, QWidget *parent, int remembered,
                                   const std::optional<PortAddress> &rememberedAddress);
     void setAddressText(const QString &text);

@@ -203,7 +203,9 @@ private slots:
                 list && QTest::qWaitFor([list] { return list->count() == 1; }, FollowTimeoutMs);
             ModalHelper::clickButton(modal, QStringLiteral("OK"));
         });
-        QCOMPARE(PortChooser::choose(catalog(), nullptr), 12);
+        const PortChoice chosen = PortChooser::chooseWhere(catalog(), nullptr, 0, std::nullopt);
+        QCOMPARE(chosen.number, 12);
+        QVERIFY(!chosen.address);
         QVERIFY(appeared);
         QCOMPARE(caption, QStringLiteral("Select Port"));
     }
