@@ -26,7 +26,8 @@ class QTimer;
 // Below the list, a field takes the address of a port at a remote site
 // (rfc2217://HOST:PORT or tcp://HOST:PORT, see PortAddress). When it holds
 // text, "OK" chooses that address, or says what is wrong with it and stays
-// open; empty, the list decides as before.
+// open; empty, the list decides as before. A port picked in the list, or an
+// adapter plugged in while the dialog is open, empties the field.
 class PortChooser : public QDialog
 {
     Q_OBJECT
@@ -81,6 +82,8 @@ private:
 
     void checkNodes();
     void fill(const QList<PortEntry> &ports);
+    // Empties the remote site's field: a port of the list was chosen.
+    void clearAddress();
 
     PortCatalog m_catalog;
     QComboBox *m_list = nullptr;
