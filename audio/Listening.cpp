@@ -22,11 +22,11 @@ constexpr double MarkSlackSeconds = 0.05;
 } // namespace
 
 Listening::Listening(const Profile &expected, int sampleRate, bool live)
-    : m_expected(expected), m_sampleRate(sampleRate), m_live(live), m_level(sampleRate)
+    : m_expected(expected), m_sampleRate(sampleRate), m_level(sampleRate)
 {
     if (isKeyer()) {
         m_splitter = std::make_unique<IdentificationSplitter>(m_expected.timing.wordsPerMinute);
-        if (m_live) {
+        if (live) {
             const double wpm = std::max(SlowestWpm, double(m_expected.timing.wordsPerMinute));
             m_splitter->setPartialBefore(WordGapUnits * UnitSecondsAtOneWpm / wpm);
         }
@@ -168,8 +168,6 @@ void Listening::checkTone()
     const double now = seconds();
     const ToneMeter::Reading reading = tone();
     if (!reading.steady) {
-        if (m_toneJudged)
-            m_lastJudgedAt = now;
         m_toneJudged = false;
         m_steadySince = -1;
         m_steadyPosition = -1;
@@ -190,7 +188,6 @@ void Listening::judgeTone(const ToneMeter::Reading &reading)
 {
     m_toneJudged = true;
     m_lastJudgedTone = reading;
-    m_lastJudgedAt = -1;
     ++m_judgedCount;
     JournalRecord::Hearing h = hearingOf(compareTone(m_expected.tonePosition, reading));
     h.toneHz = reading.hz;
@@ -306,13 +303,6 @@ bool Listening::waitingForNext() const
     return m_splitter->current().isEmpty() && !m_splitter->last().isEmpty();
 }
 
-double Listening::secondsSinceLast() const
-{
-    if (!m_decoder)
-        return waitingForNext() && m_lastJudgedAt >= 0 ? seconds() - m_lastJudgedAt : -1;
-    return waitingForNext() ? seconds() - m_splitter->last().end() : -1;
-}
-
 QList<JournalRecord::Hearing> Listening::takeJudged()
 {
     QList<JournalRecord::Hearing> out;
@@ -328,23 +318,4 @@ JournalRecord::Hearing Listening::hearingOf(const Verdict &v) const
     h.verdict = v.text;
     h.differences = v.differences;
     return h;
-}
-
-JournalRecord Listening::record(const QString &input, bool fromFile) const
-{
-    JournalRecord::Hearing h = hearingOf(verdict());
-    h.input = input;
-    h.fromFile = fromFile;
-    h.toneHz = toneHz();
-    if (m_decoder) {
-        h.text = heardText();
-        h.wordsPerMinute = wordsPerMinute();
-    } else {
-        const ToneMeter::Reading reading = tone();
-        if (reading.steady) {
-            h.nearestHz = reading.nearestHz;
-            h.deviationHz = reading.deviationHz;
-        }
-    }
-    return JournalRecord::heard(h);
 }
