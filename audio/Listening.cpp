@@ -1,6 +1,7 @@
 #include "Listening.h"
 
 #include "KeyerEncoding.h"
+#include "Limits.h"
 #include "Morse.h"
 
 #include <algorithm>
@@ -10,11 +11,6 @@ namespace {
 // The sound kept to be fed again to a new decoder, so that a message that
 // begins just as the decoder is replaced keeps its first mark.
 constexpr double ReplaySeconds = 0.5;
-// A word gap: the silence a live listening needs before a message's first
-// mark to know that it heard the message from its start.
-constexpr double WordGapUnits = 7;
-constexpr double UnitSecondsAtOneWpm = 1.2; // PARIS
-constexpr double SlowestWpm = 5;
 // A mark is taken as the message's when it ends this little before its first
 // character's start.
 constexpr double MarkSlackSeconds = 0.05;
@@ -27,8 +23,12 @@ Listening::Listening(const Profile &expected, int sampleRate, bool live)
     if (isKeyer()) {
         m_splitter = std::make_unique<IdentificationSplitter>(m_expected.timing.wordsPerMinute);
         if (live) {
-            const double wpm = std::max(SlowestWpm, double(m_expected.timing.wordsPerMinute));
-            m_splitter->setPartialBefore(WordGapUnits * UnitSecondsAtOneWpm / wpm);
+            // A word gap at the slowest speed: the silence a live listening
+            // needs before a message's first mark to know that it heard the
+            // message from its start.
+            const double wpm = std::max(double(Limits::WordsPerMinute.minimum),
+                                        double(m_expected.timing.wordsPerMinute));
+            m_splitter->setPartialBefore(Morse::WordGapUnits * Morse::UnitSecondsAtOneWpm / wpm);
         }
         newDecoder();
     } else {
