@@ -1,6 +1,7 @@
 #include "Listening.h"
 
 #include "KeyerEncoding.h"
+#include "Limits.h"
 #include "Morse.h"
 
 #include <algorithm>
@@ -10,11 +11,6 @@ namespace {
 // The sound kept to be fed again to a new decoder, so that a message that
 // begins just as the decoder is replaced keeps its first mark.
 constexpr double ReplaySeconds = 0.5;
-// A word gap: the silence a live listening needs before a message's first
-// mark to know that it heard the message from its start.
-constexpr double WordGapUnits = 7;
-constexpr double UnitSecondsAtOneWpm = 1.2; // PARIS
-constexpr double SlowestWpm = 5;
 // A mark is taken as the message's when it ends this little before its first
 // character's start.
 constexpr double MarkSlackSeconds = 0.05;
@@ -22,13 +18,17 @@ constexpr double MarkSlackSeconds = 0.05;
 } // namespace
 
 Listening::Listening(const Profile &expected, int sampleRate, bool live)
-    : m_expected(expected), m_sampleRate(sampleRate), m_live(live), m_level(sampleRate)
+    : m_expected(expected), m_sampleRate(sampleRate), m_level(sampleRate)
 {
     if (isKeyer()) {
         m_splitter = std::make_unique<IdentificationSplitter>(m_expected.timing.wordsPerMinute);
-        if (m_live) {
-            const double wpm = std::max(SlowestWpm, double(m_expected.timing.wordsPerMinute));
-            m_splitter->setPartialBefore(WordGapUnits * UnitSecondsAtOneWpm / wpm);
+        if (live) {
+            // A word gap at the slowest speed: the silence a live listening
+            // needs before a message's first mark to know that it heard the
+            // message from its start.
+            const double wpm = std::max(double(Limits::WordsPerMinute.minimum),
+                                        double(m_expected.timing.wordsPerMinute));
+            m_splitter->setPartialBefore(Morse::WordGapUnits * Morse::UnitSecondsAtOneWpm / wpm);
         }
         newDecoder();
     } else {
@@ -112,13 +112,9 @@ void Listening::finish()
         judgeCompleted();
     } else {
         const ToneMeter::Reading reading = tone();
-        if (reading.steady && !m_toneJudged) {
-            // The recording ended before a second of it: judged as it is.
-            m_toneJudged = true;
-            m_lastJudgedTone = reading;
-            ++m_judgedCount;
-            m_judged.append(hearingOf(compareTone(m_expected.tonePosition, reading)));
-        }
+        // The recording ended before a second of it: judged as it is.
+        if (reading.steady && !m_toneJudged)
+            judgeTone(reading);
     }
     m_finished = true;
 }
@@ -172,8 +168,6 @@ void Listening::checkTone()
     const double now = seconds();
     const ToneMeter::Reading reading = tone();
     if (!reading.steady) {
-        if (m_toneJudged)
-            m_lastJudgedAt = now;
         m_toneJudged = false;
         m_steadySince = -1;
         m_steadyPosition = -1;
@@ -186,17 +180,20 @@ void Listening::checkTone()
         m_toneJudged = false;
         return;
     }
-    if (!m_toneJudged && now - m_steadySince >= ToneSettleSeconds) {
-        m_toneJudged = true;
-        m_lastJudgedTone = reading;
-        m_lastJudgedAt = -1;
-        ++m_judgedCount;
-        JournalRecord::Hearing h = hearingOf(compareTone(m_expected.tonePosition, reading));
-        h.toneHz = reading.hz;
-        h.nearestHz = reading.nearestHz;
-        h.deviationHz = reading.deviationHz;
-        m_judged.append(h);
-    }
+    if (!m_toneJudged && now - m_steadySince >= ToneSettleSeconds)
+        judgeTone(reading);
+}
+
+void Listening::judgeTone(const ToneMeter::Reading &reading)
+{
+    m_toneJudged = true;
+    m_lastJudgedTone = reading;
+    ++m_judgedCount;
+    JournalRecord::Hearing h = hearingOf(compareTone(m_expected.tonePosition, reading));
+    h.toneHz = reading.hz;
+    h.nearestHz = reading.nearestHz;
+    h.deviationHz = reading.deviationHz;
+    m_judged.append(h);
 }
 
 const Identification &Listening::message() const
@@ -306,13 +303,6 @@ bool Listening::waitingForNext() const
     return m_splitter->current().isEmpty() && !m_splitter->last().isEmpty();
 }
 
-double Listening::secondsSinceLast() const
-{
-    if (!m_decoder)
-        return waitingForNext() && m_lastJudgedAt >= 0 ? seconds() - m_lastJudgedAt : -1;
-    return waitingForNext() ? seconds() - m_splitter->last().end() : -1;
-}
-
 QList<JournalRecord::Hearing> Listening::takeJudged()
 {
     QList<JournalRecord::Hearing> out;
@@ -328,23 +318,4 @@ JournalRecord::Hearing Listening::hearingOf(const Verdict &v) const
     h.verdict = v.text;
     h.differences = v.differences;
     return h;
-}
-
-JournalRecord Listening::record(const QString &input, bool fromFile) const
-{
-    JournalRecord::Hearing h = hearingOf(verdict());
-    h.input = input;
-    h.fromFile = fromFile;
-    h.toneHz = toneHz();
-    if (m_decoder) {
-        h.text = heardText();
-        h.wordsPerMinute = wordsPerMinute();
-    } else {
-        const ToneMeter::Reading reading = tone();
-        if (reading.steady) {
-            h.nearestHz = reading.nearestHz;
-            h.deviationHz = reading.deviationHz;
-        }
-    }
-    return JournalRecord::heard(h);
 }

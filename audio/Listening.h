@@ -88,24 +88,19 @@ public:
     bool partial() const { return isKeyer() && unjudged(message()); }
     // Something was judged since the listening began.
     bool settled() const { return m_judgedCount > 0; }
-    // Seconds since the message shown ended (or the tone judged stopped); -1
-    // while one is heard or before any.
-    double secondsSinceLast() const;
 
     // The judgements reached since the last call, in order: one for each
     // identification heard whole (not a partial one, not silence), one for
     // each steady KESTA23 tone. The input is left for the caller to fill.
     QList<JournalRecord::Hearing> takeJudged();
 
-    // The journal's record of the verdict shown, heard from `input` (an audio
-    // input's description or a file's path).
-    JournalRecord record(const QString &input, bool fromFile) const;
-
 private:
     void newDecoder();
     void takeSymbols();
     void judgeCompleted();
     void checkTone();
+    // A steady tone judged now, kept with its measure.
+    void judgeTone(const ToneMeter::Reading &reading);
     JournalRecord::Hearing hearingOf(const Verdict &verdict) const;
     Verdict judge(const Identification &message) const;
     // A message under way when the listening began, unless it is the whole
@@ -114,7 +109,6 @@ private:
 
     Profile m_expected;
     int m_sampleRate;
-    bool m_live = false;
     qint64 m_samples = 0;
     LevelMeter m_level;
     std::unique_ptr<ToneMeter> m_toneMeter;
@@ -129,6 +123,5 @@ private:
     int m_steadyPosition = -1;
     bool m_toneJudged = false;
     ToneMeter::Reading m_lastJudgedTone;
-    double m_lastJudgedAt = -1;
     bool m_finished = false;
 };

@@ -183,6 +183,13 @@ private:
                                 .arg(ReplyReceiver::TimeOutMs));
             return ExitCode::NoAnswer;
         }
+        // The request never got to wait: the link refused it or failed first
+        // (a remote site that stopped confirming what it was sent, before its
+        // failure is told). Its reason, not the module's.
+        if (const QString error = m_link.errorString(); !error.isEmpty()) {
+            m_context.error(QStringLiteral("échec de l'échange : %1").arg(error));
+            return ExitCode::TransferFailed;
+        }
         m_context.error(QStringLiteral("réponse incomplète du module : %1 octets attendus")
                             .arg(Sequencer::SettingsReplyLength));
         return ExitCode::TransferFailed;

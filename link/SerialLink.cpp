@@ -395,26 +395,8 @@ bool SerialLink::Close()
 
 bool SerialLink::closePort(Wait wait)
 {
-    if (m_address) {
-        if (!networkOpen())
-            return m_failure.isEmpty();
-        if (m_closing) {
-            m_error = tr("Le port est déjà en cours de fermeture.");
-            return false;
-        }
-        m_closing = true;
-        QPointer<SerialLink> self(this);
-        const bool delivered = m_network->close();
-        if (!self)
-            return false;
-        m_closing = false;
-        if (!delivered) {
-            m_error = m_network->errorString();
-            m_failure = m_error;
-        }
-        return delivered;
-    }
-    if (!m_port.isOpen())
+    const bool network = m_address.has_value();
+    if (network ? !networkOpen() : !m_port.isOpen())
         return m_failure.isEmpty();
     if (m_closing) {
         m_error = tr("Le port est déjà en cours de fermeture.");
@@ -422,10 +404,18 @@ bool SerialLink::closePort(Wait wait)
     }
     m_closing = true;
     QPointer<SerialLink> self(this);
-    const bool delivered = waitUntilSent(wait);
+    // The network link settles what was written, then disconnects.
+    const bool delivered = network ? m_network->close() : waitUntilSent(wait);
     if (!self)
         return false; // destroyed meanwhile; the destructor released the port
     m_closing = false;
+    if (network) {
+        if (!delivered) {
+            m_error = m_network->errorString();
+            m_failure = m_error;
+        }
+        return delivered;
+    }
     release(delivered);
     if (!delivered)
         m_error = failureText();

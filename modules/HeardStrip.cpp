@@ -10,7 +10,6 @@
 namespace {
 
 constexpr int TextPixelSize = 10;
-constexpr double SecondsPerUnitAt1Wpm = 1.2; // PARIS: 1200 / WPM ms a unit
 // The newest mark is kept this share of the width from the right edge.
 constexpr double NewestAt = 0.85;
 // The mouse wheel: pixels moved by one notch (angleDelta 120).
@@ -36,7 +35,7 @@ void HeardStrip::setHeard(const QList<MorseDecoder::Interval> &marks,
     m_differing = differing;
     m_start = start;
     m_pixelsPerSecond =
-        KeyingStrip::UnitPixels / (SecondsPerUnitAt1Wpm / std::max(1, wordsPerMinute));
+        KeyingStrip::UnitPixels / (Morse::UnitSecondsAtOneWpm / std::max(1, wordsPerMinute));
     update();
 }
 

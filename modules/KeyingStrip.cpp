@@ -30,7 +30,7 @@ KeyingStrip::KeyingStrip(QWidget *parent) : QWidget(parent)
 void KeyingStrip::setKeying(const Morse::Keying &keying)
 {
     m_keying = keying;
-    scrollTo(m_offset);
+    setScrollOffset(m_offset);
     update();
 }
 
@@ -44,7 +44,7 @@ int KeyingStrip::contentWidth() const
     return 2 * Margin + m_keying.units() * UnitPixels;
 }
 
-void KeyingStrip::scrollTo(int offset)
+void KeyingStrip::setScrollOffset(int offset)
 {
     const int clamped = std::clamp(offset, 0, std::max(0, contentWidth() - width()));
     if (clamped == m_offset)
@@ -52,11 +52,6 @@ void KeyingStrip::scrollTo(int offset)
     m_offset = clamped;
     update();
     emit scrolled(m_offset);
-}
-
-void KeyingStrip::setScrollOffset(int offset)
-{
-    scrollTo(offset);
 }
 
 void KeyingStrip::showCharacter(int index)
@@ -71,9 +66,9 @@ void KeyingStrip::showCharacter(int index)
     const int left = int(std::floor(std::min(xOf(c.start), xOf(middle) - halfLabel))) - Margin;
     const int right = int(std::ceil(std::max(xOf(c.end), xOf(middle) + halfLabel))) + Margin;
     if (left < 0)
-        scrollTo(m_offset + left);
+        setScrollOffset(m_offset + left);
     else if (right > width())
-        scrollTo(m_offset + right - width());
+        setScrollOffset(m_offset + right - width());
 }
 
 void KeyingStrip::setCursor(double unit)
@@ -82,7 +77,7 @@ void KeyingStrip::setCursor(double unit)
     if (unit >= 0) {
         const double x = xOf(unit);
         if (x < 0 || x > TurnAt * width())
-            scrollTo(int(x + m_offset - LandAt * width()));
+            setScrollOffset(int(x + m_offset - LandAt * width()));
     }
     update();
 }
@@ -136,12 +131,12 @@ void KeyingStrip::wheelEvent(QWheelEvent *event)
         event->ignore();
         return;
     }
-    scrollTo(m_offset - steps * WheelStepPixels / WheelNotch);
+    setScrollOffset(m_offset - steps * WheelStepPixels / WheelNotch);
     event->accept();
 }
 
 void KeyingStrip::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    scrollTo(m_offset);
+    setScrollOffset(m_offset);
 }

@@ -52,7 +52,6 @@ protected:
 
 private:
     int contentWidth() const;
-    void scrollTo(int offset);
 
     Morse::Keying m_keying;
     int m_offset = 0;

@@ -33,8 +33,11 @@ void ModulePage::setHoldsLink(bool held)
     emit linkHeld(held);
 }
 
-void ModulePage::keepExchange(const Profile &profile, const JournalRecord &record)
+void ModulePage::keepExchange(const Profile &profile, JournalRecord record)
 {
+    // What the link told along the way (a remote site's server that did not
+    // confirm the control lines) goes with every exchange.
+    record.notes = link()->notices();
     if (m_memory)
         m_memory->keep(this, profile, record);
     emit sentToModule();

@@ -59,8 +59,9 @@ protected:
     friend class UploadSequence;
     void setHoldsLink(bool held);
     // A confirmed exchange with the module on the page's link: remembers its
-    // port and keeps a journal entry of `profile` and `record`.
-    void keepExchange(const Profile &profile, const JournalRecord &record);
+    // port and keeps a journal entry of `profile` and `record`, with the
+    // link's notices.
+    void keepExchange(const Profile &profile, JournalRecord record);
     // The module answered on the page's link.
     void portWorked();
 

@@ -78,9 +78,8 @@ UploadRunner::Result UploadSequence::run(const Upload::Plan &plan,
         Messages::warning(&m_page, Messages::connectionError(), result.error);
         return result;
     }
-    JournalRecord record = JournalRecord::exchange(JournalRecord::Kind::Sent, m_link.PortNumber(),
-                                                   m_link.devicePath(), result.frames);
-    record.notes = m_link.notices();
+    const JournalRecord record = JournalRecord::exchange(
+        JournalRecord::Kind::Sent, m_link.PortNumber(), m_link.devicePath(), result.frames);
     Messages::information(&m_page, Text::tr("Envoi effectué."));
     if (sent)
         m_page.keepExchange(sent(), record);

@@ -15,6 +15,8 @@ inline constexpr int DahUnits = 3;
 inline constexpr int MarkGapUnits = 1;      // between the marks of one character
 inline constexpr int CharacterGapUnits = 3; // between two characters of a word
 inline constexpr int WordGapUnits = 7;      // between two words, whatever the spaces
+// How long one unit lasts at 1 WPM, in seconds: at N WPM it lasts 1.2 / N s.
+inline constexpr double UnitSecondsAtOneWpm = 1.2;
 
 // The code of a character as dots and dashes ("-.-." for C, lower case as
 // capitals), for every character the keyers accept; empty for the space and

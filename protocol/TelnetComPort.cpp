@@ -88,6 +88,17 @@ void TelnetComPort::endSubnegotiation(Received &out)
     out.events.append({Event::Kind::ServerReply, Command(code), sub.mid(2)});
 }
 
+bool TelnetComPort::appendSub(char c, Received &out)
+{
+    m_sub.append(c);
+    if (m_sub.size() <= MaxSubnegotiation)
+        return true;
+    m_sub.clear();
+    m_state = State::Broken;
+    out.events.append({Event::Kind::TooLong, {}, {}});
+    return false;
+}
+
 TelnetComPort::Received TelnetComPort::receive(const QByteArray &bytes)
 {
     Received out;
@@ -124,24 +135,14 @@ TelnetComPort::Received TelnetComPort::receive(const QByteArray &bytes)
                 m_state = State::SubIac;
                 break;
             }
-            m_sub.append(c);
-            if (m_sub.size() > MaxSubnegotiation) {
-                m_sub.clear();
-                m_state = State::Broken;
-                out.events.append({Event::Kind::TooLong, {}, {}});
+            if (!appendSub(c, out))
                 return out;
-            }
             break;
         case State::SubIac:
             if (byte == Iac) {
                 m_state = State::Sub;
-                m_sub.append(c);
-                if (m_sub.size() > MaxSubnegotiation) {
-                    m_sub.clear();
-                    m_state = State::Broken;
-                    out.events.append({Event::Kind::TooLong, {}, {}});
+                if (!appendSub(c, out))
                     return out;
-                }
             } else if (byte == Se) {
                 m_state = State::Data;
                 endSubnegotiation(out);

@@ -124,6 +124,9 @@ private:
 
     void negotiate(quint8 verb, quint8 option, Received &out);
     void endSubnegotiation(Received &out);
+    // Adds a byte to the subnegotiation; false (and the parse broken, with
+    // Event::TooLong) once it holds more than MaxSubnegotiation bytes.
+    bool appendSub(char c, Received &out);
     OptionState *ourOption(quint8 option);
     OptionState *theirOption(quint8 option);
 

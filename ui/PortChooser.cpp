@@ -68,6 +68,15 @@ PortChooser::PortChooser(const PortCatalog &catalog, QWidget *parent, int rememb
     m_nodes = nodeStates();
     fill(m_catalog.existingPorts());
     m_list->setCurrentIndex(m_list->findData(preselection(m_shown, m_remembered)));
+    // A port picked in the list is the one meant, not the remote site's
+    // address remembered in the field.
+    connect(m_list, &QComboBox::activated, this, &PortChooser::clearAddress);
+}
+
+void PortChooser::clearAddress()
+{
+    m_addressEdit->clear();
+    m_addressError->hide();
 }
 
 int PortChooser::preselection(const QList<int> &ports, int remembered)
@@ -140,11 +149,13 @@ void PortChooser::checkNodes()
     const int selected = selectedPort();
     fill(m_catalog.existingPorts());
 
-    // A port that was not there a moment ago is the adapter just plugged in.
+    // A port that was not there a moment ago is the adapter just plugged in:
+    // it wins over the remote site's address too.
     int select = 0;
     for (const int n : std::as_const(m_shown)) {
         if (!before.contains(n)) {
             select = n;
+            clearAddress();
             break;
         }
     }
@@ -231,18 +242,4 @@ PortChoice PortChooser::chooseWhere(const PortCatalog &catalog, QWidget *parent,
     if (dialog.chosenAddress())
         return {0, dialog.chosenAddress()};
     return {dialog.selectedPort(), std::nullopt};
-}
-
-int PortChooser::choose(const PortCatalog &catalog, QWidget *parent, int remembered)
-{
-    PortChooser dialog(catalog, parent ? parent : QApplication::activeWindow(), remembered);
-    dialog.adjustSize();
-    if (const QScreen *screen = dialog.screen()) {
-        QRect frame = dialog.frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        dialog.move(frame.topLeft());
-    }
-    if (dialog.exec() != QDialog::Accepted)
-        return 0;
-    return dialog.selectedPort();
 }

@@ -26,7 +26,8 @@ class QTimer;
 // Below the list, a field takes the address of a port at a remote site
 // (rfc2217://HOST:PORT or tcp://HOST:PORT, see PortAddress). When it holds
 // text, "OK" chooses that address, or says what is wrong with it and stays
-// open; empty, the list decides as before.
+// open; empty, the list decides as before. A port picked in the list, or an
+// adapter plugged in while the dialog is open, empties the field.
 class PortChooser : public QDialog
 {
     Q_OBJECT
@@ -39,11 +40,9 @@ public:
     // `remembered`: the port that last worked for this module, or 0.
     explicit PortChooser(const PortCatalog &catalog, QWidget *parent = nullptr, int remembered = 0);
 
-    // Shows the dialog and returns the chosen port number, or 0 when the user
-    // cancelled or no port exists.
-    static int choose(const PortCatalog &catalog, QWidget *parent, int remembered = 0);
-    // The same with the remote site's field, which opens holding
-    // `rememberedAddress` when there is one.
+    // Shows the dialog, its remote site's field holding `rememberedAddress`
+    // when there is one, and returns the chosen port number or address;
+    // nothing (0, no address) when the user cancelled or no port exists.
     static PortChoice chooseWhere(const PortCatalog &catalog, QWidget *parent, int remembered,
                                   const std::optional<PortAddress> &rememberedAddress);
     void setAddressText(const QString &text);
@@ -83,6 +82,8 @@ private:
 
     void checkNodes();
     void fill(const QList<PortEntry> &ports);
+    // Empties the remote site's field: a port of the list was chosen.
+    void clearAddress();
 
     PortCatalog m_catalog;
     QComboBox *m_list = nullptr;

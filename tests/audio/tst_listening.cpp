@@ -174,6 +174,37 @@ private slots:
         judged += feed(listening, tone);
         QCOMPARE(judged.size(), 2);
     }
+
+    // KESTA23: what is kept of a judged tone holds its measure, whether it
+    // was judged while heard or at the end of a recording too short for the
+    // second of steadiness.
+    void ctcssJudgementKeepsTheTone_data()
+    {
+        QTest::addColumn<double>("seconds");
+        QTest::addColumn<bool>("finished");
+        QTest::newRow("judged while heard") << 3.0 << false;
+        QTest::newRow("judged at the end of a short recording") << 1.4 << true;
+    }
+    void ctcssJudgementKeepsTheTone()
+    {
+        QFETCH(double, seconds);
+        QFETCH(bool, finished);
+        Profile p = Profile::defaults(Module::Kesta23);
+        Listening listening(p, Rate);
+        const double hz = ToneMeter::tableHz(p.tonePosition);
+        QList<JournalRecord::Hearing> judged =
+            feed(listening,
+                 TestSignal::tone(hz, seconds, Rate, 0.5, qInf(), TestSignal::NoiseBandwidthHz, 1));
+        QCOMPARE(judged.isEmpty(), finished);
+        listening.finish();
+        judged += listening.takeJudged();
+        QCOMPARE(judged.size(), 1);
+        const JournalRecord::Hearing &h = judged.first();
+        QVERIFY2(h.conforms, qPrintable(h.verdict));
+        QVERIFY2(std::abs(h.toneHz - hz) <= 0.1, qPrintable(QString::number(h.toneHz)));
+        QCOMPARE(h.nearestHz, hz);
+        QVERIFY2(std::abs(h.deviationHz) <= 0.1, qPrintable(QString::number(h.deviationHz)));
+    }
 };
 
 QTEST_APPLESS_MAIN(tst_Listening)

@@ -199,6 +199,48 @@ private slots:
         QVERIFY2(run.exitCode == exitCode, qPrintable(run.err));
         QVERIFY2(run.err.contains(said), qPrintable(run.err));
     }
+
+    // An RFC 2217 server that sets the line, then never confirms that it took
+    // the request: the sequencer's exchange fails with the link's reason (it
+    // said « réponse incomplète du module », as if the module had answered
+    // in part).
+    void sequencerServerStalls()
+    {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        QTcpSocket *accepted = nullptr;
+        QByteArray pending;
+        const QByteArray subnegotiation("\xff\xfa\x2c"); // IAC SB COM-PORT-OPTION
+        const QByteArray end("\xff\xf0");                // IAC SE
+        connect(&server, &QTcpServer::newConnection, this, [&] {
+            accepted = server.nextPendingConnection();
+            accepted->write("\xff\xfd\x2c"); // DO COM-PORT-OPTION
+            connect(accepted, &QTcpSocket::readyRead, this, [&] {
+                // Every request answered as asked, but the signature.
+                pending += accepted->readAll();
+                for (;;) {
+                    const qsizetype start = pending.indexOf(subnegotiation);
+                    const qsizetype stop = start < 0 ? -1 : pending.indexOf(end, start);
+                    if (stop < 0)
+                        break;
+                    const char command = pending.at(start + subnegotiation.size());
+                    const qsizetype value = start + subnegotiation.size() + 1;
+                    if (command != 0) {
+                        accepted->write(subnegotiation + char(command + 100) +
+                                        pending.mid(value, stop - value) + end);
+                    }
+                    pending.remove(0, stop + end.size());
+                }
+            });
+        });
+        const Run run =
+            runCli({"sequencer", "--port",
+                    QStringLiteral("rfc2217://127.0.0.1:%1").arg(server.serverPort()), "read"});
+        QVERIFY2(run.exitCode == ExitCode::TransferFailed, qPrintable(run.err));
+        QVERIFY2(run.err.contains(QStringLiteral("échec de l'échange")) &&
+                     run.err.contains(QStringLiteral("n'a pas confirmé la réception")),
+                 qPrintable(run.err));
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_CliRemote)

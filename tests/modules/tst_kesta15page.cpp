@@ -1,7 +1,10 @@
+#include "Journal.h"
 #include "Kesta15Page.h"
 #include "ModalHelper.h"
+#include "PortAddress.h"
 #include "PortCatalog.h"
 #include "PseudoTerminal.h"
+#include "RemoteSite.h"
 #include "ReplyReceiver.h"
 #include "SequencerPlayer.h"
 #include "SerialLink.h"
@@ -798,6 +801,37 @@ private slots:
         setValues({2, 0, 0, 0, 0, 0, 0, 0});
         timedClick(lecture());
         QCOMPARE(values(), (Values{7, 70, 60, 50, 40, 30, 20, 10}));
+    }
+
+    // The module at a remote site (ser2net in front of a pseudo-terminal,
+    // which has no control lines to confirm): a read is journaled with what
+    // the link told, as the keyers' uploads and kesta-cli's exchanges are.
+    void remoteSiteReadKeepsTheLinksNotice()
+    {
+        if (RemoteSite::ser2netPath().isEmpty())
+            QSKIP("ser2net is not installed (scripts/deps.sh installs it)");
+        RemoteSite site;
+        QString why;
+        QVERIFY2(site.start(&why), qPrintable(why));
+        Simulator sim(site.pty().masterFd());
+        sim.addPlayer(std::make_unique<SequencerPlayer>());
+        const PortAddress where = *PortAddress::parse(site.rfc2217Address()).address;
+        m_page->link()->setPortChoicePrompt([where](const PortCatalog &) {
+            return PortChoice{0, where};
+        });
+        QTest::mouseClick(connecter(), Qt::LeftButton);
+        QVERIFY2(m_page->link()->IsOpen(), qPrintable(m_page->link()->errorString()));
+        QCOMPARE(lblConnexion()->text(), QStringLiteral("Connecté à %1").arg(where.toString()));
+        QCOMPARE(m_page->link()->notices().size(), 1);
+
+        timedClick(lecture());
+        QCOMPARE(values(), (Values{4, 10, 20, 30, 40, 50, 60, 70}));
+        const QList<JournalEntry> entries = Journal(m_memory->journalFolder()).entries();
+        QCOMPARE(entries.size(), 1);
+        QCOMPARE(entries[0].record.device, where.toString());
+        QCOMPARE(entries[0].record.notes, m_page->link()->notices());
+        QTest::mouseClick(connecter(), Qt::LeftButton);
+        QVERIFY(isDisconnected());
     }
 };
 

@@ -155,6 +155,27 @@ std::vector<float> keyed(const QString &text, double hz, int wpm)
     return out;
 }
 
+// In `dir`: « N0CALL/B » keyed as a KESTA26 at 800 Hz and 20 WPM sends it
+// (id.wav), and a file named as a recording that holds no sound (notes.wav).
+struct Recordings
+{
+    QString wav;
+    QString junk;
+};
+Recordings recordings(const QTemporaryDir &dir)
+{
+    Recordings r{dir.filePath(QStringLiteral("id.wav")), dir.filePath(QStringLiteral("notes.wav"))};
+    Morse::Synthesiser sound(Morse::Keying(QStringLiteral("N0CALL/B")), Keyer::emittedToneHz(800),
+                             20);
+    if (!WavFile::write(r.wav, sound).isEmpty())
+        return {};
+    QFile f(r.junk);
+    if (!f.open(QIODevice::WriteOnly) ||
+        f.write("not a sound at all, just some text that is long enough") < 0)
+        return {};
+    return r;
+}
+
 } // namespace
 
 // « Vérifier à l'écoute… » on the KESTA23, KESTA26 and KESTA37 pages, with a
@@ -361,18 +382,11 @@ private slots:
     void recording()
     {
         QTemporaryDir dir;
-        const QString wav = dir.filePath(QStringLiteral("id.wav"));
+        const auto [wav, junk] = recordings(dir);
+        QVERIFY(!wav.isEmpty());
         QWidget *message = m_window->findChild<QWidget *>(QStringLiteral("mmoTexte"));
         openPage(Kesta26Entry);
         QTest::keyClicks(message, QStringLiteral("N0CALL/B"));
-        Morse::Synthesiser sound(Morse::Keying(QStringLiteral("N0CALL/B")),
-                                 Keyer::emittedToneHz(800), 20);
-        QCOMPARE(WavFile::write(wav, sound), QString());
-        const QString junk = dir.filePath(QStringLiteral("notes.wav"));
-        QFile f(junk);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("not a sound at all, just some text that is long enough");
-        f.close();
 
         ListenWindow *window = openListening(Kesta26Entry, QStringLiteral("kesta26"));
         QVERIFY(!window->decodeFile(junk));
@@ -475,18 +489,11 @@ private slots:
     void refusedFileClears()
     {
         QTemporaryDir dir;
-        const QString wav = dir.filePath(QStringLiteral("id.wav"));
+        const auto [wav, junk] = recordings(dir);
+        QVERIFY(!wav.isEmpty());
         openPage(Kesta26Entry);
         QTest::keyClicks(m_window->findChild<QWidget *>(QStringLiteral("mmoTexte")),
                          QStringLiteral("N0CALL/B"));
-        Morse::Synthesiser sound(Morse::Keying(QStringLiteral("N0CALL/B")),
-                                 Keyer::emittedToneHz(800), 20);
-        QCOMPARE(WavFile::write(wav, sound), QString());
-        const QString junk = dir.filePath(QStringLiteral("notes.wav"));
-        QFile f(junk);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("not a sound at all, just some text that is long enough");
-        f.close();
         ListenWindow *window = openListening(Kesta26Entry, QStringLiteral("kesta26"));
         QVERIFY(window->decodeFile(wav));
         QTRY_VERIFY_WITH_TIMEOUT(!window->isReadingFile(), TimeoutMs);

@@ -190,9 +190,17 @@ private slots:
     }
 
     // Through the real modal dialog: open the chooser with nothing plugged
-    // in, plug the adapter, press OK: its number comes back.
+    // in, plug the adapter, press OK: its number comes back, also over a
+    // remote site's address remembered in the field (that site was chosen).
+    void chooseReturnsPortPluggedInWhileOpen_data()
+    {
+        QTest::addColumn<QString>("remembered"); // the remote site's address
+        QTest::newRow("no remote site") << QString();
+        QTest::newRow("a remote site remembered") << QStringLiteral("rfc2217://site:2217");
+    }
     void chooseReturnsPortPluggedInWhileOpen()
     {
+        QFETCH(QString, remembered);
         bool appeared = false;
         QString caption;
         ModalHelper::answerNext([&](QWidget *modal) {
@@ -203,7 +211,10 @@ private slots:
                 list && QTest::qWaitFor([list] { return list->count() == 1; }, FollowTimeoutMs);
             ModalHelper::clickButton(modal, QStringLiteral("OK"));
         });
-        QCOMPARE(PortChooser::choose(catalog(), nullptr), 12);
+        const PortChoice chosen =
+            PortChooser::chooseWhere(catalog(), nullptr, 0, PortAddress::parse(remembered).address);
+        QCOMPARE(chosen.number, 12);
+        QVERIFY(!chosen.address);
         QVERIFY(appeared);
         QCOMPARE(caption, QStringLiteral("Select Port"));
     }
@@ -247,6 +258,18 @@ private slots:
         const PortChoice local = PortChooser::chooseWhere(catalog(), nullptr, 12, std::nullopt);
         QCOMPARE(local.number, 12);
         QVERIFY(!local.address);
+
+        // A port picked in the list empties the field: it is the one meant.
+        plug(9);
+        PortChooser chooser(catalog(), nullptr, 12);
+        chooser.setAddressText(QStringLiteral("rfc2217://site:2217"));
+        auto *list = chooser.findChild<QComboBox *>(QStringLiteral("cboPorts"));
+        QTest::keyClick(list, Qt::Key_Up);
+        QCOMPARE(chooser.selectedPort(), 9);
+        QCOMPARE(chooser.findChild<QLineEdit *>(QStringLiteral("edtAdresse"))->text(), QString());
+        chooser.accept();
+        QVERIFY(!chooser.chosenAddress());
+        QCOMPARE(chooser.result(), int(QDialog::Accepted));
     }
 };
 
