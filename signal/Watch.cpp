@@ -72,7 +72,7 @@ QString Watch::timeText(double at) const
         return m_startedAt.addMSecs(qint64(std::llround(at * 1000)))
             .toLocalTime()
             .toString(QStringLiteral("HH:mm:ss"));
-    const qint64 whole = std::max<qint64>(0, qint64(std::floor(at)));
+    const qint64 whole = std::max<qint64>(0, std::llround(at));
     return QStringLiteral("+%1:%2:%3")
         .arg(whole / SecondsPerHour)
         .arg(whole / SecondsPerMinute % SecondsPerMinute, 2, 10, QLatin1Char('0'))
