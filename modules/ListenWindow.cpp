@@ -752,6 +752,8 @@ void ListenWindow::setWatching(bool on)
     m_nextDue->setVisible(on);
     m_watchList->setVisible(on);
     if (on) {
+        // Room for the list: the window grows, never shrinks.
+        resize(width(), std::max(height(), sizeHint().height()));
         m_watchList->clear();
         if (m_listening && !m_job)
             newWatch(!m_fromFile);
