@@ -815,14 +815,25 @@ void ListenWindow::showWatch()
         // Each settled identification told once to a screen reader.
         m_watchList->setAccessibleDescription(line);
         emit announced(line);
-        // The journal keeps each one, as the window journals each verdict.
-        // (each identification is journaled with its verdict already).
-        if (m_page && m_page->memory() && e.kind == WatchEntry::Kind::Missing) {
+        // While watching, the journal keeps each identification with its
+        // time as the watch judged it, and each missing one.
+        const bool heard = e.kind == WatchEntry::Kind::Identification;
+        if (m_page && m_page->memory() && (heard || e.kind == WatchEntry::Kind::Missing)) {
             JournalRecord::Hearing hearing;
             hearing.input = m_source;
             hearing.fromFile = m_fromFile;
-            hearing.verdict = e.timingText;
-            hearing.differences = {e.timingText};
+            hearing.text = e.text;
+            hearing.wordsPerMinute = e.wordsPerMinute;
+            hearing.toneHz = e.toneHz;
+            hearing.heard = heard;
+            hearing.conforms = e.conforms;
+            hearing.verdict =
+                heard ? tr("%1 ; %2").arg(e.verdict.text, e.timingText) : e.timingText;
+            if (heard)
+                hearing.differences = e.verdict.differences;
+            if (!heard || e.timing == WatchEntry::Timing::Late ||
+                e.timing == WatchEntry::Timing::Early)
+                hearing.differences << e.timingText;
             m_page->memory()->keep(this, m_expected, JournalRecord::heard(hearing));
         }
     }
@@ -936,7 +947,8 @@ void ListenWindow::keepJudgements()
     const QList<JournalRecord::Hearing> judged = m_listening->takeJudged();
     if (!judged.isEmpty())
         m_announce = true; // a verdict reached: told once to a screen reader
-    if (!m_page || !m_page->memory())
+    // While watching, the watch journals each one with its timing.
+    if (!m_page || !m_page->memory() || m_watch)
         return;
     for (JournalRecord::Hearing hearing : judged) {
         hearing.input = m_source;

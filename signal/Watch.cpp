@@ -189,17 +189,21 @@ void Watch::finish()
     // Nothing started within its slack of the last time due: it is missing.
     if (m_expected.intervalSeconds > 0 && m_nextDue >= 0 &&
         m_now > m_nextDue + messageSeconds() + SlackSeconds) {
-        WatchEntry entry;
-        entry.kind = WatchEntry::Kind::Missing;
-        entry.start = entry.end = entry.dueAt = m_nextDue;
-        entry.difference = true;
-        entry.timingText =
-            Text::tr("Identification manquante : attendue à %1, rien entendu jusqu'à la fin "
-                     "de l'écoute (%2)")
-                .arg(timeText(m_nextDue), timeText(m_now));
-        ++m_tally.missing;
-        ++m_tally.differences;
-        add(entry);
+        if (hiddenByGap(m_nextDue)) {
+            add(unheard(m_nextDue));
+        } else {
+            WatchEntry entry;
+            entry.kind = WatchEntry::Kind::Missing;
+            entry.start = entry.end = entry.dueAt = m_nextDue;
+            entry.difference = true;
+            entry.timingText =
+                Text::tr("Identification manquante : attendue à %1, rien entendu jusqu'à la fin "
+                         "de l'écoute (%2)")
+                    .arg(timeText(m_nextDue), timeText(m_now));
+            ++m_tally.missing;
+            ++m_tally.differences;
+            add(entry);
+        }
         m_nextDue = -1;
     }
     m_finished = true;
@@ -265,6 +269,26 @@ void Watch::settleDue(double until)
         std::remove_if(m_gaps.begin(), m_gaps.end(),
                        [&](const std::pair<double, double> &g) { return g.second < horizon; }),
         m_gaps.end());
+}
+
+bool Watch::hiddenByGap(double due) const
+{
+    const double slack = messageSeconds() + SlackSeconds;
+    return std::any_of(m_gaps.begin(), m_gaps.end(), [&](const std::pair<double, double> &g) {
+        return g.first < due + slack && g.second > due - slack;
+    });
+}
+
+WatchEntry Watch::unheard(double due)
+{
+    WatchEntry entry;
+    entry.kind = WatchEntry::Kind::Unheard;
+    entry.start = entry.end = entry.dueAt = due;
+    entry.timingText =
+        Text::tr("Identification attendue à %1, pendant un trou dans l'écoute : non vérifiée")
+            .arg(timeText(due));
+    ++m_tally.unheard;
+    return entry;
 }
 
 void Watch::heard(const Identification &message)

@@ -131,6 +131,10 @@ private:
     void takeCompleted();
     // Declares the identifications due before `until` that did not come.
     void settleDue(double until);
+    // An identification due then may have come while the capture had a gap.
+    bool hiddenByGap(double due) const;
+    // The entry for one due during a gap, counted.
+    WatchEntry unheard(double due);
     double messageSeconds() const; // the expected message's duration, else the last heard
     void add(WatchEntry entry);
 

@@ -465,8 +465,10 @@ private slots:
         // 61 and 181 s; the one due at 121 s is missing; the third differs.
         const std::vector<float> id = keyed(QStringLiteral("F4ABC"), hz, 20);
         const std::vector<float> other = keyed(QStringLiteral("F4ABD"), hz, 20);
-        m_factory.sound = id + quiet(60.0 - double(id.size()) / Rate) + id +
-                          quiet(120.0 - double(id.size()) / Rate) + other + quiet(10);
+        const std::vector<float> sound = id + quiet(60.0 - double(id.size()) / Rate) + id +
+                                         quiet(120.0 - double(id.size()) / Rate) + other +
+                                         quiet(10);
+        m_factory.sound.clear(); // silence until the watch is on
         ListenWindow *window = openListening(Kesta26Entry, QStringLiteral("kesta26"));
         auto *button = child<QPushButton>(window, QStringLiteral("btnSurveiller"));
         QAccessibleInterface *named = QAccessible::queryAccessibleInterface(button);
@@ -476,8 +478,12 @@ private slots:
                      .value(0),
                  QStringLiteral("Alt+S"));
         QSignalSpy told(window, &ListenWindow::announced);
-        button->click();
-        QVERIFY(window->isWatching());
+        // The offscreen platform keeps the main window active; a mnemonic
+        // clicks after a short animation.
+        QApplication::setActiveWindow(window);
+        QTest::keyClick(window, Qt::Key_S, Qt::AltModifier);
+        QTRY_VERIFY(window->isWatching());
+        m_factory.last->sound = sound;
         auto *list = child<QListWidget>(window, QStringLiteral("lstSurveillance"));
         QVERIFY(list->isVisible());
         // The start, three identifications and the missing one.
@@ -510,8 +516,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(
             window->watchLines().constLast().contains(QStringLiteral("Trou dans l'écoute")),
             TimeoutMs);
-        button->click();
-        QVERIFY(!window->isWatching());
+        QApplication::setActiveWindow(window);
+        QTest::keyClick(window, Qt::Key_S, Qt::AltModifier);
+        QTRY_VERIFY(!window->isWatching());
         QVERIFY(!list->isVisible());
     }
 

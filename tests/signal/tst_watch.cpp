@@ -116,6 +116,9 @@ private slots:
         QTest::newRow("capture gap")
             << QList<Step>{{Sent, 10}, {Sent, 70}, {QString(), 100, 50}, {Sent, 190}} << 200.0
             << "unchecked ontime gap unheard ontime" << 0;
+        // A gap that lasts to the end: the one due in it is not missing.
+        QTest::newRow("gap to the end")
+            << QList<Step>{{Sent, 10}, {QString(), 60, 30}} << 90.0 << "unchecked gap unheard" << 0;
         QTest::newRow("gap between two") << QList<Step>{{Sent, 10}, {QString(), 20, 5}, {Sent, 70}}
                                          << 80.0 << "unchecked gap ontime" << 0;
     }

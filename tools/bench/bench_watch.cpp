@@ -4,7 +4,7 @@
 // faults are sown: one identification missing, one 30 s late, one with a
 // wrong character. Prints the processor time of the decoding and the watch
 // (goal: under 5 minutes), every identification found, the faults named and
-// the heap after 1, 12 and 24 hours of sound (goal: flat).
+// the heap after 1, 12 and 24 hours of sound (goal: flat), then every 24 hours.
 //
 //   bench_watch [--hours H] [--rate HZ] [--snr DB]
 
@@ -193,7 +193,7 @@ int main(int argc, char **argv)
                              .arg(nextHeapHour)
                              .arg(heapMiB(), 0, 'f', 3)
                              .arg(cpuMs / 1000, 0, 'f', 1));
-            nextHeapHour = nextHeapHour == 1 ? 12 : nextHeapHour == 12 ? 24 : 1 << 30;
+            nextHeapHour = nextHeapHour == 1 ? 12 : nextHeapHour == 12 ? 24 : nextHeapHour + 24;
         }
     }
     const double f0 = Bench::processCpuMs();
