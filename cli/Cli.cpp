@@ -480,7 +480,8 @@ QList<OptionHelp> optionHelps(bool ctcss)
                         "entendue, avec son heure, son verdict et son écart à l'heure attendue ; "
                         "jusqu'à Ctrl+C, la fin de --from ou --seconds (%1 jours au plus). "
                         "Sortie 0 si tout ce qui est entendu est conforme et à l'heure, 5 sinon "
-                        "(une manquante compte), 3 si rien n'est entendu.")
+                        "(une manquante compte), 4 si l'entrée a manqué quand une était "
+                        "attendue, 3 si rien n'est entendu.")
              .arg(Listening::MaximumWatchSeconds / 86400)},
         {QStringLiteral("expect-interval"), QStringLiteral("--expect-interval H:MM"),
          QStringLiteral("listen morse --watch : l'intervalle de répétition réglé, écrit comme "

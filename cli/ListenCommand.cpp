@@ -216,8 +216,9 @@ QString quotedText(QString text)
 // kesta-cli listen morse --watch: hears for as long as asked (days if need
 // be), prints and journals each identification as it is heard, checks the
 // repetition interval, and sums up at the end: exit 0 when everything heard
-// matched and came on time, 5 when anything differed or was missing, 3 when
-// nothing was heard (or, an interval being expected, too little to time it).
+// matched and came on time, 5 when anything differed or was missing, 4 when
+// the input failed while one was due (it was not checked), 3 when nothing was
+// heard (or, an interval being expected, too little to time it).
 int watchMorse(Context &context, const Invocation &invocation, const MorseExpectation &expectation,
                std::optional<int> intervalMinutes, const Profile &checked)
 {
@@ -353,6 +354,8 @@ int watchMorse(Context &context, const Invocation &invocation, const MorseExpect
         status = ExitCode::NothingHeard;
     else if (t.differences > 0)
         status = ExitCode::Differs;
+    else if (t.unheard > 0)
+        status = ExitCode::TransferFailed; // the input failed when one was due
     else if (t.identifications == 0 || (timed && t.intervalsChecked == 0))
         status = ExitCode::NothingHeard; // too little heard to judge
     const QJsonObject json{{QStringLiteral("kind"), QStringLiteral("summary")},

@@ -175,6 +175,12 @@ Result listenLive(Context &context, const QString &deviceName, int seconds,
         loop.exec();
     restart.stop();
     input->stop();
+    if (lostSinceMs >= 0 && listener.gap) {
+        // The input never came back: the watch is told what it missed.
+        const double lost = double(wall.elapsed() - lostSinceMs) / MsPerSecond;
+        listener.gap(lost);
+        fed += qint64(lost * rate);
+    }
     result.seconds = double(fed) / rate;
     if (context.interrupted()) {
         if (listener.watch)

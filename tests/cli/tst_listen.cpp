@@ -1095,6 +1095,61 @@ private slots:
         QVERIFY(run.journal.isEmpty());
     }
 
+    // --watch on the live input: each identification printed as it is
+    // heard; the input gone is survived (tried again, the gap counted); Ctrl+C
+    // ends the watch as any end does, with its summary.
+    void liveWatch()
+    {
+        SoundServer server;
+        QString why;
+        if (!server.start(&why))
+            QSKIP(qPrintable(QStringLiteral("No silent sound server: %1").arg(why)));
+        const QString beacon = wavFile("live-watch.wav", morse("N0CALL/B", 800, 20));
+        QTemporaryDir data;
+        QProcess process;
+        startCli(process,
+                 {"listen", "morse", "--watch", "--expect-message", "N0CALL/B", "--expect-wpm",
+                  "20", "--json"},
+                 data, server.environment());
+        QVERIFY(process.waitForStarted());
+        QVERIFY(server.waitForRecorder(RunTimeoutMs));
+        QVERIFY(server.play(beacon));
+        QByteArray out;
+        QElapsedTimer clock;
+        clock.start();
+        while (!out.contains("\"kind\":\"identification\"") && clock.elapsed() < RunTimeoutMs) {
+            process.waitForReadyRead(100);
+            out += process.readAllStandardOutput();
+        }
+        QVERIFY2(out.contains("\"message\":\"N0CALL/B\""), out.constData());
+        QVERIFY(process.state() == QProcess::Running); // a watch goes on
+        server.stop();
+        QByteArray err;
+        clock.restart();
+        while (!err.contains("reprendra") && clock.elapsed() < RunTimeoutMs) {
+            process.waitForReadyRead(100);
+            err += process.readAllStandardError();
+        }
+        QVERIFY2(err.contains("la surveillance reprendra"), err.constData());
+        QVERIFY(process.state() == QProcess::Running);
+        ::kill(pid_t(process.processId()), SIGINT);
+        Run run = finishCli(process, data);
+        run.out = QString::fromUtf8(out) + run.out;
+        QCOMPARE(run.status, QProcess::NormalExit);
+        QVERIFY2(run.exitCode == ExitCode::Done, qPrintable(run.out + run.err));
+        const QStringList lines = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QJsonObject first = QJsonDocument::fromJson(lines.first().toUtf8()).object();
+        QVERIFY(first.value("conforms").toBool());
+        QVERIFY(QDateTime::fromString(first.value("time").toString(), Qt::ISODate).isValid());
+        const QJsonObject summary = QJsonDocument::fromJson(lines.constLast().toUtf8()).object();
+        QCOMPARE(summary.value("kind").toString(), QStringLiteral("summary"));
+        QVERIFY(summary.value("stopped").toBool());
+        QCOMPARE(summary.value("identifications").toInt(), 1);
+        QCOMPARE(summary.value("gaps").toInt(), 1);
+        QVERIFY(run.out.contains(QStringLiteral("\"kind\":\"gap\"")));
+        QCOMPARE(run.journal.size(), 1);
+    }
+
     // listen --list-inputs: the names --device takes, the default marked.
     void listInputs()
     {
