@@ -346,18 +346,19 @@ int watchMorse(Context &context, const Invocation &invocation, const MorseExpect
     if (!timed)
         words << QStringLiteral("intervalle non vérifié (aucun attendu : --expect-interval "
                                 "H:MM)");
-    else if (intervalMinutes.value_or(0) > 0 && t.intervalsChecked == 0 && t.missing == 0)
+    else if (t.intervalsChecked == 0 && t.missing == 0)
         words << QStringLiteral("intervalle non vérifié (une seule identification entendue)");
     const QString summary = words.join(QStringLiteral(" ; "));
+    // Too little heard to judge: nothing, or one identification alone when
+    // the interval was to be checked.
+    const bool tooLittle = t.identifications == 0 || (timed && t.intervalsChecked == 0);
     int status = ExitCode::Done;
-    if (t.identifications + t.cut == 0 && t.missing == 0)
-        status = ExitCode::NothingHeard;
-    else if (t.differences > 0)
+    if (t.differences > 0)
         status = ExitCode::Differs;
     else if (t.unheard > 0)
         status = ExitCode::TransferFailed; // the input failed when one was due
-    else if (t.identifications == 0 || (timed && t.intervalsChecked == 0))
-        status = ExitCode::NothingHeard; // too little heard to judge
+    else if (tooLittle)
+        status = ExitCode::NothingHeard;
     const QJsonObject json{{QStringLiteral("kind"), QStringLiteral("summary")},
                            {QStringLiteral("input"), result.input},
                            {QStringLiteral("fromFile"), !live},
