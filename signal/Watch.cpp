@@ -335,16 +335,21 @@ void Watch::heard(const Identification &message)
         entry.dueAt = m_nextDue;
         entry.lateSeconds = entry.start - m_nextDue;
         ++m_tally.intervalsChecked;
-        // On the module's schedule: the one before may have been the odd one.
+        // Back on the module's schedule after one odd identification (late or
+        // early): measured from the last one on time. Only after one: a module
+        // whose interval is wrong would otherwise be on time now and then.
         const double sinceAnchor = entry.start - m_anchor;
         const double onGrid =
             m_anchor + std::max(1.0, std::round(sinceAnchor / interval)) * interval;
-        if (std::abs(entry.lateSeconds) <= slack || std::abs(entry.start - onGrid) <= slack) {
+        const bool backOnSchedule =
+            m_mistimedInARow == 1 && std::abs(entry.start - onGrid) <= slack;
+        if (std::abs(entry.lateSeconds) <= slack || backOnSchedule) {
             if (std::abs(entry.lateSeconds) > slack) {
                 entry.dueAt = onGrid;
                 entry.lateSeconds = entry.start - onGrid;
             }
             entry.timing = WatchEntry::Timing::OnTime;
+            m_mistimedInARow = 0;
             entry.timingText =
                 Text::tr("À l'heure : attendue à %1 (écart %2 s)")
                     .arg(timeText(entry.dueAt), NumberText::decimal(entry.lateSeconds, 1));
@@ -377,8 +382,10 @@ void Watch::heard(const Identification &message)
         if (entry.conforms)
             ++m_tally.matching;
     }
-    if (mistimed)
+    if (mistimed) {
         ++m_tally.late;
+        ++m_mistimedInARow;
+    }
     if (entry.difference)
         ++m_tally.differences;
     add(entry);

@@ -152,6 +152,7 @@ private:
 
     double m_lastDuration = 0; // its duration
     double m_anchor = -1;      // the last one heard on time: the module's schedule
+    int m_mistimedInARow = 0;  // late or early ones since
     double m_nextDue = -1;
     std::vector<std::pair<double, double>> m_gaps; // kept while they may hide a due one
     QList<WatchEntry> m_entries;

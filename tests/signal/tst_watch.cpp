@@ -98,6 +98,11 @@ private slots:
         QTest::newRow("30 s late") << QList<Step>{{Sent, 10}, {Sent, 70}, {Sent, 160}, {Sent, 190}}
                                    << 200.0 << "unchecked ontime late! ontime" << 1;
         // Late beyond its slack (its duration, 1.5 s, plus 2 s).
+        // Set to 1:12 instead of 1:00: every one is late, never on time by chance.
+        QTest::newRow("a wrong interval")
+            << QList<Step>{{Sent, 10},  {Sent, 82},  {Sent, 154},
+                           {Sent, 226}, {Sent, 298}, {Sent, 370}}
+            << 380.0 << "unchecked late! late! late! late! late!" << 5;
         QTest::newRow("4 s late") << QList<Step>{{Sent, 10}, {Sent, 74}} << 90.0
                                   << "unchecked late!" << 1;
         QTest::newRow("early") << QList<Step>{{Sent, 10}, {Sent, 40}} << 60.0 << "unchecked early!"
