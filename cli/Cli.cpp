@@ -493,11 +493,13 @@ QList<OptionHelp> optionHelps(bool ctcss)
                         "WAV sur l'entrée standard.")},
         {QStringLiteral("seconds"), QStringLiteral("--seconds N"),
          QStringLiteral("listen : écoute au plus N secondes, de %1 à %2 (entrée audio : %3 pour "
-                        "ctcss, %4 pour morse ; fichier : en entier).")
+                        "ctcss, %4 pour morse ; fichier : en entier ; --watch : jusqu'à %5, "
+                        "sans fin sans --seconds).")
              .arg(Listening::MinimumSeconds)
              .arg(Listening::MaximumSeconds)
              .arg(Listening::CtcssLiveSeconds)
-             .arg(Listening::MorseLiveSeconds)},
+             .arg(Listening::MorseLiveSeconds)
+             .arg(Listening::MaximumWatchSeconds)},
         {QStringLiteral("device"), QStringLiteral("--device NOM"),
          QStringLiteral("listen : l'entrée audio de ce nom (par défaut : celle du système).")},
         {QStringLiteral("list"), QStringLiteral("--list"),
