@@ -149,10 +149,11 @@ const QList<Command> &commands()
                         "2 s.")},
         {{QStringLiteral("listen"), QStringLiteral("morse")},
          QStringLiteral("kesta-cli listen morse [--expect FICHIER.kesta] [--expect-message M] "
-                        "[--expect-wpm N] [--expect-tone HZ] [--from FICHIER.wav|-] "
-                        "[--seconds N] [--device NOM]"),
+                        "[--expect-wpm N] [--expect-tone HZ] [--watch [--expect-interval "
+                        "H:MM]] [--from FICHIER.wav|-] [--seconds N] [--device NOM]"),
          QStringList{QStringLiteral("expect"), QStringLiteral("expect-message"),
-                     QStringLiteral("expect-wpm"), QStringLiteral("expect-tone")} +
+                     QStringLiteral("expect-wpm"), QStringLiteral("expect-tone"),
+                     QStringLiteral("expect-interval"), QStringLiteral("watch")} +
              ListenSource,
          {},
          {},
@@ -160,7 +161,8 @@ const QList<Command> &commands()
          QStringLiteral("KESTA26, KESTA37 : décode le message Morse du module : "
                         "message=\"N0CALL/B\" wpm=20.0 tone=800.0, puis le verdict quand "
                         "quelque chose est attendu. S'arrête à la fin du premier message "
-                        "entendu en entier.")},
+                        "entendu en entier ; avec --watch, surveille chaque identification "
+                        "et l'intervalle jusqu'à Ctrl+C, --seconds ou la fin du fichier.")},
         {{QStringLiteral("listen")},
          QStringLiteral("kesta-cli listen --list-inputs"),
          {QStringLiteral("list-inputs")},
@@ -197,6 +199,8 @@ QList<QCommandLineOption> options()
         valued({QStringLiteral("expect-message")}, QStringLiteral("M")),
         valued({QStringLiteral("expect-wpm")}, QStringLiteral("N")),
         valued({QStringLiteral("expect-tone")}, QStringLiteral("HZ")),
+        valued({QStringLiteral("expect-interval")}, QStringLiteral("H:MM")),
+        flag({QStringLiteral("watch")}),
         valued({QStringLiteral("from")}, QStringLiteral("FICHIER")),
         valued({QStringLiteral("seconds")}, QStringLiteral("N")),
         valued({QStringLiteral("device")}, QStringLiteral("NOM")),
@@ -470,16 +474,32 @@ QList<OptionHelp> optionHelps(bool ctcss)
              .arg(Limits::describe(Limits::ToneHz))
              .arg(Limits::ToneHz.maximum)
              .arg(french(Keyer::emittedToneHz(Limits::ToneHz.maximum), 1))},
+        {QStringLiteral("watch"), QStringLiteral("--watch"),
+         QStringLiteral("listen morse : surveille au lieu de s'arrêter au premier message : "
+                        "chaque identification est écrite et notée au journal dès qu'elle est "
+                        "entendue, avec son heure, son verdict et son écart à l'heure attendue ; "
+                        "jusqu'à Ctrl+C, la fin de --from ou --seconds (%1 jours au plus). "
+                        "Sortie 0 si tout ce qui est entendu est conforme et à l'heure, 5 sinon "
+                        "(une manquante compte), 4 si l'entrée a manqué quand une était "
+                        "attendue, 3 si rien n'est entendu.")
+             .arg(Listening::MaximumWatchSeconds / 86400)},
+        {QStringLiteral("expect-interval"), QStringLiteral("--expect-interval H:MM"),
+         QStringLiteral("listen morse --watch : l'intervalle de répétition réglé, écrit comme "
+                        "sur la page (0:10 : dix minutes) ; remplace celui de --expect. Vérifié "
+                        "d'un début d'identification au suivant, à la durée du message plus "
+                        "2 s près.")},
         {QStringLiteral("from"), QStringLiteral("--from F"),
          QStringLiteral("listen : écoute le fichier WAV F au lieu de l'entrée audio ; - lit un "
                         "WAV sur l'entrée standard.")},
         {QStringLiteral("seconds"), QStringLiteral("--seconds N"),
          QStringLiteral("listen : écoute au plus N secondes, de %1 à %2 (entrée audio : %3 pour "
-                        "ctcss, %4 pour morse ; fichier : en entier).")
+                        "ctcss, %4 pour morse ; fichier : en entier ; --watch : jusqu'à %5, "
+                        "sans fin sans --seconds).")
              .arg(Listening::MinimumSeconds)
              .arg(Listening::MaximumSeconds)
              .arg(Listening::CtcssLiveSeconds)
-             .arg(Listening::MorseLiveSeconds)},
+             .arg(Listening::MorseLiveSeconds)
+             .arg(Listening::MaximumWatchSeconds)},
         {QStringLiteral("device"), QStringLiteral("--device NOM"),
          QStringLiteral("listen : l'entrée audio de ce nom (par défaut : celle du système).")},
         {QStringLiteral("list"), QStringLiteral("--list"),

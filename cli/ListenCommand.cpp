@@ -16,7 +16,9 @@
 #include "SoundLoader.h"
 #include "ToneMeter.h"
 #include "Verdict.h"
+#include "Watch.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -173,6 +175,215 @@ JournalRecord::Hearing hearingOf(const Listening::Source &source, const Listenin
     return hearing;
 }
 
+// The name of an entry's kind and timing in kesta-cli's output.
+QString kindName(WatchEntry::Kind kind)
+{
+    switch (kind) {
+    case WatchEntry::Kind::Identification:
+        return QStringLiteral("identification");
+    case WatchEntry::Kind::Missing:
+        return QStringLiteral("missing");
+    case WatchEntry::Kind::Unheard:
+        return QStringLiteral("unheard");
+    case WatchEntry::Kind::Gap:
+        return QStringLiteral("gap");
+    }
+    return {};
+}
+
+QString timingName(WatchEntry::Timing timing)
+{
+    switch (timing) {
+    case WatchEntry::Timing::Unchecked:
+        return QStringLiteral("unchecked");
+    case WatchEntry::Timing::OnTime:
+        return QStringLiteral("ontime");
+    case WatchEntry::Timing::Late:
+        return QStringLiteral("late");
+    case WatchEntry::Timing::Early:
+        return QStringLiteral("early");
+    }
+    return {};
+}
+
+QString quotedText(QString text)
+{
+    text.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    text.replace(QLatin1Char('"'), QLatin1String("\\\""));
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+// kesta-cli listen morse --watch: hears for as long as asked (days if need
+// be), prints and journals each identification as it is heard, checks the
+// repetition interval, and sums up at the end: exit 0 when everything heard
+// matched and came on time, 5 when anything differed or was missing, 4 when
+// the input failed while one was due (it was not checked), 3 when nothing was
+// heard (or, an interval being expected, too little to time it).
+int watchMorse(Context &context, const Invocation &invocation, const MorseExpectation &expectation,
+               std::optional<int> intervalMinutes, const Profile &checked)
+{
+    const std::optional<Listening::Source> source =
+        Listening::readSource(context, invocation, Listening::MaximumWatchSeconds);
+    if (!source)
+        return ExitCode::Usage;
+    const bool live = source->kind == Listening::Source::Kind::Live;
+    const bool expecting = !expectation.text.isEmpty() || expectation.wordsPerMinute > 0 ||
+                           expectation.pageToneHz > 0 || intervalMinutes.value_or(0) > 0;
+    const bool journal = expecting && !invocation.isSet(QStringLiteral("no-journal"));
+    const QDateTime started = QDateTime::currentDateTime();
+    std::unique_ptr<Watch> watch;
+    QString input;
+    const auto report = [&] {
+        for (const WatchEntry &e : watch->takeEntries()) {
+            const bool heard = e.kind == WatchEntry::Kind::Identification;
+            QJsonObject json{{QStringLiteral("kind"), kindName(e.kind)},
+                             {QStringLiteral("seconds"), std::round(e.start * 100) / 100},
+                             {QStringLiteral("difference"), e.difference},
+                             {QStringLiteral("timingText"), e.timingText}};
+            if (live)
+                json.insert(QStringLiteral("time"),
+                            Output::isoTime(started.addMSecs(qint64(e.start * 1000))));
+            QString line = QStringLiteral("%1 %2").arg(watch->timeText(e.start), kindName(e.kind));
+            if (e.kind == WatchEntry::Kind::Gap) {
+                json.insert(QStringLiteral("endSeconds"), std::round(e.end * 100) / 100);
+                line += QStringLiteral(" seconds=%1").arg(number(e.end - e.start, 1));
+            }
+            if (heard) {
+                line = QStringLiteral("%1 message=%2 wpm=%3 tone=%4 timing=%5")
+                           .arg(watch->timeText(e.start), quotedText(e.text),
+                                number(e.wordsPerMinute, 1), number(e.toneHz, 1),
+                                timingName(e.timing));
+                json.insert(QStringLiteral("message"), e.text);
+                json.insert(QStringLiteral("wpm"), number(e.wordsPerMinute, 1).toDouble());
+                json.insert(QStringLiteral("toneHz"), number(e.toneHz, 1).toDouble());
+                json.insert(QStringLiteral("conforms"), e.conforms);
+                json.insert(QStringLiteral("cut"), e.verdict.cut);
+                json.insert(QStringLiteral("verdict"), e.verdict.text);
+                json.insert(QStringLiteral("differences"), jsonDifferences(e.verdict));
+                json.insert(QStringLiteral("unchecked"),
+                            QJsonArray::fromStringList(e.verdict.uncheckedFields));
+                json.insert(QStringLiteral("timing"), timingName(e.timing));
+            }
+            if (e.dueAt >= 0) {
+                json.insert(QStringLiteral("dueSeconds"), std::round(e.dueAt * 100) / 100);
+                if (heard) {
+                    json.insert(QStringLiteral("lateSeconds"), number(e.lateSeconds, 1).toDouble());
+                    line += QStringLiteral(" late=%1").arg(number(e.lateSeconds, 1));
+                } else {
+                    line += QStringLiteral(" due=%1").arg(watch->timeText(e.dueAt));
+                }
+            }
+            const QString sentence =
+                heard ? e.verdict.text + QStringLiteral(" ; ") + e.timingText : e.timingText;
+            Output::result(context, line + QStringLiteral("\n  ") + sentence, json,
+                           Output::Kind::Data);
+            if (!journal || e.kind == WatchEntry::Kind::Gap)
+                continue;
+            JournalRecord::Hearing hearing;
+            hearing.input = input;
+            hearing.fromFile = !live;
+            hearing.text = e.text;
+            hearing.wordsPerMinute = e.wordsPerMinute;
+            hearing.toneHz = e.toneHz;
+            hearing.heard = heard;
+            hearing.conforms = e.conforms;
+            hearing.verdict = sentence;
+            hearing.differences = heard ? e.verdict.differences : QStringList();
+            if (e.timing == WatchEntry::Timing::Late || e.timing == WatchEntry::Timing::Early ||
+                !heard)
+                hearing.differences << e.timingText;
+            keepHearing(context, checked, hearing);
+        }
+    };
+    const auto begin = [&](int sampleRate) {
+        WatchExpectation expected;
+        expected.morse = expectation;
+        expected.intervalSeconds = intervalMinutes.value_or(0) * 60.0;
+        watch = std::make_unique<Watch>(expected, sampleRate, live);
+        if (live)
+            watch->setStartedAt(started);
+        input = source->kind == Listening::Source::Kind::File
+                    ? QFileInfo(source->path).absoluteFilePath()
+                : source->kind == Listening::Source::Kind::StandardInput
+                    ? QStringLiteral("entrée standard")
+                    : source->device;
+    };
+    const auto feed = [&](const float *samples, qsizetype count) {
+        watch->feed(samples, count);
+        report();
+        return false;
+    };
+    const auto gap = [&](double seconds) {
+        watch->gap(seconds);
+        report();
+    };
+    const Listening::Result result =
+        Listening::listen(context, *source, 0, {begin, feed, true, gap});
+    if (result.exitCode != ExitCode::Done)
+        return result.exitCode;
+    if (!watch)
+        return ExitCode::NothingHeard;
+    watch->finish();
+    report();
+
+    const Watch::Tally &t = watch->tally();
+    const bool timed = intervalMinutes.value_or(0) > 0;
+    QStringList words;
+    words << QStringLiteral("%1 identification(s) entendue(s), %2 conforme(s)")
+                 .arg(t.identifications)
+                 .arg(t.matching);
+    if (t.differences > 0)
+        words << QStringLiteral("%1 différence(s) dont %2 manquante(s) et %3 hors de l'heure")
+                     .arg(t.differences)
+                     .arg(t.missing)
+                     .arg(t.late);
+    if (t.cut > 0)
+        words << QStringLiteral("%1 coupée(s), non jugée(s)").arg(t.cut);
+    if (t.gaps > 0)
+        words << QStringLiteral("%1 trou(s) dans l'écoute").arg(t.gaps);
+    if (t.unheard > 0)
+        words << QStringLiteral("%1 attendue(s) pendant un trou, non vérifiée(s)").arg(t.unheard);
+    if (!timed)
+        words << QStringLiteral("intervalle non vérifié (aucun attendu : --expect-interval "
+                                "H:MM)");
+    else if (t.intervalsChecked == 0 && t.missing == 0)
+        words << QStringLiteral("intervalle non vérifié (une seule identification entendue)");
+    const QString summary = words.join(QStringLiteral(" ; "));
+    // Too little heard to judge: nothing, or one identification alone when
+    // the interval was to be checked.
+    const bool tooLittle = t.identifications == 0 || (timed && t.intervalsChecked == 0);
+    int status = ExitCode::Done;
+    if (t.differences > 0)
+        status = ExitCode::Differs;
+    else if (t.unheard > 0)
+        status = ExitCode::TransferFailed; // the input failed when one was due
+    else if (tooLittle)
+        status = ExitCode::NothingHeard;
+    const QJsonObject json{{QStringLiteral("kind"), QStringLiteral("summary")},
+                           {QStringLiteral("input"), result.input},
+                           {QStringLiteral("fromFile"), !live},
+                           {QStringLiteral("seconds"), std::round(watch->seconds() * 100) / 100},
+                           {QStringLiteral("stopped"), result.stopped},
+                           {QStringLiteral("identifications"), t.identifications},
+                           {QStringLiteral("matching"), t.matching},
+                           {QStringLiteral("differences"), t.differences},
+                           {QStringLiteral("missing"), t.missing},
+                           {QStringLiteral("late"), t.late},
+                           {QStringLiteral("cut"), t.cut},
+                           {QStringLiteral("gaps"), t.gaps},
+                           {QStringLiteral("unheard"), t.unheard},
+                           {QStringLiteral("intervalsChecked"), t.intervalsChecked},
+                           {QStringLiteral("intervalSeconds"),
+                            timed ? QJsonValue(*intervalMinutes * 60) : QJsonValue()},
+                           {QStringLiteral("conforms"), status == ExitCode::Done},
+                           {QStringLiteral("summary"), summary}};
+    Output::result(context,
+                   QStringLiteral("surveillance de %1 s (%2) : %3")
+                       .arg(seconds(watch->seconds()), OutsideText::shown(result.input), summary),
+                   json, Output::Kind::Data);
+    return status;
+}
+
 } // namespace
 
 int Commands::listenCtcss(Context &context, const Invocation &invocation)
@@ -219,7 +430,7 @@ int Commands::listenCtcss(Context &context, const Invocation &invocation)
         return steadyFrames >= enoughFrames;
     };
     const Listening::Result result =
-        Listening::listen(context, *source, Listening::CtcssLiveSeconds, {begin, feed});
+        Listening::listen(context, *source, Listening::CtcssLiveSeconds, {begin, feed, false, {}});
     if (result.exitCode != ExitCode::Done)
         return result.exitCode;
     if (!heard.steady)
@@ -319,6 +530,29 @@ int Commands::listenMorse(Context &context, const Invocation &invocation)
         expectedTone = *value;
         checked.timing.toneHz = *value;
     }
+    const QString interval = QStringLiteral("expect-interval");
+    if (invocation.isSet(QStringLiteral("watch"))) {
+        std::optional<int> minutes; // the programmed interval, when known
+        if (invocation.isSet(expect))
+            minutes = Keyer::intervalMinutes(checked.timing.hours, checked.timing.minutes);
+        if (invocation.isSet(interval)) {
+            const std::optional<CliValues::Interval> value =
+                context.take(CliValues::interval(interval, invocation.value(interval)));
+            if (!value)
+                return ExitCode::Usage;
+            checked.timing.hours = value->hours;
+            checked.timing.minutes = value->minutes;
+            minutes = Keyer::intervalMinutes(value->hours, value->minutes);
+        }
+        return watchMorse(context, invocation,
+                          {expectedText, expectedWpm, expectedTone, ExpectedBy::Values}, minutes,
+                          checked);
+    }
+    if (invocation.isSet(interval)) {
+        context.error(QStringLiteral("--expect-interval ne va qu'avec --watch : l'intervalle se "
+                                     "vérifie d'une identification à la suivante"));
+        return ExitCode::Usage;
+    }
     const bool expecting = !expectedText.isEmpty() || expectedWpm > 0 || expectedTone > 0;
     const std::optional<Listening::Source> source = Listening::readSource(context, invocation);
     if (!source)
@@ -368,7 +602,7 @@ int Commands::listenMorse(Context &context, const Invocation &invocation)
         return judged.has_value();
     };
     const Listening::Result result =
-        Listening::listen(context, *source, Listening::MorseLiveSeconds, {begin, feed});
+        Listening::listen(context, *source, Listening::MorseLiveSeconds, {begin, feed, false, {}});
     if (result.exitCode != ExitCode::Done)
         return result.exitCode;
     if (decoder && !judged) {

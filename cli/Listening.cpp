@@ -220,7 +220,10 @@ Result pump(Context &context, QIODevice &device, const QString &name, std::optio
         const qint64 wanted = left < 0 ? BlockFrames : std::min(left, BlockFrames);
         const qint64 got = reader.read(block.data(), wanted);
         if (context.interrupted()) {
-            result.exitCode = ExitCode::Interrupted;
+            if (listener.watch)
+                result.stopped = true;
+            else
+                result.exitCode = ExitCode::Interrupted;
             break;
         }
         // A stream quiet past its time: what came is what is judged.
@@ -247,7 +250,8 @@ Result pump(Context &context, QIODevice &device, const QString &name, std::optio
 
 } // namespace
 
-std::optional<Source> readSource(const Context &context, const Invocation &invocation)
+std::optional<Source> readSource(const Context &context, const Invocation &invocation,
+                                 int maximumSeconds)
 {
     Source source;
     const QString from = QStringLiteral("from");
@@ -256,7 +260,7 @@ std::optional<Source> readSource(const Context &context, const Invocation &invoc
     if (invocation.isSet(seconds)) {
         const auto given = context.take(CliValues::wholeNumber(
             seconds, invocation.value(seconds),
-            Limits::Range{MinimumSeconds, MaximumSeconds, 1, MinimumSeconds}));
+            Limits::Range{MinimumSeconds, maximumSeconds, 1, MinimumSeconds}));
         if (!given)
             return std::nullopt;
         source.seconds = *given;

@@ -17,6 +17,10 @@ namespace Listening {
 // Bounds of --seconds.
 inline constexpr int MinimumSeconds = 1;
 inline constexpr int MaximumSeconds = 3600;
+// A watch (listen morse --watch) may last days.
+inline constexpr int MaximumWatchSeconds = 31 * 24 * 3600;
+// A watch of a live input whose capture failed tries it again this often.
+inline constexpr int RestartMs = 2000;
 // How long the live input is listened to without --seconds: a tone is named
 // within a second or two; a keyer message may last a minute at slow speeds.
 inline constexpr int CtcssLiveSeconds = 10;
@@ -42,7 +46,9 @@ struct Source
 
 // Reads --from, --device and --seconds; nothing once the refusal is on `err`.
 // --device is refused with --from (a recording has no input device).
-std::optional<Source> readSource(const Context &context, const Invocation &invocation);
+// --seconds goes up to `maximumSeconds`.
+std::optional<Source> readSource(const Context &context, const Invocation &invocation,
+                                 int maximumSeconds = MaximumSeconds);
 
 // What a command does with the sound.
 struct Listener
@@ -52,6 +58,12 @@ struct Listener
     // A block of mono samples in [-1, 1]; returns true once it has heard
     // enough (the pump then stops).
     std::function<bool(const float *samples, qsizetype count)> feed;
+    // A watch: it listens until the sound ends, the time is up or the user
+    // stops it (Ctrl+C then ends the watch as any end does); a live input
+    // that fails or stops giving sound is started again, and the sound lost
+    // meanwhile is told to `gap` (in seconds) once it gives sound again.
+    bool watch = false;
+    std::function<void(double seconds)> gap;
 };
 
 struct Result
@@ -64,10 +76,12 @@ struct Result
     QString input;
     // How much sound was fed, in seconds.
     double seconds = 0;
+    // A watch stopped by the user (Ctrl+C, SIGTERM).
+    bool stopped = false;
 };
 
 // Runs `listener` over the source until the sound ends, `seconds` (or
-// `defaultLiveSeconds` for a live input without --seconds) have been fed, the
+// `defaultLiveSeconds` for a live input without --seconds; 0: no end) have been fed, the
 // listener has enough, or the user stops it (Ctrl+C, SIGTERM: exit 130).
 // A file that is not a readable WAV file is refused (exit 1); an input that
 // cannot be opened is exit 2, one that fails while listening exit 4.

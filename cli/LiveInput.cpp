@@ -7,6 +7,7 @@
 #include "OutsideText.h"
 #include "SoundLoader.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLocale>
 #include <QTimer>
@@ -68,21 +69,68 @@ Result listenLive(Context &context, const QString &deviceName, int seconds,
     bool enough = false;
     QString failure;
     qint64 fed = 0;
-    qint64 limit = 0;
+    qint64 limit = 0; // 0: no end (a watch until Ctrl+C)
+    int rate = 0;
+    // A watch's capture that failed: since when (wall clock), to be told as
+    // a gap once sound comes again.
+    QElapsedTimer wall;
+    wall.start();
+    qint64 lastBlockMs = 0;
+    qint64 lostSinceMs = -1;
     const auto block = [&](const float *samples, qint64 count) {
         if (enough)
             return;
-        count = std::min(count, limit - fed);
+        lastBlockMs = wall.elapsed();
+        if (lostSinceMs >= 0) {
+            const double lost = double(lastBlockMs - lostSinceMs) / MsPerSecond;
+            lostSinceMs = -1;
+            if (listener.gap)
+                listener.gap(lost);
+            fed += qint64(lost * input->sampleRate());
+        }
+        if (limit > 0)
+            count = std::min(count, std::max<qint64>(0, limit - fed));
         fed += count;
-        if (listener.feed(samples, count) || fed >= limit) {
+        if (listener.feed(samples, count) || (limit > 0 && fed >= limit)) {
             enough = true;
             loop.quit();
         }
     };
-    const auto failed = [&](const QString &why) {
-        failure = why;
-        loop.quit();
+    QTimer restart;
+    restart.setInterval(RestartMs);
+    std::function<void(const QString &)> failed;
+    failed = [&](const QString &why) {
+        if (!listener.watch) {
+            failure = why;
+            loop.quit();
+            return;
+        }
+        // A watch goes on: the input is tried again until it gives sound.
+        if (lostSinceMs < 0) {
+            lostSinceMs = lastBlockMs;
+            context.error(QStringLiteral("%1 : %2 ; la surveillance reprendra dès que l'entrée "
+                                         "redonnera du son")
+                              .arg(OutsideText::shown(result.input), why));
+        }
+        input->stop();
+        restart.start();
     };
+    QObject::connect(&restart, &QTimer::timeout, &loop, [&] {
+        if (input->isRecording()) {
+            restart.stop();
+            return;
+        }
+        if (input->start(id, CaptureRate, block, failed).isEmpty()) {
+            restart.stop();
+            if (input->sampleRate() != rate) {
+                input->stop();
+                failure = QStringLiteral("l'entrée enregistre maintenant à %1 Hz au lieu de %2 Hz")
+                              .arg(input->sampleRate())
+                              .arg(rate);
+                loop.quit();
+            }
+        }
+    });
     error = input->start(id, CaptureRate, block, failed);
     if (!error.isEmpty()) {
         error += QStringLiteral(" ; kesta-cli listen --list-inputs liste les entrées, et un "
@@ -94,7 +142,7 @@ Result listenLive(Context &context, const QString &deviceName, int seconds,
         return result;
     }
     result.input = input->deviceDescription();
-    const int rate = input->sampleRate();
+    rate = input->sampleRate();
     if (rate < MorseDecoder::MinimumRate || rate > MorseDecoder::MaximumRate) {
         input->stop();
         context.error(QStringLiteral("%1 : l'entrée enregistre à %2 Hz ; kesta écoute de %3 à "
@@ -106,19 +154,39 @@ Result listenLive(Context &context, const QString &deviceName, int seconds,
         result.exitCode = ExitCode::PortUnavailable;
         return result;
     }
-    limit = qint64(seconds) * rate;
+    limit = seconds > 0 ? qint64(seconds) * rate : 0;
     listener.begin(rate);
 
     QTimer stall;
-    stall.setSingleShot(true);
-    QObject::connect(&stall, &QTimer::timeout, &loop, &QEventLoop::quit);
-    stall.start(seconds * MsPerSecond + StallMarginMs);
+    if (listener.watch) {
+        // An input that stops giving sound without failing is started again.
+        stall.setInterval(StallMarginMs);
+        QObject::connect(&stall, &QTimer::timeout, &loop, [&] {
+            if (lostSinceMs < 0 && wall.elapsed() - lastBlockMs > StallMarginMs)
+                failed(QStringLiteral("l'entrée audio ne donne plus de son"));
+        });
+    } else {
+        stall.setSingleShot(true);
+        QObject::connect(&stall, &QTimer::timeout, &loop, &QEventLoop::quit);
+        stall.setInterval(seconds * MsPerSecond + StallMarginMs);
+    }
+    stall.start();
     if (!context.interrupted())
         loop.exec();
+    restart.stop();
     input->stop();
+    if (lostSinceMs >= 0 && listener.gap) {
+        // The input never came back: the watch is told what it missed.
+        const double lost = double(wall.elapsed() - lostSinceMs) / MsPerSecond;
+        listener.gap(lost);
+        fed += qint64(lost * rate);
+    }
     result.seconds = double(fed) / rate;
     if (context.interrupted()) {
-        result.exitCode = ExitCode::Interrupted;
+        if (listener.watch)
+            result.stopped = true;
+        else
+            result.exitCode = ExitCode::Interrupted;
     } else if (!failure.isEmpty()) {
         context.error(QStringLiteral("%1 : %2").arg(OutsideText::shown(result.input), failure));
         result.exitCode = ExitCode::TransferFailed;

@@ -14,6 +14,7 @@
 #include "OutsideText.h"
 #include "PortMemory.h"
 #include "SoundLoader.h"
+#include "Watch.h"
 #include "WavReader.h"
 
 #include <QAccessible>
@@ -29,6 +30,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
@@ -52,6 +54,11 @@ constexpr int ProgressSteps = 1000;
 // The characters of the sent strip kept left of the first difference.
 constexpr int CharactersBeforeDifference = 3;
 constexpr int UnitsPerCharacter = 10; // about, with its gap
+// A watched input that failed is tried again this often.
+constexpr int RestartMs = 2000;
+// Lines of the watch's list shown without scrolling.
+constexpr int WatchRows = 5;
+constexpr int SecondsPerMinute = 60;
 
 QString windowName(Module module)
 {
@@ -72,6 +79,7 @@ struct ListenWindow::FileJob
     QFile file;
     WavReader reader;
     std::unique_ptr<Listening> listening;
+    std::unique_ptr<Watch> watch; // « Surveiller »: fed the same sound
     std::atomic<qint64> framesRead{0};
     std::atomic<bool> cancel{false};
     qint64 frames = 0; // 0: unknown
@@ -91,10 +99,15 @@ struct ListenWindow::FileJob
             if (n == 0)
                 break;
             listening->feed(block.data(), n);
+            if (watch)
+                watch->feed(block.data(), n);
             framesRead.fetch_add(n);
         }
-        if (!cancel.load())
+        if (!cancel.load()) {
             listening->finish();
+            if (watch)
+                watch->finish();
+        }
     }
 };
 
@@ -219,6 +232,24 @@ ListenWindow::ListenWindow(ModulePage *page)
     m_status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     layout->addWidget(m_status);
 
+    if (keyer) {
+        // « Surveiller »: the identifications as heard, over hours.
+        m_nextDue = new QLabel(this);
+        m_nextDue->setObjectName(QStringLiteral("lblProchaineIdentification"));
+        m_nextDue->setTextFormat(Qt::PlainText);
+        m_nextDue->setWordWrap(true);
+        m_nextDue->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        layout->addWidget(m_nextDue);
+        m_watchList = new QListWidget(this);
+        m_watchList->setObjectName(QStringLiteral("lstSurveillance"));
+        m_watchList->setWordWrap(true);
+        m_watchList->setMinimumHeight(m_watchList->fontMetrics().lineSpacing() * WatchRows);
+        Accessibility::name(m_watchList, tr("Identifications surveillées"));
+        layout->addWidget(m_watchList, 1);
+        m_nextDue->hide();
+        m_watchList->hide();
+    }
+
     auto *fileRow = new QHBoxLayout;
     m_fileProgress = new QProgressBar(this);
     m_fileProgress->setObjectName(QStringLiteral("pbLectureEnregistrement"));
@@ -235,6 +266,13 @@ ListenWindow::ListenWindow(ModulePage *page)
     layout->addStretch(1);
 
     auto *buttons = new QHBoxLayout;
+    if (keyer) {
+        m_watchButton = new QPushButton(tr("&Surveiller"), this);
+        m_watchButton->setObjectName(QStringLiteral("btnSurveiller"));
+        m_watchButton->setCheckable(true);
+        Accessibility::name(m_watchButton,
+                            tr("Surveiller chaque identification et l'intervalle de répétition"));
+    }
     m_listen = new QPushButton(tr("&Arrêter"), this);
     m_listen->setObjectName(QStringLiteral("btnArreterEcoute"));
     m_openFile = new QPushButton(tr("&Ouvrir un enregistrement…"), this);
@@ -249,10 +287,17 @@ ListenWindow::ListenWindow(ModulePage *page)
     buttons->addWidget(m_listen);
     buttons->addWidget(m_openFile);
     buttons->addWidget(m_copy);
+    if (m_watchButton)
+        buttons->addWidget(m_watchButton);
     buttons->addStretch(1);
     buttons->addWidget(close);
     layout->addLayout(buttons);
 
+    m_restartTimer = new QTimer(this);
+    m_restartTimer->setInterval(RestartMs);
+    connect(m_restartTimer, &QTimer::timeout, this, &ListenWindow::restartInput);
+    if (m_watchButton)
+        connect(m_watchButton, &QPushButton::toggled, this, &ListenWindow::setWatching);
     m_refreshTimer = new QTimer(this);
     m_refreshTimer->setInterval(RefreshIntervalMs);
     connect(m_refreshTimer, &QTimer::timeout, this, &ListenWindow::refresh);
@@ -372,6 +417,12 @@ void ListenWindow::followPage()
     m_expected = now;
     if (m_listening && !m_job)
         m_listening->setExpected(m_expected);
+    if (m_watch && !m_job)
+        m_watch->setExpected(
+            {{m_expected.message, m_expected.timing.wordsPerMinute, m_expected.timing.toneHz,
+              ExpectedBy::Page},
+             Keyer::intervalMinutes(m_expected.timing.hours, m_expected.timing.minutes) *
+                 double(SecondsPerMinute)});
     if (m_sent) {
         const Morse::Keying keying(m_expected.message);
         m_sent->setKeying(keying);
@@ -407,6 +458,9 @@ void ListenWindow::begin(int sampleRate, bool live)
     followPage();
     m_listening = std::make_unique<Listening>(m_expected, sampleRate, live);
     m_heardDescription.clear();
+    m_watch.reset();
+    if (m_watching)
+        newWatch(live);
     if (m_sent) {
         const Morse::Keying keying(m_expected.message);
         m_sent->setKeying(keying);
@@ -419,32 +473,50 @@ void ListenWindow::begin(int sampleRate, bool live)
     }
 }
 
+bool ListenWindow::startInput(QString *error)
+{
+    if (!m_input)
+        m_input = SoundLoader::createInput(error);
+    if (!m_input)
+        return false;
+    updateDefaultInput();
+    const QByteArray id = m_inputs->currentData().toByteArray();
+    *error = m_input->start(
+        id, SampleRate,
+        [this](const float *samples, qint64 count) {
+            if (!m_listening || m_fromFile)
+                return;
+            if (m_lostSince.isValid()) {
+                // The input gives sound again: the watch is told what it missed.
+                const double lost =
+                    double(m_lostSince.msecsTo(QDateTime::currentDateTime())) / 1000;
+                m_lostSince = QDateTime();
+                if (m_watch)
+                    m_watch->gap(lost);
+            }
+            m_listening->feed(samples, count);
+            if (m_watch)
+                m_watch->feed(samples, count);
+        },
+        [this](const QString &reason) { inputFailed(reason); });
+    if (error->isEmpty() && (m_input->sampleRate() < MorseDecoder::MinimumRate ||
+                             m_input->sampleRate() > MorseDecoder::MaximumRate)) {
+        *error = tr("L'entrée audio « %1 » enregistre à %2 Hz, hors de 8000 à 96000 Hz.")
+                     .arg(OutsideText::shown(m_input->deviceDescription()))
+                     .arg(m_input->sampleRate());
+        m_input->stop();
+    }
+    return error->isEmpty();
+}
+
 bool ListenWindow::startListening()
 {
     stopListening();
     cancelFile();
+    m_restartTimer->stop();
+    m_lostSince = QDateTime();
     QString error;
-    if (!m_input)
-        m_input = SoundLoader::createInput(&error);
-    if (m_input) {
-        updateDefaultInput();
-        const QByteArray id = m_inputs->currentData().toByteArray();
-        error = m_input->start(
-            id, SampleRate,
-            [this](const float *samples, qint64 count) {
-                if (m_listening && !m_fromFile)
-                    m_listening->feed(samples, count);
-            },
-            [this](const QString &reason) { inputFailed(reason); });
-        if (error.isEmpty() && (m_input->sampleRate() < MorseDecoder::MinimumRate ||
-                                m_input->sampleRate() > MorseDecoder::MaximumRate)) {
-            error = tr("L'entrée audio « %1 » enregistre à %2 Hz, hors de 8000 à 96000 Hz.")
-                        .arg(OutsideText::shown(m_input->deviceDescription()))
-                        .arg(m_input->sampleRate());
-            m_input->stop();
-        }
-    }
-    if (!error.isEmpty()) {
+    if (!startInput(&error)) {
         setStatus(error + QLatin1Char(' ') +
                   tr("Un enregistrement peut toujours être vérifié (« Ouvrir un "
                      "enregistrement… »)."));
@@ -462,8 +534,37 @@ bool ListenWindow::startListening()
     return true;
 }
 
+// A watched input that failed: tried again until it gives sound.
+void ListenWindow::restartInput()
+{
+    if (!m_watch || m_fromFile) {
+        m_restartTimer->stop();
+        return;
+    }
+    const int rate = m_listening ? m_listening->sampleRate() : SampleRate;
+    QString error;
+    if (!startInput(&error))
+        return;
+    m_restartTimer->stop();
+    if (m_input->sampleRate() != rate) {
+        // Another rate: a new watch, the old one's list stays.
+        begin(m_input->sampleRate(), true);
+    }
+    m_listen->setText(tr("&Arrêter"));
+    Accessibility::name(m_listen, tr("Arrêter l'écoute"));
+    setStatus(tr("Écoute de « %1 » reprise.").arg(OutsideText::shown(m_source)));
+    m_refreshTimer->start();
+}
+
 void ListenWindow::stopListening()
 {
+    if (m_restartTimer->isActive()) {
+        m_restartTimer->stop();
+        m_lostSince = QDateTime();
+        m_listen->setText(tr("É&couter"));
+        Accessibility::name(m_listen, tr("Écouter l'entrée audio"));
+        setStatus(tr("Écoute arrêtée."));
+    }
     if (!isListening())
         return;
     m_refreshTimer->stop();
@@ -476,6 +577,16 @@ void ListenWindow::stopListening()
 
 void ListenWindow::inputFailed(const QString &error)
 {
+    if (m_watch && !m_fromFile) {
+        // A watch goes on: the input is tried again, and the gap listed.
+        if (!m_lostSince.isValid())
+            m_lostSince = QDateTime::currentDateTime();
+        m_input->stop();
+        m_restartTimer->start();
+        setStatus(tr("%1 La surveillance reprendra dès que l'entrée redonnera du son.").arg(error));
+        refresh();
+        return;
+    }
     m_refreshTimer->stop();
     m_listen->setText(tr("É&couter"));
     Accessibility::name(m_listen, tr("Écouter l'entrée audio"));
@@ -515,6 +626,7 @@ bool ListenWindow::decodeFile(const QString &path)
     begin(job->reader.sampleRate(), false);
     job->frames = std::max<qint64>(0, job->reader.frameCount());
     job->listening = std::move(m_listening);
+    job->watch = std::move(m_watch);
     m_job = std::move(job);
     setStatus(tr("Lecture de « %1 »…").arg(name));
     m_fileProgress->setValue(0);
@@ -567,6 +679,7 @@ void ListenWindow::fileRead()
         return;
     }
     m_listening = std::move(job->listening);
+    m_watch = std::move(job->watch);
     // Follows what the page says now, should it have changed meanwhile.
     m_listening->setExpected(m_expected);
     m_announce = true; // the file's verdict, whatever it is
@@ -627,6 +740,136 @@ void ListenWindow::refresh()
         showStrips();
     keepJudgements();
     showVerdict();
+    showWatch();
+}
+
+void ListenWindow::setWatching(bool on)
+{
+    if (!m_watchButton || on == m_watching)
+        return;
+    m_watching = on;
+    m_watchButton->setChecked(on);
+    m_nextDue->setVisible(on);
+    m_watchList->setVisible(on);
+    if (on) {
+        // Room for the list: the window grows, never shrinks.
+        resize(width(), std::max(height(), sizeHint().height()));
+        m_watchList->clear();
+        if (m_listening && !m_job)
+            newWatch(!m_fromFile);
+    } else {
+        m_watch.reset();
+        m_restartTimer->stop();
+    }
+    showWatch();
+}
+
+void ListenWindow::newWatch(bool live)
+{
+    if (!m_listening)
+        return;
+    m_watch = std::make_unique<Watch>(
+        WatchExpectation{
+            {m_expected.message, m_expected.timing.wordsPerMinute, m_expected.timing.toneHz,
+             ExpectedBy::Page},
+            Keyer::intervalMinutes(m_expected.timing.hours, m_expected.timing.minutes) *
+                double(SecondsPerMinute)},
+        m_listening->sampleRate(), live);
+    if (live)
+        m_watch->setStartedAt(QDateTime::currentDateTime());
+    m_watchList->addItem(
+        live ? tr("%1 : début de la surveillance de « %2 »")
+                   .arg(QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss")),
+                        OutsideText::shown(m_source))
+             : tr("Surveillance de l'enregistrement « %1 »")
+                   .arg(OutsideText::shown(QDir::toNativeSeparators(m_source))));
+}
+
+void ListenWindow::showWatch()
+{
+    if (!m_watchList || !m_watching)
+        return;
+    if (!m_watch) {
+        m_nextDue->setText(m_job ? tr("Lecture de l'enregistrement…")
+                                 : tr("Surveillance : en attente d'une écoute."));
+        return;
+    }
+    for (const WatchEntry &e : m_watch->takeEntries()) {
+        QString line;
+        if (e.kind == WatchEntry::Kind::Identification)
+            line = tr("%1 · « %2 » · %3 WPM · %4 Hz · %5 · %6")
+                       .arg(m_watch->timeText(e.start), OutsideText::shown(e.text),
+                            number(e.wordsPerMinute, 1), number(e.toneHz, 1), e.verdict.text,
+                            e.timingText);
+        else
+            line = tr("%1 · %2").arg(m_watch->timeText(e.start), e.timingText);
+        auto *item = new QListWidgetItem(line);
+        if (e.difference) {
+            QFont bold = m_watchList->font();
+            bold.setBold(true);
+            item->setFont(bold);
+            item->setForeground(QColor(0xc0, 0x00, 0x00));
+        }
+        m_watchList->addItem(item);
+        m_watchList->scrollToItem(item);
+        // Each settled identification told once to a screen reader.
+        m_watchList->setAccessibleDescription(line);
+        emit announced(line);
+        // While watching, the journal keeps each identification with its
+        // time as the watch judged it, and each missing one.
+        const bool heard = e.kind == WatchEntry::Kind::Identification;
+        if (m_page && m_page->memory() && (heard || e.kind == WatchEntry::Kind::Missing)) {
+            JournalRecord::Hearing hearing;
+            hearing.input = m_source;
+            hearing.fromFile = m_fromFile;
+            hearing.text = e.text;
+            hearing.wordsPerMinute = e.wordsPerMinute;
+            hearing.toneHz = e.toneHz;
+            hearing.heard = heard;
+            hearing.conforms = e.conforms;
+            hearing.verdict =
+                heard ? tr("%1 ; %2").arg(e.verdict.text, e.timingText) : e.timingText;
+            if (heard)
+                hearing.differences = e.verdict.differences;
+            if (!heard || e.timing == WatchEntry::Timing::Late ||
+                e.timing == WatchEntry::Timing::Early)
+                hearing.differences << e.timingText;
+            m_page->memory()->keep(this, m_expected, JournalRecord::heard(hearing));
+        }
+    }
+    const Watch::Tally &t = m_watch->tally();
+    QString next;
+    if (m_watch->nextDue() < 0)
+        next = m_watch->expected().intervalSeconds > 0
+                   ? tr("Prochaine identification : attendue un intervalle après la première "
+                        "entendue")
+                   : tr("Intervalle : non vérifié (la page n'en a pas)");
+    else if (m_watch->overdue())
+        next = tr("Prochaine identification : attendue à %1, en retard")
+                   .arg(m_watch->timeText(m_watch->nextDue()));
+    else
+        next =
+            tr("Prochaine identification attendue à %1").arg(m_watch->timeText(m_watch->nextDue()));
+    next += tr(" — %1 entendue(s), %2 conforme(s), %3 différence(s)")
+                .arg(t.identifications)
+                .arg(t.matching)
+                .arg(t.differences);
+    m_nextDue->setText(next);
+}
+
+QStringList ListenWindow::watchLines() const
+{
+    QStringList lines;
+    if (!m_watchList)
+        return lines;
+    for (int i = 0; i < m_watchList->count(); ++i)
+        lines << m_watchList->item(i)->text();
+    return lines;
+}
+
+QString ListenWindow::nextExpectedText() const
+{
+    return m_nextDue ? m_nextDue->text() : QString();
 }
 
 void ListenWindow::showStrips()
@@ -704,7 +947,8 @@ void ListenWindow::keepJudgements()
     const QList<JournalRecord::Hearing> judged = m_listening->takeJudged();
     if (!judged.isEmpty())
         m_announce = true; // a verdict reached: told once to a screen reader
-    if (!m_page || !m_page->memory())
+    // While watching, the watch journals each one with its timing.
+    if (!m_page || !m_page->memory() || m_watch)
         return;
     for (JournalRecord::Hearing hearing : judged) {
         hearing.input = m_source;
@@ -744,6 +988,9 @@ void ListenWindow::showVerdict()
         // A verdict reached is told once to a screen reader (not at each
         // character, nor as a tone's reading moves); the words around it
         // ("en attente…") are not news.
+        // While watching, the watch's list tells each identification instead.
+        if (final && m_announce && m_watch)
+            m_announce = false;
         if (final && m_announce) {
             m_announce = false;
             m_verdict->setAccessibleName(tr("Verdict : %1").arg(verdict.text));
@@ -800,6 +1047,7 @@ QString ListenWindow::statusText() const
 
 void ListenWindow::closeEvent(QCloseEvent *event)
 {
+    m_restartTimer->stop();
     cancelFile();
     stopListening();
     event->accept();

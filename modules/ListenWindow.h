@@ -2,6 +2,7 @@
 
 #include "Profile.h"
 
+#include <QDateTime>
 #include <QPointer>
 #include <QWidget>
 
@@ -13,10 +14,12 @@ class Listening;
 class ModulePage;
 class QComboBox;
 class QLabel;
+class QListWidget;
 class QProgressBar;
 class QPushButton;
 class QTimer;
 class SoundInput;
+class Watch;
 
 // « Vérifier à l'écoute »: listens to a module's audio output (through the
 // sound card, or a recording) and says whether it does what its page says.
@@ -30,6 +33,11 @@ class SoundInput;
 // once complete; while one is being heard its verdict is shown as provisional.
 // A recording is read in blocks away from the window's thread, with its
 // progress and « Annuler ».
+//
+// « Surveiller » (keyers) watches for hours: each identification is listed
+// with its time and verdict, the repetition interval of the page is checked,
+// and the next one's time is shown; an input that fails is started again and
+// the gap is listed. The logic lives in Watch.
 class ListenWindow : public QWidget
 {
     Q_OBJECT
@@ -66,6 +74,12 @@ public:
     QString statusText() const;
     // The result as « Copier » puts it on the clipboard.
     QString resultText() const;
+    // « Surveiller »: whether the listening watches each identification.
+    void setWatching(bool on);
+    bool isWatching() const { return m_watching; }
+    // The lines of the watch's list, oldest first, and its next expected time.
+    QStringList watchLines() const;
+    QString nextExpectedText() const;
 
 signals:
     // A verdict was reached and told to a screen reader (the verdict label's
@@ -95,6 +109,10 @@ private:
     void copyResult();
     void setStatus(const QString &text);
     void inputFailed(const QString &error);
+    bool startInput(QString *error);
+    void restartInput();
+    void newWatch(bool live);
+    void showWatch();
     QString settingsFile() const;
 
     QPointer<ModulePage> m_page;
@@ -126,4 +144,12 @@ private:
     QPushButton *m_openFile = nullptr;
     QPushButton *m_copy = nullptr;
     QTimer *m_refreshTimer = nullptr;
+
+    bool m_watching = false;
+    std::unique_ptr<Watch> m_watch;
+    QDateTime m_lostSince; // a watched input failed then; invalid: it did not
+    QTimer *m_restartTimer = nullptr;
+    QPushButton *m_watchButton = nullptr; // keyers
+    QListWidget *m_watchList = nullptr;
+    QLabel *m_nextDue = nullptr;
 };

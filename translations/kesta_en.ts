@@ -691,6 +691,66 @@
         <source>Verdict copié.</source>
         <translation>Verdict copied.</translation>
     </message>
+    <message>
+        <source>Identifications surveillées</source>
+        <translation>Watched identifications</translation>
+    </message>
+    <message>
+        <source>&amp;Surveiller</source>
+        <translation>&amp;Watch</translation>
+    </message>
+    <message>
+        <source>Surveiller chaque identification et l&apos;intervalle de répétition</source>
+        <translation>Watch each identification and the repetition interval</translation>
+    </message>
+    <message>
+        <source>Écoute de « %1 » reprise.</source>
+        <translation>Listening to “%1” resumed.</translation>
+    </message>
+    <message>
+        <source>%1 La surveillance reprendra dès que l&apos;entrée redonnera du son.</source>
+        <translation>%1 The watch will resume as soon as the input gives sound again.</translation>
+    </message>
+    <message>
+        <source>%1 : début de la surveillance de « %2 »</source>
+        <translation>%1: watch of “%2” started</translation>
+    </message>
+    <message>
+        <source>Surveillance de l&apos;enregistrement « %1 »</source>
+        <translation>Watch of the recording “%1”</translation>
+    </message>
+    <message>
+        <source>Surveillance : en attente d&apos;une écoute.</source>
+        <translation>Watch: waiting for a listening.</translation>
+    </message>
+    <message>
+        <source>%1 · « %2 » · %3 WPM · %4 Hz · %5 · %6</source>
+        <translation>%1 · “%2” · %3 WPM · %4 Hz · %5 · %6</translation>
+    </message>
+    <message>
+        <source>%1 · %2</source>
+        <translation>%1 · %2</translation>
+    </message>
+    <message>
+        <source>Prochaine identification : attendue un intervalle après la première entendue</source>
+        <translation>Next identification: expected one interval after the first one heard</translation>
+    </message>
+    <message>
+        <source>Intervalle : non vérifié (la page n&apos;en a pas)</source>
+        <translation>Interval: not checked (the page has none)</translation>
+    </message>
+    <message>
+        <source>Prochaine identification : attendue à %1, en retard</source>
+        <translation>Next identification: expected at %1, late</translation>
+    </message>
+    <message>
+        <source>Prochaine identification attendue à %1</source>
+        <translation>Next identification expected at %1</translation>
+    </message>
+    <message>
+        <source> — %1 entendue(s), %2 conforme(s), %3 différence(s)</source>
+        <translation> — %1 heard, %2 matching, %3 difference(s)</translation>
+    </message>
 </context>
 <context>
     <name>MakerContact</name>
@@ -852,14 +912,6 @@
     </message>
 </context>
 <context>
-    <name>NumberText</name>
-    <message>
-        <source>fr_FR</source>
-        <comment>locale of the numbers in these texts</comment>
-        <translation>en_GB</translation>
-    </message>
-</context>
-<context>
     <name>NetworkLink</name>
     <message>
         <source>%1 : %2</source>
@@ -976,6 +1028,14 @@
     <message>
         <source>le serveur envoie une sous-négociation Telnet sans fin (plus de %1 octets) ; connexion coupée.</source>
         <translation>the server sends an endless Telnet subnegotiation (more than %1 bytes); connection cut.</translation>
+    </message>
+</context>
+<context>
+    <name>NumberText</name>
+    <message>
+        <source>fr_FR</source>
+        <comment>locale of the numbers in these texts</comment>
+        <translation>en_GB</translation>
     </message>
 </context>
 <context>
@@ -1375,6 +1435,89 @@
     </message>
 </context>
 <context>
+    <name>SystemError</name>
+    <message>
+        <source>fichier ou dossier introuvable</source>
+        <translation>no such file or folder</translation>
+    </message>
+    <message>
+        <source>accès refusé</source>
+        <translation>permission denied</translation>
+    </message>
+    <message>
+        <source>c&apos;est un dossier</source>
+        <translation>it is a folder</translation>
+    </message>
+    <message>
+        <source>un élément du chemin n&apos;est pas un dossier</source>
+        <translation>a part of the path is not a folder</translation>
+    </message>
+    <message>
+        <source>nom trop long</source>
+        <translation>name too long</translation>
+    </message>
+    <message>
+        <source>trop de liens symboliques</source>
+        <translation>too many symbolic links</translation>
+    </message>
+    <message>
+        <source>le disque est en lecture seule</source>
+        <translation>the disk is read-only</translation>
+    </message>
+    <message>
+        <source>plus de place sur le disque</source>
+        <translation>no space left on the disk</translation>
+    </message>
+    <message>
+        <source>quota de disque dépassé</source>
+        <translation>disk quota exceeded</translation>
+    </message>
+    <message>
+        <source>fichier trop grand pour le système</source>
+        <translation>file too large for the system</translation>
+    </message>
+    <message>
+        <source>erreur d&apos;entrée-sortie</source>
+        <translation>input/output error</translation>
+    </message>
+    <message>
+        <source>trop de fichiers ouverts</source>
+        <translation>too many open files</translation>
+    </message>
+    <message>
+        <source>ressource occupée</source>
+        <translation>resource busy</translation>
+    </message>
+    <message>
+        <source>périphérique absent</source>
+        <translation>no such device</translation>
+    </message>
+    <message>
+        <source>le tube est fermé à l&apos;autre bout</source>
+        <translation>the pipe is closed at the other end</translation>
+    </message>
+    <message>
+        <source>le fichier existe déjà</source>
+        <translation>the file already exists</translation>
+    </message>
+    <message>
+        <source>mémoire insuffisante</source>
+        <translation>not enough memory</translation>
+    </message>
+    <message>
+        <source>ressource momentanément indisponible</source>
+        <translation>resource temporarily unavailable</translation>
+    </message>
+    <message>
+        <source>interrompu</source>
+        <translation>interrupted</translation>
+    </message>
+    <message>
+        <source>erreur système n° %1 : %2</source>
+        <translation>system error no. %1: %2</translation>
+    </message>
+</context>
+<context>
     <name>TfrmPrincipale</name>
     <message>
         <source>&amp;Mise à jour</source>
@@ -1604,8 +1747,6 @@
         <translation>%1 Hz measured; nothing is checked</translation>
     </message>
     <message>
-        <source>%1 Hz mesurés, %2 attendus</source>
-        <translation>%1 Hz measured, %2 expected</translation>
         <source>%1 Hz mesurés, hors de la plage mesurée (%2 à %3 Hz)</source>
         <translation>%1 Hz measured, outside the measured range (%2 to %3 Hz)</translation>
     </message>
@@ -1616,6 +1757,49 @@
     <message>
         <source>%1 Hz mesurés, à mi-chemin entre %2 et %3 : lecture ambiguë</source>
         <translation>%1 Hz measured, halfway between %2 and %3: ambiguous reading</translation>
+    </message>
+    <message>
+        <source>%1 Hz mesurés, %2 attendus</source>
+        <translation>%1 Hz measured, %2 expected</translation>
+    </message>
+</context>
+<context>
+    <name>Watch</name>
+    <message>
+        <source>Trou dans l&apos;écoute de %1 à %2 (%3 s sans son) : reprise</source>
+        <translation>Gap in the listening from %1 to %2 (%3 s without sound): resumed</translation>
+    </message>
+    <message>
+        <source>Identification manquante : attendue à %1, rien entendu jusqu&apos;à la fin de l&apos;écoute (%2)</source>
+        <translation>Identification missing: expected at %1, nothing heard until the end of the listening (%2)</translation>
+    </message>
+    <message>
+        <source>Identification attendue à %1, pendant un trou dans l&apos;écoute : non vérifiée</source>
+        <translation>Identification expected at %1, during a gap in the listening: not checked</translation>
+    </message>
+    <message>
+        <source>Identification manquante : attendue à %1, rien entendu</source>
+        <translation>Identification missing: expected at %1, nothing heard</translation>
+    </message>
+    <message>
+        <source>Intervalle : non vérifié (aucun attendu)</source>
+        <translation>Interval: not checked (none expected)</translation>
+    </message>
+    <message>
+        <source>Intervalle : premier message entendu, la suivante est attendue à %1</source>
+        <translation>Interval: first message heard, the next one is expected at %1</translation>
+    </message>
+    <message>
+        <source>À l&apos;heure : attendue à %1 (écart %2 s)</source>
+        <translation>On time: expected at %1 (off by %2 s)</translation>
+    </message>
+    <message>
+        <source>En retard de %1 s : attendue à %2 (tolérance %3 s)</source>
+        <translation>Late by %1 s: expected at %2 (tolerance %3 s)</translation>
+    </message>
+    <message>
+        <source>En avance de %1 s : attendue à %2 (tolérance %3 s)</source>
+        <translation>Early by %1 s: expected at %2 (tolerance %3 s)</translation>
     </message>
 </context>
 <context>
@@ -1710,140 +1894,6 @@
     <message>
         <source>format non pris en charge : bloc « %1 » de %2 octets avant le son (au plus %3 Mo d&apos;informations y sont sautés)</source>
         <translation>unsupported format: chunk “%1” of %2 bytes before the sound (at most %3 MB of information is skipped there)</translation>
-    </message>
-</context>
-<context>
-    <name>FileAccess</name>
-    <message>
-        <source>le fichier fait %1 octets, au plus %2 sont permis</source>
-        <translation>the file is %1 bytes; at most %2 are allowed</translation>
-    </message>
-    <message>
-        <source>ce n&apos;est pas un fichier ordinaire (%1)</source>
-        <translation>it is not a regular file (%1)</translation>
-    </message>
-    <message>
-        <source>tube nommé</source>
-        <translation>named pipe</translation>
-    </message>
-    <message>
-        <source>périphérique caractère</source>
-        <translation>character device</translation>
-    </message>
-    <message>
-        <source>périphérique bloc</source>
-        <translation>block device</translation>
-    </message>
-    <message>
-        <source>dossier</source>
-        <translation>folder</translation>
-    </message>
-    <message>
-        <source>socket</source>
-        <translation>socket</translation>
-    </message>
-    <message>
-        <source>lien symbolique</source>
-        <translation>symbolic link</translation>
-    </message>
-    <message>
-        <source>fichier spécial</source>
-        <translation>special file</translation>
-    </message>
-    <message>
-        <source>aucun programme ne lit ce tube nommé</source>
-        <translation>no program is reading this named pipe</translation>
-    </message>
-    <message>
-        <source>le fichier a changé pendant son ouverture</source>
-        <translation>the file changed while it was being opened</translation>
-    </message>
-    <message>
-        <source>écriture interrompue</source>
-        <translation>writing interrupted</translation>
-    </message>
-</context>
-<context>
-    <name>SystemError</name>
-    <message>
-        <source>fichier ou dossier introuvable</source>
-        <translation>no such file or folder</translation>
-    </message>
-    <message>
-        <source>accès refusé</source>
-        <translation>permission denied</translation>
-    </message>
-    <message>
-        <source>c&apos;est un dossier</source>
-        <translation>it is a folder</translation>
-    </message>
-    <message>
-        <source>un élément du chemin n&apos;est pas un dossier</source>
-        <translation>a part of the path is not a folder</translation>
-    </message>
-    <message>
-        <source>nom trop long</source>
-        <translation>name too long</translation>
-    </message>
-    <message>
-        <source>trop de liens symboliques</source>
-        <translation>too many symbolic links</translation>
-    </message>
-    <message>
-        <source>le disque est en lecture seule</source>
-        <translation>the disk is read-only</translation>
-    </message>
-    <message>
-        <source>plus de place sur le disque</source>
-        <translation>no space left on the disk</translation>
-    </message>
-    <message>
-        <source>quota de disque dépassé</source>
-        <translation>disk quota exceeded</translation>
-    </message>
-    <message>
-        <source>fichier trop grand pour le système</source>
-        <translation>file too large for the system</translation>
-    </message>
-    <message>
-        <source>erreur d&apos;entrée-sortie</source>
-        <translation>input/output error</translation>
-    </message>
-    <message>
-        <source>trop de fichiers ouverts</source>
-        <translation>too many open files</translation>
-    </message>
-    <message>
-        <source>ressource occupée</source>
-        <translation>resource busy</translation>
-    </message>
-    <message>
-        <source>périphérique absent</source>
-        <translation>no such device</translation>
-    </message>
-    <message>
-        <source>le tube est fermé à l&apos;autre bout</source>
-        <translation>the pipe is closed at the other end</translation>
-    </message>
-    <message>
-        <source>le fichier existe déjà</source>
-        <translation>the file already exists</translation>
-    </message>
-    <message>
-        <source>mémoire insuffisante</source>
-        <translation>not enough memory</translation>
-    </message>
-    <message>
-        <source>ressource momentanément indisponible</source>
-        <translation>resource temporarily unavailable</translation>
-    </message>
-    <message>
-        <source>interrompu</source>
-        <translation>interrupted</translation>
-    </message>
-    <message>
-        <source>erreur système n° %1 : %2</source>
-        <translation>system error no. %1: %2</translation>
     </message>
 </context>
 </TS>

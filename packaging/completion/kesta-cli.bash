@@ -24,7 +24,7 @@ _kesta_cli_options()
         wav) options="--message --tone --wpm --output -o" ;;
         listen)
             options="--expect --from --seconds --device"
-            [[ $action == morse ]] && options+=" --expect-message --expect-wpm --expect-tone" ;;
+            [[ $action == morse ]] && options+=" --expect-message --expect-wpm --expect-tone --watch --expect-interval" ;;
     esac
     printf '%s\n' "$options --json --quiet -q --verbose -v --help -h"
 }
@@ -43,7 +43,7 @@ _kesta_cli()
         case ${COMP_WORDS[i]} in
             --port | --tone | --message | --wpm | --interval | --squelch | --channels | \
                 --tempo | -o | --output | --expect | --expect-message | --expect-wpm | \
-                --expect-tone | --from | --seconds | --device)
+                --expect-tone | --expect-interval | --from | --seconds | --device)
                 ((i++)) ;;
             -*) ;;
             *)
@@ -90,7 +90,7 @@ _kesta_cli()
             mapfile -t COMPREPLY < <(compgen -d -- "$cur"; compgen -f -X '!*.kesta' -- "$cur")
             return ;;
         --message | --wpm | --interval | --squelch | --channels | --tempo | --expect-message | \
-            --expect-wpm | --expect-tone | --seconds | --device)
+            --expect-wpm | --expect-tone | --expect-interval | --seconds | --device)
             return ;;
     esac
 

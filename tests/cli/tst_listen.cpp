@@ -103,6 +103,23 @@ QList<qint16> morse(const QString &text, int pageTone, int wpm, double before = 
     return samples + silence(after);
 }
 
+using Schedule = QList<std::pair<double, QString>>;
+
+// A keyer's identifications as a logger records them: each message of
+// `sent` (its text, empty for none) keyed from its time in seconds, silence
+// between, `total` seconds in all.
+QList<qint16> identifications(const Schedule &sent, double total)
+{
+    QList<qint16> samples = silence(total);
+    for (const auto &[at, text] : sent) {
+        const QList<qint16> one = morse(text, 800, 20, 0, 0);
+        const qsizetype from = qsizetype(at * Rate);
+        for (qsizetype i = 0; i < one.size() && from + i < samples.size(); ++i)
+            samples[from + i] = one.at(i);
+    }
+    return samples;
+}
+
 // A silent sound server of the test's own (PulseAudio, in a private runtime
 // folder and home): a null sink "line", and a source remapped from its
 // monitor as the default input, since Qt 6.4 lists no monitor sources. What
@@ -671,6 +688,121 @@ private slots:
     // Whatever is wrong on the command line or in a file is refused before
     // listening: exit 1, one French line naming the option, the value and
     // what is allowed; nothing on stdout, nothing journaled.
+    // --watch over a recording: each identification printed and journaled
+    // as heard, the interval checked start to start, a summary at the end.
+    void watch_data()
+    {
+        QTest::addColumn<Schedule>("sent");
+        QTest::addColumn<QStringList>("extra");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QStringList>("kinds"); // each entry's first line, after its time
+        QTest::addColumn<QString>("summary");
+
+        const QString id = QStringLiteral("F4ABC");
+        const QStringList interval{"--expect-interval", "0:01"};
+        QTest::newRow("on time") << Schedule{{1, id}, {61, id}, {121, id}} << interval
+                                 << int(ExitCode::Done)
+                                 << QStringList{"timing=unchecked", "timing=ontime",
+                                                "timing=ontime"}
+                                 << "3 identification(s) entendue(s), 3 conforme(s)";
+        QTest::newRow("one missing")
+            << Schedule{{1, id}, {61, id}, {181, id}} << interval << int(ExitCode::Differs)
+            << QStringList{"timing=unchecked", "timing=ontime", "missing due=+0:02:01",
+                           "timing=ontime"}
+            << "1 différence(s) dont 1 manquante(s)";
+        QTest::newRow("10 s late")
+            << Schedule{{1, id}, {61, id}, {131, id}} << interval << int(ExitCode::Differs)
+            << QStringList{"timing=unchecked", "timing=ontime", "timing=late late=10.0"}
+            << "1 différence(s) dont 0 manquante(s) et 1 hors de l'heure";
+        QTest::newRow("a wrong character")
+            << Schedule{{1, id}, {61, QStringLiteral("F4ABD")}} << interval
+            << int(ExitCode::Differs) << QStringList{"timing=unchecked", "message=\"F4ABD\""}
+            << "2 identification(s) entendue(s), 1 conforme(s) ; 1 différence(s)";
+        QTest::newRow("the interval from the profile")
+            << Schedule{{1, id}, {61, id}} << QStringList{"--expect", "PROFILE"}
+            << int(ExitCode::Done) << QStringList{"timing=unchecked", "timing=ontime"}
+            << "2 identification(s) entendue(s), 2 conforme(s)";
+        // One identification cannot time the interval: not « conforme ».
+        QTest::newRow("one alone") << Schedule{{1, id}} << interval << int(ExitCode::NothingHeard)
+                                   << QStringList{"timing=unchecked"}
+                                   << "intervalle non vérifié (une seule identification entendue)";
+        QTest::newRow("no interval expected")
+            << Schedule{{1, id}, {40, id}} << QStringList{} << int(ExitCode::Done)
+            << QStringList{"timing=unchecked", "timing=unchecked"}
+            << "intervalle non vérifié (aucun attendu";
+        QTest::newRow("nothing heard") << Schedule{} << interval << int(ExitCode::NothingHeard)
+                                       << QStringList{} << "0 identification(s) entendue(s)";
+    }
+    void watch()
+    {
+        QFETCH(Schedule, sent);
+        QFETCH(QStringList, extra);
+        QFETCH(int, exitCode);
+        QFETCH(QStringList, kinds);
+        QFETCH(QString, summary);
+        const double total = sent.isEmpty() ? 10 : sent.constLast().first + 10;
+        const QString recording =
+            wavFile(QStringLiteral("watch-%1.wav").arg(QTest::currentDataTag()),
+                    identifications(sent, total));
+        if (extra.contains("PROFILE"))
+            extra.replace(
+                extra.indexOf("PROFILE"),
+                profile("watch.kesta",
+                        R"({"message": "F4ABC", "wpm": 20, "tone": 800, "interval": "0:01"})",
+                        "KESTA26"));
+        const Run run = runCli(QStringList{"listen", "morse", "--watch", "--from", recording,
+                                           "--expect-message", "F4ABC", "--expect-wpm", "20"} +
+                               extra);
+        QVERIFY2(run.exitCode == exitCode, qPrintable(run.out + run.err));
+        const QStringList lines = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        // Two lines an entry (the values, then the sentence), then the summary.
+        QCOMPARE(lines.size(), kinds.size() * 2 + 1);
+        for (qsizetype i = 0; i < kinds.size(); ++i) {
+            QVERIFY2(lines.at(2 * i).contains(kinds.at(i)), qPrintable(lines.at(2 * i)));
+            QVERIFY(lines.at(2 * i).startsWith(QLatin1Char('+')));
+            QVERIFY(lines.at(2 * i + 1).startsWith(QStringLiteral("  ")));
+        }
+        QVERIFY2(lines.constLast().startsWith(QStringLiteral("surveillance de ")),
+                 qPrintable(lines.constLast()));
+        QVERIFY2(lines.constLast().contains(summary), qPrintable(lines.constLast()));
+        // Each entry kept in the journal (the missing one too).
+        QCOMPARE(run.journal.size(), kinds.size());
+    }
+
+    // --watch --json: one object a line (JSON Lines), the summary last.
+    void watchJson()
+    {
+        const QString recording = wavFile(
+            "watch-json.wav", identifications({{1, "F4ABC"}, {61, "F4ABC"}, {181, "F4ABC"}}, 190));
+        const Run run =
+            runCli({"listen", "morse", "--watch", "--from", recording, "--expect-message", "F4ABC",
+                    "--expect-interval", "0:01", "--json", "--no-journal"});
+        QCOMPARE(run.exitCode, ExitCode::Differs);
+        QCOMPARE(run.err, QString());
+        QList<QJsonObject> objects;
+        for (const QString &line : run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            QJsonParseError error;
+            objects << QJsonDocument::fromJson(line.toUtf8(), &error).object();
+            QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(line));
+        }
+        QCOMPARE(objects.size(), 5);
+        QCOMPARE(objects.at(0).value("kind").toString(), QStringLiteral("identification"));
+        QCOMPARE(objects.at(0).value("message").toString(), QStringLiteral("F4ABC"));
+        QCOMPARE(objects.at(0).value("timing").toString(), QStringLiteral("unchecked"));
+        QVERIFY(std::abs(objects.at(0).value("seconds").toDouble() - 1) < 0.1);
+        QCOMPARE(objects.at(1).value("timing").toString(), QStringLiteral("ontime"));
+        QCOMPARE(objects.at(1).value("dueSeconds").toDouble(),
+                 objects.at(0).value("seconds").toDouble() + 60);
+        QVERIFY(objects.at(1).value("conforms").toBool());
+        QCOMPARE(objects.at(2).value("kind").toString(), QStringLiteral("missing"));
+        QVERIFY(objects.at(2).value("difference").toBool());
+        QCOMPARE(objects.at(4).value("kind").toString(), QStringLiteral("summary"));
+        QCOMPARE(objects.at(4).value("missing").toInt(), 1);
+        QCOMPARE(objects.at(4).value("intervalSeconds").toInt(), 60);
+        QVERIFY(!objects.at(4).value("conforms").toBool(true));
+        QVERIFY(run.journal.isEmpty());
+    }
+
     void refusals_data()
     {
         QTest::addColumn<QStringList>("arguments");
@@ -735,6 +867,15 @@ private slots:
             << morseArgs({"--seconds", "3601"}) << "--seconds « 3601 »";
         QTest::newRow("seconds as a word")
             << ctcss({"--seconds", "dix"}) << "--seconds « dix » : nombre entier attendu";
+        QTest::newRow("an interval without --watch") << morseArgs({"--expect-interval", "0:10"})
+                                                     << "--expect-interval ne va qu'avec --watch";
+        QTest::newRow("an interval as minutes")
+            << morseArgs({"--watch", "--expect-interval", "10"}) << "--expect-interval « 10 »";
+        QTest::newRow("a watch of a tone")
+            << ctcss({"--watch"})
+            << "l'option --watch ne s'applique pas à « kesta-cli listen ctcss »";
+        QTest::newRow("a month at most")
+            << morseArgs({"--watch", "--seconds", "2678401"}) << "--seconds « 2678401 »";
         QTest::newRow("a device for a recording")
             << ctcss({"--device", "LineIn"}) << "--device ne va pas avec --from";
         QTest::newRow("no such recording")
@@ -952,6 +1093,61 @@ private slots:
         QCOMPARE(run.out, QString());
         QVERIFY2(run.err.contains(QStringLiteral("kesta-cli : LineIn : ")), qPrintable(run.err));
         QVERIFY(run.journal.isEmpty());
+    }
+
+    // --watch on the live input: each identification printed as it is
+    // heard; the input gone is survived (tried again, the gap counted); Ctrl+C
+    // ends the watch as any end does, with its summary.
+    void liveWatch()
+    {
+        SoundServer server;
+        QString why;
+        if (!server.start(&why))
+            QSKIP(qPrintable(QStringLiteral("No silent sound server: %1").arg(why)));
+        const QString beacon = wavFile("live-watch.wav", morse("N0CALL/B", 800, 20));
+        QTemporaryDir data;
+        QProcess process;
+        startCli(process,
+                 {"listen", "morse", "--watch", "--expect-message", "N0CALL/B", "--expect-wpm",
+                  "20", "--json"},
+                 data, server.environment());
+        QVERIFY(process.waitForStarted());
+        QVERIFY(server.waitForRecorder(RunTimeoutMs));
+        QVERIFY(server.play(beacon));
+        QByteArray out;
+        QElapsedTimer clock;
+        clock.start();
+        while (!out.contains("\"kind\":\"identification\"") && clock.elapsed() < RunTimeoutMs) {
+            process.waitForReadyRead(100);
+            out += process.readAllStandardOutput();
+        }
+        QVERIFY2(out.contains("\"message\":\"N0CALL/B\""), out.constData());
+        QVERIFY(process.state() == QProcess::Running); // a watch goes on
+        server.stop();
+        QByteArray err;
+        clock.restart();
+        while (!err.contains("reprendra") && clock.elapsed() < RunTimeoutMs) {
+            process.waitForReadyRead(100);
+            err += process.readAllStandardError();
+        }
+        QVERIFY2(err.contains("la surveillance reprendra"), err.constData());
+        QVERIFY(process.state() == QProcess::Running);
+        ::kill(pid_t(process.processId()), SIGINT);
+        Run run = finishCli(process, data);
+        run.out = QString::fromUtf8(out) + run.out;
+        QCOMPARE(run.status, QProcess::NormalExit);
+        QVERIFY2(run.exitCode == ExitCode::Done, qPrintable(run.out + run.err));
+        const QStringList lines = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QJsonObject first = QJsonDocument::fromJson(lines.first().toUtf8()).object();
+        QVERIFY(first.value("conforms").toBool());
+        QVERIFY(QDateTime::fromString(first.value("time").toString(), Qt::ISODate).isValid());
+        const QJsonObject summary = QJsonDocument::fromJson(lines.constLast().toUtf8()).object();
+        QCOMPARE(summary.value("kind").toString(), QStringLiteral("summary"));
+        QVERIFY(summary.value("stopped").toBool());
+        QCOMPARE(summary.value("identifications").toInt(), 1);
+        QCOMPARE(summary.value("gaps").toInt(), 1);
+        QVERIFY(run.out.contains(QStringLiteral("\"kind\":\"gap\"")));
+        QCOMPARE(run.journal.size(), 1);
     }
 
     // listen --list-inputs: the names --device takes, the default marked.

@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
@@ -459,6 +460,80 @@ private slots:
         auto *heardStrip = child<QWidget>(window, QStringLiteral("stripEntendu"));
         QVERIFY2(heardStrip->accessibleDescription().contains(QStringLiteral("M : --")),
                  qPrintable(heardStrip->accessibleDescription()));
+    }
+
+    // « Surveiller »: each identification listed with its time and verdict,
+    // the page's interval checked (one missing named), the next time shown,
+    // each told once to a screen reader; an input that fails is started
+    // again and the gap listed.
+    void watch()
+    {
+        openPage(Kesta26Entry);
+        auto *page = m_window->findChild<ModulePage *>(QStringLiteral("jspKESTA26"));
+        Profile profile = page->profile();
+        profile.message = QStringLiteral("F4ABC");
+        profile.timing = {800, 20, 0, 1};
+        page->applyProfile(profile);
+        const double hz = Keyer::emittedToneHz(800);
+        // keyed() starts with a second of silence: the messages start at 1,
+        // 61 and 181 s; the one due at 121 s is missing; the third differs.
+        const std::vector<float> id = keyed(QStringLiteral("F4ABC"), hz, 20);
+        const std::vector<float> other = keyed(QStringLiteral("F4ABD"), hz, 20);
+        const std::vector<float> sound = id + quiet(60.0 - double(id.size()) / Rate) + id +
+                                         quiet(120.0 - double(id.size()) / Rate) + other +
+                                         quiet(10);
+        m_factory.sound.clear(); // silence until the watch is on
+        ListenWindow *window = openListening(Kesta26Entry, QStringLiteral("kesta26"));
+        auto *button = child<QPushButton>(window, QStringLiteral("btnSurveiller"));
+        QAccessibleInterface *named = QAccessible::queryAccessibleInterface(button);
+        QVERIFY(named->text(QAccessible::Name).startsWith(QStringLiteral("Surveiller")));
+        QCOMPARE(named->actionInterface()
+                     ->keyBindingsForAction(QAccessibleActionInterface::pressAction())
+                     .value(0),
+                 QStringLiteral("Alt+S"));
+        QSignalSpy told(window, &ListenWindow::announced);
+        // The offscreen platform keeps the main window active; a mnemonic
+        // clicks after a short animation.
+        QApplication::setActiveWindow(window);
+        QTest::keyClick(window, Qt::Key_S, Qt::AltModifier);
+        QTRY_VERIFY(window->isWatching());
+        m_factory.last->sound = sound;
+        auto *list = child<QListWidget>(window, QStringLiteral("lstSurveillance"));
+        QVERIFY(list->isVisible());
+        // The start, three identifications and the missing one.
+        QTRY_COMPARE_WITH_TIMEOUT(window->watchLines().size(), 5, TimeoutMs);
+        const QStringList lines = window->watchLines();
+        QVERIFY2(lines.at(1).contains(QStringLiteral("« F4ABC »")), qPrintable(lines.at(1)));
+        QVERIFY2(lines.at(1).contains(QStringLiteral("premier message")), qPrintable(lines.at(1)));
+        QVERIFY2(lines.at(2).contains(QStringLiteral("À l'heure")), qPrintable(lines.at(2)));
+        QVERIFY2(lines.at(3).contains(QStringLiteral("Identification manquante")),
+                 qPrintable(lines.at(3)));
+        QVERIFY2(lines.at(4).contains(QStringLiteral("« F4ABD »")) &&
+                     lines.at(4).contains(QStringLiteral("1 différence")),
+                 qPrintable(lines.at(4)));
+        QVERIFY(list->item(3)->font().bold());
+        QVERIFY(!list->item(2)->font().bold());
+        QVERIFY2(window->nextExpectedText().contains(QStringLiteral("attendue à")),
+                 qPrintable(window->nextExpectedText()));
+        QVERIFY2(window->nextExpectedText().contains(QStringLiteral("2 différence(s)")),
+                 qPrintable(window->nextExpectedText()));
+        // One announcement per entry, never per character.
+        QCOMPARE(told.size(), 4);
+        QCOMPARE(told.at(3).at(0).toString(), lines.at(4));
+        // The missing one is in the journal beside the three verdicts.
+        QTRY_COMPARE_WITH_TIMEOUT(hearings().size(), 4, TimeoutMs);
+
+        m_factory.last->fail(QStringLiteral("L'entrée audio « Entrée ligne » a disparu."));
+        QVERIFY2(window->statusText().contains(QStringLiteral("reprendra")),
+                 qPrintable(window->statusText()));
+        QTRY_VERIFY_WITH_TIMEOUT(window->isListening(), TimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            window->watchLines().constLast().contains(QStringLiteral("Trou dans l'écoute")),
+            TimeoutMs);
+        QApplication::setActiveWindow(window);
+        QTest::keyClick(window, Qt::Key_S, Qt::AltModifier);
+        QTRY_VERIFY(!window->isWatching());
+        QVERIFY(!list->isVisible());
     }
 
     // While a message is heard its verdict is provisional (not bold, not
