@@ -8,8 +8,6 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -43,7 +41,7 @@ class tst_CliRemote : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<RemoteSite> m_site;
+    SharedSite m_site;
     QTemporaryDir m_runtime;
 
     Run runCli(const QStringList &arguments)
@@ -77,26 +75,13 @@ private:
         return run;
     }
 
-    void requireSite()
-    {
-        if (RemoteSite::ser2netPath().isEmpty())
-            QSKIP("ser2net is not installed (scripts/deps.sh installs it)");
-        QVERIFY(m_site);
-        QVERIFY(m_site->waitUntilFree(m_site->rfc2217Port(), RunTimeoutMs));
-        m_site->pty().readAvailable();
-    }
-
 private slots:
     void initTestCase()
     {
         QVERIFY(m_runtime.isValid());
-        if (RemoteSite::ser2netPath().isEmpty())
-            return;
-        m_site = std::make_unique<RemoteSite>();
-        QString why;
-        QVERIFY2(m_site->start(&why), qPrintable(why));
+        m_site.start();
     }
-    void cleanupTestCase() { m_site.reset(); }
+    void cleanupTestCase() { m_site.stop(); }
 
     // An upload to a remote site: exit 0, the page's bytes at the module, the
     // address in the report and the journal; over rfc2217:// -v says that
@@ -110,7 +95,8 @@ private slots:
     void upload()
     {
         QFETCH(bool, rfc2217);
-        requireSite();
+        if (!m_site.ready(RunTimeoutMs))
+            return;
         const QString where = rfc2217 ? m_site->rfc2217Address() : m_site->tcpAddress();
         const Run run = runCli({"repeater", "--port", where, "--message", "CQ DE F1ABC", "-v"});
         QVERIFY2(run.exitCode == ExitCode::Done, qPrintable(run.err));
@@ -139,7 +125,8 @@ private slots:
     void sequencer()
     {
         QFETCH(bool, rfc2217);
-        requireSite();
+        if (!m_site.ready(RunTimeoutMs))
+            return;
         Simulator simulator(m_site->pty().masterFd());
         simulator.addPlayer(std::make_unique<SequencerPlayer>());
         const QString where = rfc2217 ? m_site->rfc2217Address() : m_site->tcpAddress();
@@ -180,21 +167,11 @@ private slots:
         QFETCH(int, exitCode);
         QFETCH(QString, said);
 
-        QTcpServer server;
-        QTcpSocket *accepted = nullptr;
-        if (port == QLatin1String("refused")) {
+        ClosingServer closing;
+        if (port == QLatin1String("refused"))
             port = QStringLiteral("tcp://127.0.0.1:%1").arg(freeLocalPort());
-        } else if (port == QLatin1String("closes")) {
-            QVERIFY(server.listen(QHostAddress::LocalHost, 0));
-            connect(&server, &QTcpServer::newConnection, this, [&] {
-                accepted = server.nextPendingConnection();
-                connect(accepted, &QTcpSocket::readyRead, this, [&] {
-                    accepted->readAll();
-                    accepted->close();
-                });
-            });
-            port = QStringLiteral("tcp://127.0.0.1:%1").arg(server.serverPort());
-        }
+        else if (port == QLatin1String("closes"))
+            port = closing.address("tcp");
         const Run run = runCli({"repeater", "--port", port, "--message", "CQ DE F1ABC"});
         QVERIFY2(run.exitCode == exitCode, qPrintable(run.err));
         QVERIFY2(run.err.contains(said), qPrintable(run.err));

@@ -189,16 +189,7 @@ class tst_NetworkLink : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<RemoteSite> m_site;
-
-    void requireSite()
-    {
-        if (RemoteSite::ser2netPath().isEmpty())
-            QSKIP("ser2net is not installed (scripts/deps.sh installs it)");
-        QVERIFY(m_site);
-        QVERIFY(m_site->waitUntilFree(m_site->rfc2217Port(), OpenBoundMs));
-        m_site->pty().readAvailable();
-    }
+    SharedSite m_site;
 
     // Checks the bytes that reached the module against the plan, every frame
     // exactly and, with `timed`, the times: after each frame, the module's
@@ -238,15 +229,8 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        if (RemoteSite::ser2netPath().isEmpty())
-            return;
-        m_site = std::make_unique<RemoteSite>();
-        QString why;
-        QVERIFY2(m_site->start(&why), qPrintable(why));
-    }
-    void cleanupTestCase() { m_site.reset(); }
+    void initTestCase() { m_site.start(); }
+    void cleanupTestCase() { m_site.stop(); }
 
     // Each module's upload through ser2net, both ways of reaching it: the
     // same bytes as on a local port. Over rfc2217:// the pauses hold at the
@@ -270,7 +254,8 @@ private slots:
     {
         QFETCH(int, module);
         QFETCH(bool, rfc2217);
-        requireSite();
+        if (!m_site.ready(OpenBoundMs))
+            return;
 
         const Profile profile = withMessage(Module(module));
         const Upload::Plan plan = profile.uploadPlan();
@@ -303,7 +288,8 @@ private slots:
     // and single at the module, and single again when the module sends it.
     void everyByteValueBothWays()
     {
-        requireSite();
+        if (!m_site.ready(OpenBoundMs))
+            return;
         QByteArray all;
         for (int v = 0; v < 256; ++v)
             all.append(char(v));
@@ -332,7 +318,8 @@ private slots:
     // its last byte has had its time there.
     void uploadBehindSlowNetwork()
     {
-        requireSite();
+        if (!m_site.ready(OpenBoundMs))
+            return;
         DelayingProxy proxy(m_site->rfc2217Port());
         const Profile profile = withMessage(Module::Kesta26);
         const Upload::Plan plan = profile.uploadPlan();
@@ -365,7 +352,8 @@ private slots:
     {
         QFETCH(bool, rfc2217);
         QFETCH(bool, slowNetwork);
-        requireSite();
+        if (!m_site.ready(OpenBoundMs))
+            return;
 
         Simulator simulator(m_site->pty().masterFd());
         auto owned = std::make_unique<SequencerPlayer>();
@@ -443,7 +431,8 @@ private slots:
         } else if (kind == QLatin1String("unresolvable")) {
             where = QStringLiteral("rfc2217://kesta-test.invalid:2217");
         } else if (kind == QLatin1String("inUse")) {
-            requireSite();
+            if (!m_site.ready(OpenBoundMs))
+                return;
             holder.connectToHost(QHostAddress::LocalHost, m_site->rfc2217Port());
             QVERIFY(holder.waitForConnected(OpenBoundMs));
             QTest::qWait(300);
