@@ -1,4 +1,5 @@
 #include "ExitCode.h"
+#include "FakeServer.h"
 #include "Journal.h"
 #include "KeyerEncoding.h"
 #include "RemoteSite.h"
@@ -7,7 +8,9 @@
 #include "UploadPlan.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QProcess>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -158,6 +161,16 @@ private slots:
         QTest::newRow("host that does not resolve")
             << "rfc2217://kesta-test.invalid:2217" << int(ExitCode::PortUnavailable)
             << "kesta-test.invalid";
+        QTest::newRow("accepts and never speaks")
+            << "silent" << int(ExitCode::PortUnavailable) << "n'a pas accepté l'option COM-PORT";
+        QTest::newRow("floods bytes")
+            << "flood" << int(ExitCode::PortUnavailable) << "n'a pas accepté l'option COM-PORT";
+        QTest::newRow("endless subnegotiation")
+            << "endless" << int(ExitCode::PortUnavailable) << "sous-négociation Telnet sans fin";
+        QTest::newRow("refuses the line settings")
+            << "wrongBaud" << int(ExitCode::PortUnavailable) << "réponse 00 00 25 80";
+        QTest::newRow("port already in use at ser2net")
+            << "inUse" << int(ExitCode::PortUnavailable) << "Port already in use";
         QTest::newRow("server closes mid-upload")
             << "closes" << int(ExitCode::TransferFailed) << "a pu recevoir une partie";
     }
@@ -168,10 +181,30 @@ private slots:
         QFETCH(QString, said);
 
         ClosingServer closing;
-        if (port == QLatin1String("refused"))
+        std::unique_ptr<FakeServer> hostile;
+        QTcpSocket holder;
+        const QHash<QString, FakeServer::Mode> modes{
+            {QStringLiteral("silent"), FakeServer::Mode::Silent},
+            {QStringLiteral("flood"), FakeServer::Mode::Flood},
+            {QStringLiteral("endless"), FakeServer::Mode::EndlessSubnegotiation},
+            {QStringLiteral("wrongBaud"), FakeServer::Mode::Rfc2217}};
+        if (port == QLatin1String("refused")) {
             port = QStringLiteral("tcp://127.0.0.1:%1").arg(freeLocalPort());
-        else if (port == QLatin1String("closes"))
+        } else if (port == QLatin1String("closes")) {
             port = closing.address("tcp");
+        } else if (port == QLatin1String("inUse")) {
+            if (!m_site.ready(RunTimeoutMs))
+                return;
+            holder.connectToHost(QHostAddress::LocalHost, m_site->rfc2217Port());
+            QVERIFY(holder.waitForConnected(RunTimeoutMs));
+            QTest::qWait(300);
+            port = m_site->rfc2217Address();
+        } else if (modes.contains(port)) {
+            Rfc2217Details details;
+            details.baudAnswer = 9600;
+            hostile = std::make_unique<FakeServer>(modes.value(port), details);
+            port = hostile->address("rfc2217");
+        }
         const Run run = runCli({"repeater", "--port", port, "--message", "CQ DE F1ABC"});
         QVERIFY2(run.exitCode == exitCode, qPrintable(run.err));
         QVERIFY2(run.err.contains(said), qPrintable(run.err));
