@@ -141,6 +141,21 @@ private:
         return typed;
     }
 
+    // Presses the button and reads what the chooser's field holds when it
+    // opens, then cancels it (and closes the warning that follows).
+    QString prefilledAddress(QPushButton *button)
+    {
+        QString prefilled = QStringLiteral("(no chooser)");
+        ModalHelper::Driver driver;
+        driver.onChooser([&prefilled](QWidget *chooser) {
+            if (auto *field = chooser->findChild<QLineEdit *>(QStringLiteral("edtAdresse")))
+                prefilled = field->text();
+            ModalHelper::clickButton(chooser, QStringLiteral("Cancel"));
+        });
+        QTest::mouseClick(button, Qt::LeftButton);
+        return prefilled;
+    }
+
     QPushButton *button(const char *name) const { return child<QPushButton>(name); }
     QList<QSpinBox *> sequencerFields() const
     {
@@ -186,7 +201,8 @@ private slots:
     }
 
     // A KESTA26 upload from its page: the frames at the module byte for
-    // byte, then « Envoi effectué. ». Over rfc2217:// the box shows only
+    // byte, then « Envoi effectué. », and the address offered again by the
+    // next chooser. Over rfc2217:// the box shows only
     // once every byte has reached the module, and each frame is followed
     // there by the second the module needs (the recorder's times; the
     // frame's own time on the line, which a terminal does not take, is
@@ -222,12 +238,14 @@ private slots:
 
         QCOMPARE(watch.texts(), QStringList{QStringLiteral("Envoi effectué.")});
         QVERIFY(released(send, link));
+        QCOMPARE(link->devicePath(), where);
         QVERIFY(recorder.waitFor(total, ArrivalMs));
         QByteArray expected;
         for (const QByteArray &frame : frames)
             expected += frame;
         QCOMPARE(recorder.bytes().toHex(' '), expected.toHex(' '));
-        QCOMPARE(link->devicePath(), where);
+        // The address worked: the chooser offers it next time.
+        QCOMPARE(prefilledAddress(send), where);
         if (!rfc2217)
             return;
 
