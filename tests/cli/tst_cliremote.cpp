@@ -195,9 +195,7 @@ private slots:
         } else if (port == QLatin1String("inUse")) {
             if (!m_site.ready(RunTimeoutMs))
                 return;
-            holder.connectToHost(QHostAddress::LocalHost, m_site->rfc2217Port());
-            QVERIFY(holder.waitForConnected(RunTimeoutMs));
-            QTest::qWait(300);
+            QVERIFY(m_site->occupy(holder, RunTimeoutMs));
             port = m_site->rfc2217Address();
         } else if (modes.contains(port)) {
             Rfc2217Details details;

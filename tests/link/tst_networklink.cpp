@@ -302,9 +302,7 @@ private slots:
         } else if (kind == QLatin1String("inUse")) {
             if (!m_site.ready(OpenBoundMs))
                 return;
-            holder.connectToHost(QHostAddress::LocalHost, m_site->rfc2217Port());
-            QVERIFY(holder.waitForConnected(OpenBoundMs));
-            QTest::qWait(300);
+            QVERIFY(m_site->occupy(holder, OpenBoundMs));
             where = m_site->rfc2217Address();
         } else {
             const FakeServer::Mode mode = kind == QLatin1String("silent") ? FakeServer::Mode::Silent

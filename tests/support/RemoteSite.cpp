@@ -187,6 +187,16 @@ bool RemoteSite::waitUntilFree(quint16 port, int timeoutMs)
     return false;
 }
 
+bool RemoteSite::occupy(QTcpSocket &holder, int timeoutMs)
+{
+    holder.connectToHost(QHostAddress::LocalHost, m_rfc2217Port);
+    if (!holder.waitForConnected(timeoutMs))
+        return false;
+    // ser2net opens the terminal for it a moment after it accepted.
+    QTest::qWait(300);
+    return holder.state() == QAbstractSocket::ConnectedState;
+}
+
 LineRecorder::LineRecorder(int fd) : m_fd(fd)
 {
     m_thread = std::thread([this] {

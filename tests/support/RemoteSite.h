@@ -48,6 +48,10 @@ public:
     // Whether ser2net accepts a connection on `port` again (a closed session
     // releases the terminal a moment after the client left).
     bool waitUntilFree(quint16 port, int timeoutMs);
+    // Another client takes the RFC 2217 accepter's terminal with `holder`
+    // and keeps it while `holder` stays connected (ser2net then tells the
+    // next client that the port is in use). False when it could not.
+    bool occupy(QTcpSocket &holder, int timeoutMs);
 
 private:
     QTemporaryDir m_dir;
