@@ -274,16 +274,21 @@ bool NetworkLink::roundTrip()
     return waitFor([this] { return allAcknowledged(); }, RoundTripTimeoutMs);
 }
 
+bool NetworkLink::usable()
+{
+    if (!m_failure.isEmpty())
+        m_error = m_failure;
+    else if (!m_open)
+        m_error = tr("Le port n'est pas ouvert.");
+    else
+        return true;
+    return false;
+}
+
 bool NetworkLink::settle()
 {
-    if (!m_failure.isEmpty()) {
-        m_error = m_failure;
+    if (!usable())
         return false;
-    }
-    if (!m_open) {
-        m_error = tr("Le port n'est pas ouvert.");
-        return false;
-    }
     const qint64 bytes = m_unsettled;
     if (bytes == 0)
         return true;
@@ -342,14 +347,8 @@ void NetworkLink::drop()
 
 bool NetworkLink::write(const QByteArray &bytes)
 {
-    if (!m_failure.isEmpty()) {
-        m_error = m_failure;
+    if (!usable())
         return false;
-    }
-    if (!m_open) {
-        m_error = tr("Le port n'est pas ouvert.");
-        return false;
-    }
     if (bytes.isEmpty())
         return true;
     const QByteArray wire = m_address.isRfc2217() ? TelnetComPort::escape(bytes) : bytes;

@@ -100,6 +100,8 @@ private:
     bool waitFor(const std::function<bool()> &done, int timeoutMs);
     bool negotiate(bool controlLinesUp);
     bool roundTrip();
+    // Whether the link may carry data now; otherwise errorString() says why.
+    bool usable();
     // Whether the site's computer has acknowledged every byte sent (tcp://).
     bool allAcknowledged() const;
     void fail(const QString &reason);

@@ -1,4 +1,5 @@
 #include "ExitCode.h"
+#include "FakeServer.h"
 #include "Journal.h"
 #include "KeyerEncoding.h"
 #include "RemoteSite.h"
@@ -7,8 +8,8 @@
 #include "UploadPlan.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QProcess>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
@@ -43,7 +44,7 @@ class tst_CliRemote : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<RemoteSite> m_site;
+    SharedSite m_site;
     QTemporaryDir m_runtime;
 
     Run runCli(const QStringList &arguments)
@@ -77,26 +78,13 @@ private:
         return run;
     }
 
-    void requireSite()
-    {
-        if (RemoteSite::ser2netPath().isEmpty())
-            QSKIP("ser2net is not installed (scripts/deps.sh installs it)");
-        QVERIFY(m_site);
-        QVERIFY(m_site->waitUntilFree(m_site->rfc2217Port(), RunTimeoutMs));
-        m_site->pty().readAvailable();
-    }
-
 private slots:
     void initTestCase()
     {
         QVERIFY(m_runtime.isValid());
-        if (RemoteSite::ser2netPath().isEmpty())
-            return;
-        m_site = std::make_unique<RemoteSite>();
-        QString why;
-        QVERIFY2(m_site->start(&why), qPrintable(why));
+        m_site.start();
     }
-    void cleanupTestCase() { m_site.reset(); }
+    void cleanupTestCase() { m_site.stop(); }
 
     // An upload to a remote site: exit 0, the page's bytes at the module, the
     // address in the report and the journal; over rfc2217:// -v says that
@@ -110,7 +98,8 @@ private slots:
     void upload()
     {
         QFETCH(bool, rfc2217);
-        requireSite();
+        if (!m_site.ready(RunTimeoutMs))
+            return;
         const QString where = rfc2217 ? m_site->rfc2217Address() : m_site->tcpAddress();
         const Run run = runCli({"repeater", "--port", where, "--message", "CQ DE F1ABC", "-v"});
         QVERIFY2(run.exitCode == ExitCode::Done, qPrintable(run.err));
@@ -139,7 +128,8 @@ private slots:
     void sequencer()
     {
         QFETCH(bool, rfc2217);
-        requireSite();
+        if (!m_site.ready(RunTimeoutMs))
+            return;
         Simulator simulator(m_site->pty().masterFd());
         simulator.addPlayer(std::make_unique<SequencerPlayer>());
         const QString where = rfc2217 ? m_site->rfc2217Address() : m_site->tcpAddress();
@@ -171,6 +161,16 @@ private slots:
         QTest::newRow("host that does not resolve")
             << "rfc2217://kesta-test.invalid:2217" << int(ExitCode::PortUnavailable)
             << "kesta-test.invalid";
+        QTest::newRow("accepts and never speaks")
+            << "silent" << int(ExitCode::PortUnavailable) << "n'a pas accepté l'option COM-PORT";
+        QTest::newRow("floods bytes")
+            << "flood" << int(ExitCode::PortUnavailable) << "n'a pas accepté l'option COM-PORT";
+        QTest::newRow("endless subnegotiation")
+            << "endless" << int(ExitCode::PortUnavailable) << "sous-négociation Telnet sans fin";
+        QTest::newRow("refuses the line settings")
+            << "wrongBaud" << int(ExitCode::PortUnavailable) << "réponse 00 00 25 80";
+        QTest::newRow("port already in use at ser2net")
+            << "inUse" << int(ExitCode::PortUnavailable) << "Port already in use";
         QTest::newRow("server closes mid-upload")
             << "closes" << int(ExitCode::TransferFailed) << "a pu recevoir une partie";
     }
@@ -180,20 +180,28 @@ private slots:
         QFETCH(int, exitCode);
         QFETCH(QString, said);
 
-        QTcpServer server;
-        QTcpSocket *accepted = nullptr;
+        ClosingServer closing;
+        std::unique_ptr<FakeServer> hostile;
+        QTcpSocket holder;
+        const QHash<QString, FakeServer::Mode> modes{
+            {QStringLiteral("silent"), FakeServer::Mode::Silent},
+            {QStringLiteral("flood"), FakeServer::Mode::Flood},
+            {QStringLiteral("endless"), FakeServer::Mode::EndlessSubnegotiation},
+            {QStringLiteral("wrongBaud"), FakeServer::Mode::Rfc2217}};
         if (port == QLatin1String("refused")) {
             port = QStringLiteral("tcp://127.0.0.1:%1").arg(freeLocalPort());
         } else if (port == QLatin1String("closes")) {
-            QVERIFY(server.listen(QHostAddress::LocalHost, 0));
-            connect(&server, &QTcpServer::newConnection, this, [&] {
-                accepted = server.nextPendingConnection();
-                connect(accepted, &QTcpSocket::readyRead, this, [&] {
-                    accepted->readAll();
-                    accepted->close();
-                });
-            });
-            port = QStringLiteral("tcp://127.0.0.1:%1").arg(server.serverPort());
+            port = closing.address("tcp");
+        } else if (port == QLatin1String("inUse")) {
+            if (!m_site.ready(RunTimeoutMs))
+                return;
+            QVERIFY(m_site->occupy(holder, RunTimeoutMs));
+            port = m_site->rfc2217Address();
+        } else if (modes.contains(port)) {
+            Rfc2217Details details;
+            details.baudAnswer = 9600;
+            hostile = std::make_unique<FakeServer>(modes.value(port), details);
+            port = hostile->address("rfc2217");
         }
         const Run run = runCli({"repeater", "--port", port, "--message", "CQ DE F1ABC"});
         QVERIFY2(run.exitCode == exitCode, qPrintable(run.err));

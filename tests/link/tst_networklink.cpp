@@ -1,3 +1,4 @@
+#include "FakeServer.h"
 #include "NetworkLink.h"
 #include "PortAddress.h"
 #include "Profile.h"
@@ -48,138 +49,6 @@ qint64 msBetween(Clock::time_point from, Clock::time_point to)
     return duration_cast<milliseconds>(to - from).count();
 }
 
-// How the fake RFC 2217 server differs from a good one.
-struct Rfc2217Details
-{
-    quint32 baudAnswer = 2400;
-    bool acknowledgeControlLines = false;
-    int closeAfterData = -1;     // closes once this many data bytes came
-    int stopAnsweringAfter = -1; // stops answering signature requests after this many
-};
-
-// A server written here that misbehaves on purpose, or plays a well-behaved
-// RFC 2217 server with one detail changed.
-class FakeServer : public QObject
-{
-public:
-    enum class Mode {
-        Silent,                // accepts and never speaks
-        Flood,                 // sends bytes without end
-        EndlessSubnegotiation, // opens a subnegotiation that never ends
-        Rfc2217,               // answers as a server should
-    };
-
-    explicit FakeServer(Mode mode, Rfc2217Details details = Rfc2217Details())
-        : m_mode(mode), m_details(details)
-    {
-        m_server.listen(QHostAddress::LocalHost, 0);
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            m_socket = m_server.nextPendingConnection();
-            connect(m_socket, &QTcpSocket::readyRead, this, [this] { onRead(); });
-            if (m_mode == Mode::Flood || m_mode == Mode::EndlessSubnegotiation) {
-                if (m_mode == Mode::EndlessSubnegotiation)
-                    m_socket->write(QByteArray::fromHex("fffa2c64"));
-                m_flood.start(1);
-            }
-            if (m_mode == Mode::Rfc2217)
-                m_socket->write(QByteArray::fromHex("fffd2c"));
-        });
-        connect(&m_flood, &QTimer::timeout, this, [this] {
-            // Only as fast as the client takes it: the client's memory is
-            // what is tried, not this test's.
-            if (m_socket && m_socket->bytesToWrite() < (1 << 16)) {
-                m_socket->write(QByteArray(8192, 'x'));
-                m_flooded += 8192;
-            }
-        });
-    }
-    quint16 port() const { return m_server.serverPort(); }
-    QString address(const char *scheme) const
-    {
-        return QStringLiteral("%1://127.0.0.1:%2").arg(QLatin1String(scheme)).arg(port());
-    }
-    qint64 flooded() const { return m_flooded; }
-    int dataBytes() const { return m_data; }
-
-private:
-    void onRead()
-    {
-        m_buffer += m_socket->readAll();
-        if (m_mode != Mode::Rfc2217) {
-            m_data += int(m_buffer.size());
-            m_buffer.clear();
-            return;
-        }
-        qsizetype i = 0;
-        while (i < m_buffer.size()) {
-            const auto byte = quint8(m_buffer[i]);
-            if (byte != 0xFF) {
-                ++m_data;
-                ++i;
-                continue;
-            }
-            if (i + 1 >= m_buffer.size())
-                break;
-            const auto verb = quint8(m_buffer[i + 1]);
-            if (verb == 0xFF) {
-                ++m_data;
-                i += 2;
-            } else if (verb == 0xFA) {
-                const qsizetype end = m_buffer.indexOf(QByteArray::fromHex("fff0"), i);
-                if (end < 0)
-                    break;
-                answer(m_buffer.mid(i + 2, end - i - 2));
-                i = end + 2;
-            } else if (verb >= 0xFB) {
-                if (i + 2 >= m_buffer.size())
-                    break;
-                i += 3;
-            } else {
-                i += 2;
-            }
-            if (m_details.closeAfterData >= 0 && m_data >= m_details.closeAfterData) {
-                m_socket->close();
-                return;
-            }
-        }
-        m_buffer.remove(0, i);
-        if (m_details.closeAfterData >= 0 && m_data >= m_details.closeAfterData)
-            m_socket->close();
-    }
-    void answer(const QByteArray &sub)
-    {
-        if (sub.size() < 2 || quint8(sub[0]) != 44)
-            return;
-        const auto code = quint8(sub[1]);
-        QByteArray value = sub.mid(2);
-        if (code == 0) {
-            if (m_details.stopAnsweringAfter >= 0 && m_signatures >= m_details.stopAnsweringAfter)
-                return;
-            ++m_signatures;
-            value = "fake";
-        } else if (code == 1) {
-            value = QByteArray(4, '\0');
-            for (int k = 0; k < 4; ++k)
-                value[k] = char((m_details.baudAnswer >> (8 * (3 - k))) & 0xFF);
-        } else if (code == 5 && !value.isEmpty() && quint8(value[0]) >= 8 &&
-                   !m_details.acknowledgeControlLines) {
-            return;
-        }
-        m_socket->write(QByteArray::fromHex("fffa2c") + char(code + 100) + value +
-                        QByteArray::fromHex("fff0"));
-    }
-
-    Mode m_mode;
-    Rfc2217Details m_details;
-    QTcpServer m_server;
-    QTcpSocket *m_socket = nullptr;
-    QTimer m_flood;
-    QByteArray m_buffer;
-    qint64 m_flooded = 0;
-    int m_data = 0;
-    int m_signatures = 0;
-};
-
 } // namespace
 
 // A module at a remote site: the link over the real ser2net in front of a
@@ -189,16 +58,7 @@ class tst_NetworkLink : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<RemoteSite> m_site;
-
-    void requireSite()
-    {
-        if (RemoteSite::ser2netPath().isEmpty())
-            QSKIP("ser2net is not installed (scripts/deps.sh installs it)");
-        QVERIFY(m_site);
-        QVERIFY(m_site->waitUntilFree(m_site->rfc2217Port(), OpenBoundMs));
-        m_site->pty().readAvailable();
-    }
+    SharedSite m_site;
 
     // Checks the bytes that reached the module against the plan, every frame
     // exactly and, with `timed`, the times: after each frame, the module's
@@ -238,15 +98,8 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        if (RemoteSite::ser2netPath().isEmpty())
-            return;
-        m_site = std::make_unique<RemoteSite>();
-        QString why;
-        QVERIFY2(m_site->start(&why), qPrintable(why));
-    }
-    void cleanupTestCase() { m_site.reset(); }
+    void initTestCase() { m_site.start(); }
+    void cleanupTestCase() { m_site.stop(); }
 
     // Each module's upload through ser2net, both ways of reaching it: the
     // same bytes as on a local port. Over rfc2217:// the pauses hold at the
@@ -270,7 +123,8 @@ private slots:
     {
         QFETCH(int, module);
         QFETCH(bool, rfc2217);
-        requireSite();
+        if (!m_site.ready(OpenBoundMs))
+            return;
 
         const Profile profile = withMessage(Module(module));
         const Upload::Plan plan = profile.uploadPlan();
@@ -303,7 +157,8 @@ private slots:
     // and single at the module, and single again when the module sends it.
     void everyByteValueBothWays()
     {
-        requireSite();
+        if (!m_site.ready(OpenBoundMs))
+            return;
         QByteArray all;
         for (int v = 0; v < 256; ++v)
             all.append(char(v));
@@ -332,7 +187,8 @@ private slots:
     // its last byte has had its time there.
     void uploadBehindSlowNetwork()
     {
-        requireSite();
+        if (!m_site.ready(OpenBoundMs))
+            return;
         DelayingProxy proxy(m_site->rfc2217Port());
         const Profile profile = withMessage(Module::Kesta26);
         const Upload::Plan plan = profile.uploadPlan();
@@ -365,7 +221,8 @@ private slots:
     {
         QFETCH(bool, rfc2217);
         QFETCH(bool, slowNetwork);
-        requireSite();
+        if (!m_site.ready(OpenBoundMs))
+            return;
 
         Simulator simulator(m_site->pty().masterFd());
         auto owned = std::make_unique<SequencerPlayer>();
@@ -443,10 +300,9 @@ private slots:
         } else if (kind == QLatin1String("unresolvable")) {
             where = QStringLiteral("rfc2217://kesta-test.invalid:2217");
         } else if (kind == QLatin1String("inUse")) {
-            requireSite();
-            holder.connectToHost(QHostAddress::LocalHost, m_site->rfc2217Port());
-            QVERIFY(holder.waitForConnected(OpenBoundMs));
-            QTest::qWait(300);
+            if (!m_site.ready(OpenBoundMs))
+                return;
+            QVERIFY(m_site->occupy(holder, OpenBoundMs));
             where = m_site->rfc2217Address();
         } else {
             const FakeServer::Mode mode = kind == QLatin1String("silent") ? FakeServer::Mode::Silent

@@ -5,9 +5,11 @@
 #include <QFile>
 #include <QStandardPaths>
 #include <QTcpSocket>
+#include <QTest>
 #include <QThread>
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 quint16 freeLocalPort()
@@ -16,6 +18,54 @@ quint16 freeLocalPort()
     if (!probe.listen(QHostAddress::LocalHost, 0))
         return 0;
     return probe.serverPort();
+}
+
+bool SharedSite::start()
+{
+    if (RemoteSite::ser2netPath().isEmpty())
+        return true;
+    m_site = std::make_unique<RemoteSite>();
+    QString why;
+    const bool started = m_site->start(&why);
+    return QTest::qVerify(started, "start()", qPrintable(why), __FILE__, __LINE__);
+}
+
+bool SharedSite::ready(int timeoutMs)
+{
+    if (RemoteSite::ser2netPath().isEmpty()) {
+        QTest::qSkip("ser2net is not installed (scripts/deps.sh installs it)", __FILE__, __LINE__);
+        return false;
+    }
+    if (!QTest::qVerify(bool(m_site), "site started", "", __FILE__, __LINE__))
+        return false;
+    const bool free = m_site->waitUntilFree(m_site->rfc2217Port(), timeoutMs);
+    if (!QTest::qVerify(free, "waitUntilFree()", "ser2net does not take a client again", __FILE__,
+                        __LINE__))
+        return false;
+    m_site->pty().readAvailable();
+    return true;
+}
+
+ClosingServer::ClosingServer()
+{
+    m_server.setMaxPendingConnections(1);
+    m_server.listen(QHostAddress::LocalHost, 0);
+    connect(&m_server, &QTcpServer::newConnection, this, [this] {
+        QTcpSocket *client = m_server.nextPendingConnection();
+        if (!client)
+            return;
+        connect(client, &QTcpSocket::readyRead, client, [client] {
+            client->readAll();
+            client->close();
+        });
+    });
+}
+
+QString ClosingServer::address(const char *scheme) const
+{
+    return QStringLiteral("%1://127.0.0.1:%2")
+        .arg(QLatin1String(scheme))
+        .arg(m_server.serverPort());
 }
 
 RemoteSite::RemoteSite() = default;
@@ -137,6 +187,16 @@ bool RemoteSite::waitUntilFree(quint16 port, int timeoutMs)
     return false;
 }
 
+bool RemoteSite::occupy(QTcpSocket &holder, int timeoutMs)
+{
+    holder.connectToHost(QHostAddress::LocalHost, m_rfc2217Port);
+    if (!holder.waitForConnected(timeoutMs))
+        return false;
+    // ser2net opens the terminal for it a moment after it accepted.
+    QTest::qWait(300);
+    return holder.state() == QAbstractSocket::ConnectedState;
+}
+
 LineRecorder::LineRecorder(int fd) : m_fd(fd)
 {
     m_thread = std::thread([this] {
@@ -145,14 +205,17 @@ LineRecorder::LineRecorder(int fd) : m_fd(fd)
             pollfd p{m_fd, POLLIN, 0};
             if (::poll(&p, 1, 20) <= 0)
                 continue;
+            // Read and kept under the lock: reached() never misses bytes on
+            // their way from the terminal to the list.
+            QMutexLocker lock(&m_mutex);
             const ssize_t n = ::read(m_fd, chunk, sizeof chunk);
             const Clock::time_point now = Clock::now();
             if (n <= 0) {
+                lock.unlock();
                 if (p.revents & (POLLHUP | POLLERR))
                     std::this_thread::sleep_for(std::chrono::milliseconds(5));
                 continue;
             }
-            QMutexLocker lock(&m_mutex);
             for (ssize_t i = 0; i < n; ++i)
                 m_arrivals.append({chunk[i], now});
         }
@@ -178,6 +241,15 @@ QByteArray LineRecorder::bytes() const
     for (const Arrival &a : m_arrivals)
         out.append(a.byte);
     return out;
+}
+
+qsizetype LineRecorder::reached() const
+{
+    QMutexLocker lock(&m_mutex);
+    int waiting = 0;
+    if (::ioctl(m_fd, FIONREAD, &waiting) != 0)
+        waiting = 0;
+    return m_arrivals.size() + waiting;
 }
 
 bool LineRecorder::waitFor(qsizetype count, int timeoutMs) const
@@ -227,8 +299,8 @@ void DelayingProxy::onNewConnection()
     m_in.held.clear();
     connect(m_client, &QTcpSocket::readyRead, this, [this] { take(m_out); });
     connect(m_upstream, &QTcpSocket::readyRead, this, [this] { take(m_in); });
-    connect(m_client, &QTcpSocket::disconnected, this, &DelayingProxy::drop);
-    connect(m_upstream, &QTcpSocket::disconnected, this, &DelayingProxy::drop);
+    connect(m_client, &QTcpSocket::disconnected, this, [this] { finish(m_out); });
+    connect(m_upstream, &QTcpSocket::disconnected, this, [this] { finish(m_in); });
 }
 
 DelayingProxy::~DelayingProxy()
@@ -271,6 +343,10 @@ void DelayingProxy::release(Direction &direction)
             direction.to->write(held.bytes);
         ++m_chunks;
     }
+    if (direction.fromClosed && direction.held.isEmpty()) {
+        drop();
+        return;
+    }
     if (!direction.held.isEmpty()) {
         const auto wait =
             duration_cast<milliseconds>(direction.held.first().due - steady_clock::now());
@@ -278,11 +354,24 @@ void DelayingProxy::release(Direction &direction)
     }
 }
 
+void DelayingProxy::finish(Direction &direction)
+{
+    if (direction.fromClosed || !direction.from)
+        return;
+    take(direction);
+    if (!direction.from)
+        return; // more than the proxy holds: dropped
+    direction.fromClosed = true;
+    release(direction);
+}
+
 void DelayingProxy::drop()
 {
-    // What is still held goes with the connection.
+    // What is still held goes with the connection; what was let through is
+    // written out before the sockets close.
     for (QTcpSocket *socket : {m_client, m_upstream}) {
         if (socket) {
+            socket->flush();
             socket->disconnectFromHost();
             socket->deleteLater();
         }
@@ -294,5 +383,6 @@ void DelayingProxy::drop()
         d->held.clear();
         d->heldBytes = 0;
         d->from = d->to = nullptr;
+        d->fromClosed = false;
     }
 }

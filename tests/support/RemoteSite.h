@@ -48,6 +48,10 @@ public:
     // Whether ser2net accepts a connection on `port` again (a closed session
     // releases the terminal a moment after the client left).
     bool waitUntilFree(quint16 port, int timeoutMs);
+    // Another client takes the RFC 2217 accepter's terminal with `holder`
+    // and keeps it while `holder` stays connected (ser2net then tells the
+    // next client that the port is in use). False when it could not.
+    bool occupy(QTcpSocket &holder, int timeoutMs);
 
 private:
     QTemporaryDir m_dir;
@@ -57,8 +61,43 @@ private:
     quint16 m_tcpPort = 0;
 };
 
+// The remote site the tests of one program share: started once, in
+// initTestCase(), when ser2net is installed, and made ready by each test
+// that uses it.
+class SharedSite
+{
+public:
+    // Starts ser2net when it is installed. False, with the test failed, when
+    // it is installed and did not start.
+    bool start();
+    void stop() { m_site.reset(); }
+    // At the start of a test: skips it when ser2net is not installed; else
+    // waits until the site takes a client again (ser2net frees the terminal
+    // a moment after the last client left) and drops what the terminal holds
+    // unread. False, the test skipped or failed, when it must end here.
+    bool ready(int timeoutMs);
+
+    RemoteSite *operator->() const { return m_site.get(); }
+    RemoteSite &operator*() const { return *m_site; }
+
+private:
+    std::unique_ptr<RemoteSite> m_site;
+};
+
 // A free TCP port on 127.0.0.1 at the time of asking.
 quint16 freeLocalPort();
+
+// A server on 127.0.0.1 that takes one client and closes the connection as
+// soon as the client has sent something: a site that goes away mid-upload.
+class ClosingServer : public QObject
+{
+public:
+    ClosingServer();
+    QString address(const char *scheme) const;
+
+private:
+    QTcpServer m_server;
+};
 
 // Reads what reaches the module's side of the terminal on a thread of its
 // own, each byte with the time it came (steady clock), so that pauses are
@@ -80,6 +119,9 @@ public:
 
     QList<Arrival> arrivals() const;
     QByteArray bytes() const;
+    // How many bytes have reached the module's side by now: those recorded
+    // and those the terminal holds that the recorder has not read yet.
+    qsizetype reached() const;
     // Waits (event loop running) until `count` bytes have come.
     bool waitFor(qsizetype count, int timeoutMs) const;
 
@@ -93,7 +135,9 @@ private:
 
 // A proxy on 127.0.0.1 that holds every chunk it forwards, both ways, for
 // DelayMs ± JitterMs (order kept), as a slow network to a site would. One
-// client at a time; more than MaxHeldBytes held ends the connection.
+// client at a time; more than MaxHeldBytes held ends the connection. When one
+// side closes, what it sent is still let through before the other side is
+// closed, as a relay (an SSH tunnel) does.
 class DelayingProxy : public QObject
 {
     Q_OBJECT
@@ -122,10 +166,13 @@ private:
         qsizetype heldBytes = 0;
         std::chrono::steady_clock::time_point lastDue{};
         QTimer timer;
+        bool fromClosed = false; // `from` has gone: close once all is through
     };
     void onNewConnection();
     void take(Direction &direction);
     void release(Direction &direction);
+    // `direction.from` has closed.
+    void finish(Direction &direction);
     void drop();
 
     QTcpServer m_server;
