@@ -327,6 +327,7 @@ JournalRecord::Hearing Listening::hearingOf(const Verdict &v) const
     h.conforms = v.conforms;
     h.verdict = v.text;
     h.differences = v.differences;
+    h.unchecked = v.uncheckedFields;
     return h;
 }
 

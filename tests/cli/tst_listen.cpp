@@ -604,6 +604,91 @@ private slots:
         QVERIFY(run.journal.isEmpty());
     }
 
+    // Short identifications as `kesta-cli wav` writes them (the page's WAV:
+    // hardly any silence around the keying) are read whole at the speed
+    // expected; the rhythm alone (all marks alike) misled the reading.
+    void shortIdentifications_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("wpm");
+        QTest::newRow("VVV at 20 WPM") << QStringLiteral("VVV") << 20;
+        QTest::newRow("EEE at 20 WPM") << QStringLiteral("EEE") << 20;
+        QTest::newRow("TTT at 12 WPM") << QStringLiteral("TTT") << 12;
+        QTest::newRow("MO at 20 WPM") << QStringLiteral("MO") << 20;
+        QTest::newRow("MOE at 12 WPM") << QStringLiteral("MOE") << 12;
+        QTest::newRow("OOO at 20 WPM") << QStringLiteral("OOO") << 20;
+    }
+    void shortIdentifications()
+    {
+        QFETCH(QString, message);
+        QFETCH(int, wpm);
+        const QString path =
+            m_files.filePath(QStringLiteral("short-%1-%2.wav").arg(message).arg(wpm));
+        const Run written =
+            runCli({"wav", "--message", message, "--wpm", QString::number(wpm), "-o", path});
+        QVERIFY2(written.exitCode == ExitCode::Done, qPrintable(written.err));
+        const Run run = runCli({"listen", "morse", "--from", path, "--expect-wpm",
+                                QString::number(wpm), "--no-journal"});
+        QVERIFY2(run.exitCode == ExitCode::Done, qPrintable(run.out + run.err));
+        checkFields(
+            run.out.section(QLatin1Char('\n'), 0, 0),
+            {QStringLiteral("message=\"%1\"").arg(message), QStringLiteral("wpm=%1").arg(wpm)});
+    }
+
+    // A value given alone is all the journal's entry expects: the profile it
+    // keeps must hold the others (an empty message, 800 Hz), and the entry
+    // says they were not expected, so that the entry given again as --expect
+    // checks what was checked, and no more.
+    void expectedAlone_data()
+    {
+        QTest::addColumn<QStringList>("given");
+        QTest::addColumn<QStringList>("unchecked");
+        QTest::addColumn<QString>("played");     // heard again with the entry
+        QTest::addColumn<QString>("notChecked"); // in the second verdict
+        QTest::newRow("the speed alone")
+            << QStringList{"--expect-wpm", "20"} << QStringList{"message", "toneHz"}
+            << wavFile("alone-1200.wav", morse("XYZ", 1200, 20))
+            << QStringLiteral("non vérifié : le message (aucun attendu), la tonalité");
+        QTest::newRow("the tone alone")
+            << QStringList{"--expect-tone", "800"} << QStringList{"message", "wpm"}
+            << wavFile("alone-30.wav", morse("XYZ", 800, 30))
+            << QStringLiteral("non vérifié : le message (aucun attendu), la vitesse");
+        QTest::newRow("the message alone")
+            << QStringList{"--expect-message", "N0CALL/B"} << QStringList{"wpm", "toneHz"}
+            << wavFile("alone-fast.wav", morse("N0CALL/B", 1500, 35))
+            << QStringLiteral("non vérifié : la vitesse, la tonalité");
+    }
+    void expectedAlone()
+    {
+        QFETCH(QStringList, given);
+        QFETCH(QStringList, unchecked);
+        QFETCH(QString, played);
+        QFETCH(QString, notChecked);
+        const QString beacon = wavFile("alone.wav", morse("N0CALL/B", 800, 20));
+        const Run first = runCli(QStringList{"listen", "morse", "--from", beacon} + given);
+        QVERIFY2(first.exitCode == ExitCode::Done, qPrintable(first.out + first.err));
+        QVERIFY2(!first.out.contains(QStringLiteral("Conforme")), qPrintable(first.out));
+        QCOMPARE(first.journal.size(), 1);
+        QCOMPARE(first.journal.first().record.hearing.unchecked, unchecked);
+
+        // Given again, the entry checks the same value only: another tone,
+        // speed or message than the profile's placeholders is no difference.
+        QTemporaryDir kept;
+        QVERIFY(kept.isValid());
+        QString entry;
+        QString error;
+        QVERIFY2(
+            Journal(kept.path())
+                .add(first.journal.first().profile, first.journal.first().record, &error, &entry),
+            qPrintable(error));
+        const Run again = runCli({"listen", "morse", "--from", played, "--expect", entry});
+        QVERIFY2(again.exitCode == ExitCode::Done, qPrintable(again.out + again.err));
+        QVERIFY2(again.out.contains(notChecked), qPrintable(again.out));
+        QVERIFY2(!again.out.contains(QStringLiteral("Conforme")), qPrintable(again.out));
+        QCOMPARE(again.journal.size(), 1);
+        QCOMPARE(again.journal.first().record.hearing.unchecked, unchecked);
+    }
+
     // What the listening could not judge whole says so, exit 3: a message
     // cut by the end of --seconds, a steady tone that is not Morse.
     void notJudgedWhole_data()
@@ -717,6 +802,12 @@ private slots:
             << morseArgs({"--expect",
                           profile("fast.kesta", R"({"message": "CQ", "wpm": 60})", "KESTA26")})
             << "« wpm » vaut 60";
+        QTest::newRow("a hearing's list of values not expected, not a list")
+            << morseArgs({"--expect",
+                          file("heard.kesta", R"({"kesta": "profile", "version": 1, "module": )"
+                                              R"("KESTA26", "settings": {"message": "CQ"}, )"
+                                              R"("heard": {"unchecked": "toneHz"}})")})
+            << "la liste « unchecked » de l'écoute n'est pas une liste";
         QTest::newRow("a profile that is a FIFO")
             << morseArgs({"--expect", fifoProfile}) << "ce n'est pas un fichier ordinaire";
         QTest::newRow("message not sendable")
