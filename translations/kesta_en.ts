@@ -1350,6 +1350,14 @@
         <translation>The audio input “%1” no longer gives any sound.</translation>
     </message>
     <message>
+        <source>L&apos;entrée audio « %1 » n&apos;a donné aucun son en %2 s : elle est peut-être coupée dans le mixeur du système.</source>
+        <translation>The audio input “%1” gave no sound in %2 s: it may be muted in the system’s mixer.</translation>
+    </message>
+    <message>
+        <source>L&apos;entrée audio « %1 » ne s&apos;ouvre pas en %2 s : le système de son l&apos;a peut-être suspendue ; reprenez-la ou choisissez-en une autre.</source>
+        <translation>The audio input “%1” does not open within %2 s: the sound system may have suspended it; resume it or choose another one.</translation>
+    </message>
+    <message>
         <source>Aucune entrée audio n&apos;est disponible sur cet ordinateur (pas de carte son ni de serveur de son).</source>
         <translation>No audio input is available on this computer (no sound card and no sound server).</translation>
     </message>

@@ -204,6 +204,15 @@ public:
         return false;
     }
 
+    // Adds a source "Dead" fed from a pipe that nobody writes: an input
+    // that is there and gives no sound at all.
+    bool addDeadSource() const
+    {
+        return pactl({"load-module", "module-pipe-source", "source_name=dead",
+                      "file=" + m_home.filePath(QStringLiteral("dead.fifo")), "format=s16le",
+                      "rate=48000", "channels=1", "source_properties=device.description=Dead"});
+    }
+
     // Plays a WAV file into the sink, to its end.
     bool play(const QString &path) const
     {
@@ -1042,6 +1051,50 @@ private slots:
         QCOMPARE(run.exitCode, ExitCode::TransferFailed);
         QCOMPARE(run.out, QString());
         QVERIFY2(run.err.contains(QStringLiteral("kesta-cli : LineIn : ")), qPrintable(run.err));
+        QVERIFY(run.journal.isEmpty());
+    }
+
+    // An input that is there but gives nothing is a failed input, exit 4,
+    // whatever --seconds says (under 7 s it used to pass for silence, exit
+    // 3); one the sound server suspended does not open (it used to hang for
+    // good): exit 2, within a few seconds. Never a verdict, never a hang.
+    void liveInputGivesNothing_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("suspended");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no sound, 2 s asked")
+            << QStringList{"listen", "ctcss", "--device", "Dead", "--seconds", "2"} << false
+            << int(ExitCode::TransferFailed)
+            << QStringLiteral("Dead : l'entrée audio n'a donné aucun son en 5,0 s");
+        QTest::newRow("no sound, 20 s asked")
+            << QStringList{"listen", "morse", "--device", "Dead", "--seconds", "20"} << false
+            << int(ExitCode::TransferFailed)
+            << QStringLiteral("Dead : L'entrée audio « Dead » n'a donné aucun son en 10 s");
+        QTest::newRow("a suspended source")
+            << QStringList{"listen", "ctcss", "--seconds", "2"} << true
+            << int(ExitCode::PortUnavailable)
+            << QStringLiteral("L'entrée audio « LineIn » ne s'ouvre pas en 3 s : le système de "
+                              "son l'a peut-être suspendue");
+    }
+    void liveInputGivesNothing()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, suspended);
+        QFETCH(int, exitCode);
+        QFETCH(QString, message);
+        SoundServer server;
+        QString why;
+        if (!server.start(&why))
+            QSKIP(qPrintable(QStringLiteral("No silent sound server: %1").arg(why)));
+        QVERIFY(suspended ? server.pactl({"suspend-source", "mic", "1"}) : server.addDeadSource());
+        const Run run = runCli(arguments, {}, server.environment());
+        QCOMPARE(run.status, QProcess::NormalExit);
+        QVERIFY2(run.exitCode == exitCode, qPrintable(run.err));
+        QCOMPARE(run.out, QString());
+        QVERIFY2(run.err.startsWith(QStringLiteral("kesta-cli : ") + message), qPrintable(run.err));
+        QCOMPARE(run.err.count(QLatin1Char('\n')), 1);
         QVERIFY(run.journal.isEmpty());
     }
 

@@ -9,10 +9,12 @@
 #include "TemporaryMemory.h"
 #include "ufrmPrincipale.h"
 
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTreeWidget>
@@ -90,6 +92,14 @@ private:
             return false;
         }
         return true;
+    }
+    QString output(const QString &program, const QStringList &arguments)
+    {
+        QProcess p;
+        p.start(program, arguments);
+        if (!p.waitForFinished(CommandMs) || p.exitCode() != 0)
+            return {};
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
     }
 
 private slots:
@@ -237,6 +247,75 @@ private slots:
         window->stopListening();
         QTRY_VERIFY_WITH_TIMEOUT(player.state() == QProcess::NotRunning, VerdictTimeoutMs);
         QCOMPARE(player.exitCode(), 0);
+    }
+
+    // An input that is there but gives nothing: a source fed from a pipe
+    // that nobody writes gives no sound at all; a source the user suspended
+    // never opens (Qt's PulseAudio source waited for it without end). The
+    // window says which, is not left listening, and listens again once the
+    // input is back.
+    void inputGivesNothing_data()
+    {
+        QTest::addColumn<bool>("suspended");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("a source that gives no sound")
+            << false << QStringLiteral("L'entrée audio « Dead » n'a donné aucun son en 10 s");
+        QTest::newRow("a suspended source")
+            << true << QStringLiteral("L'entrée audio « LineIn » ne s'ouvre pas en 3 s");
+    }
+    void inputGivesNothing()
+    {
+        QFETCH(bool, suspended);
+        QFETCH(QString, said);
+        const QString pactl = QStringLiteral("pactl");
+        QString module;
+        if (suspended) {
+            QVERIFY(run(pactl, {QStringLiteral("suspend-source"), QStringLiteral("mic"),
+                                QStringLiteral("1")}));
+        } else {
+            module = output(
+                pactl, {QStringLiteral("load-module"), QStringLiteral("module-pipe-source"),
+                        QStringLiteral("source_name=dead"),
+                        QStringLiteral("file=") + m_runtime->path() + QStringLiteral("/dead.fifo"),
+                        QStringLiteral("format=s16le"), QStringLiteral("rate=48000"),
+                        QStringLiteral("channels=1"),
+                        QStringLiteral("source_properties=device.description=Dead")});
+            QVERIFY(!module.isEmpty());
+        }
+        const auto restore = qScopeGuard([&] {
+            if (suspended)
+                run(pactl,
+                    {QStringLiteral("suspend-source"), QStringLiteral("mic"), QStringLiteral("0")});
+            else
+                run(pactl, {QStringLiteral("unload-module"), module});
+        });
+        auto *list = m_window->findChild<QTreeWidget *>(QStringLiteral("tvListe"));
+        list->setCurrentItem(list->topLevelItem(Kesta23Entry));
+        m_window->findChild<QPushButton *>(QStringLiteral("kesta23_btnVerifier"))->click();
+        ListenWindow *window = m_window->findChild<ListenWindow *>();
+        QVERIFY(window);
+        auto *inputs = window->findChild<QComboBox *>(QStringLiteral("cbEntree"));
+        if (!suspended) {
+            QTRY_VERIFY_WITH_TIMEOUT(inputs->findText(QStringLiteral("Dead")) >= 0, CommandMs);
+            inputs->setCurrentIndex(inputs->findText(QStringLiteral("Dead")));
+            emit inputs->activated(inputs->currentIndex());
+        }
+        QTRY_VERIFY2_WITH_TIMEOUT(window->statusText().contains(said),
+                                  qPrintable(window->statusText()), VerdictTimeoutMs);
+        QVERIFY(!window->isListening());
+
+        // The input back, « Écouter » listens again.
+        if (suspended) {
+            QVERIFY(run(pactl, {QStringLiteral("suspend-source"), QStringLiteral("mic"),
+                                QStringLiteral("0")}));
+        } else {
+            inputs->setCurrentIndex(inputs->findText(QStringLiteral("LineIn")));
+            QVERIFY(inputs->currentIndex() >= 0);
+        }
+        window->findChild<QPushButton *>(QStringLiteral("btnArreterEcoute"))->click();
+        QVERIFY2(window->isListening(), qPrintable(window->statusText()));
+        QTRY_VERIFY_WITH_TIMEOUT(window->listenedSeconds() > 0.2, VerdictTimeoutMs);
+        window->stopListening();
     }
 };
 
