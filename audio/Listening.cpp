@@ -186,7 +186,8 @@ void Listening::checkTone()
         m_toneJudged = false;
         return;
     }
-    if (!m_toneJudged && now - m_steadySince >= ToneSettleSeconds) {
+    // Not before its level was watched long enough to tell two tones that beat.
+    if (!m_toneJudged && now - m_steadySince >= ToneSettleSeconds && reading.levelWatched) {
         m_toneJudged = true;
         m_lastJudgedTone = reading;
         m_lastJudgedAt = -1;

@@ -269,6 +269,7 @@ int Commands::listenCtcss(Context &context, const Invocation &invocation)
         {QStringLiteral("secondTone"), heard.secondTone},
         {QStringLiteral("secondToneHz"),
          heard.secondHz > 0 ? QJsonValue(number(heard.secondHz, 2).toDouble()) : QJsonValue()},
+        {QStringLiteral("beatDepth"), number(heard.beatDepth, 2).toDouble()},
         {QStringLiteral("alsoNearestTone"),
          heard.otherPosition >= 0 ? QJsonValue(Ctcss::CtcssTable().value(heard.otherPosition))
                                   : QJsonValue()}};
@@ -279,6 +280,8 @@ int Commands::listenCtcss(Context &context, const Invocation &invocation)
             .arg(number(heard.hz, 2), number(heard.nearestHz, 1), number(heard.deviationHz, 2));
     if (heard.secondTone)
         line += QStringLiteral(" second=%1").arg(number(heard.secondHz, 2));
+    if (heard.beatDepth > 0)
+        line += QStringLiteral(" beat=%1").arg(number(heard.beatDepth, 2));
     if (heard.otherPosition >= 0)
         line += QStringLiteral(" alsonearest=%1")
                     .arg(number(ToneMeter::tableHz(heard.otherPosition), 1));

@@ -1622,6 +1622,10 @@
         <translation>two tones heard: %1 Hz and %2 Hz</translation>
     </message>
     <message>
+        <source>le niveau de la tonalité bat (creux de %1 %) : une seconde tonalité à quelques hertz ou moins l&apos;accompagne ; lecture douteuse</source>
+        <translation>the tone’s level beats (dips of %1 %): a second tone within a few hertz goes with it; the reading is in doubt</translation>
+    </message>
+    <message>
         <source>%1 Hz mesurés, à mi-chemin entre %2 et %3 : lecture ambiguë</source>
         <translation>%1 Hz measured, halfway between %2 and %3: ambiguous reading</translation>
     </message>

@@ -393,6 +393,17 @@ private slots:
             << QStringList{"listen", "ctcss",  "--expect",
                            "255",    "--from", wavFile("254.1.wav", tone(254.1, 4))}
             << QByteArray() << differs << QStringList{"nearest=254.1"} << QStringLiteral("254,1");
+        // 254.1 Hz with 255 Hz 6 dB weaker: one steady peak, read « Conforme :
+        // 254,1 Hz »; its level beats, and that is a doubt.
+        QList<qint16> beating = tone(254.1, 5, Rate, 0.3);
+        const QList<qint16> weaker = tone(255, 5, Rate, 0.15);
+        for (qsizetype i = 0; i < beating.size(); ++i)
+            beating[i] = qint16(beating[i] + weaker[i]);
+        QTest::newRow("ctcss, 254.1 with 255 Hz")
+            << QStringList{"listen", "ctcss",  "--expect",
+                           "254.1",  "--from", wavFile("beating.wav", beating)}
+            << QByteArray() << differs << QStringList{"nearest=254.1"}
+            << QStringLiteral("le niveau de la tonalité bat");
         QTest::newRow("ctcss, a KESTA23 profile")
             << QStringList{"listen",   "ctcss",
                            "--from",   ctcss885,
