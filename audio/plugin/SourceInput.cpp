@@ -49,14 +49,6 @@ protected:
     qint64 writeData(const char *, qint64 size) override { return size; }
 };
 
-// The threads of trial openings that never returned. A running thread must
-// not be destroyed; they stay here, blocked, until the program ends.
-QList<QThread *> &hungOpenings()
-{
-    static QList<QThread *> threads;
-    return threads;
-}
-
 // A format of `device` to record in: mono at `rate` in floats or 16-bit
 // integers when it takes them, otherwise the device's own preferred format
 // (any channel count) as long as its samples are of a kind we read.
@@ -111,7 +103,11 @@ bool SourceInput::opensInTime(const QAudioDevice &device, const QAudioFormat &fo
         delete trial;
         return true;
     }
-    hungOpenings().append(trial);
+    // A running thread must not be destroyed: one that never returns stays
+    // blocked until the program ends, held here (never freed, not even at
+    // exit, when the program's other statics go).
+    static auto *const hung = new QList<QThread *>;
+    hung->append(trial);
     return false;
 }
 
