@@ -93,14 +93,6 @@ private:
         }
         return true;
     }
-    QString output(const QString &program, const QStringList &arguments)
-    {
-        QProcess p;
-        p.start(program, arguments);
-        if (!p.waitForFinished(CommandMs) || p.exitCode() != 0)
-            return {};
-        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-    }
 
 private slots:
     void initTestCase()
@@ -145,6 +137,16 @@ private slots:
                         QStringLiteral("master=line.monitor"), QStringLiteral("source_name=mic"),
                         QStringLiteral("source_properties=device.description=LineIn")}));
         QVERIFY(run(pactl, {QStringLiteral("set-default-source"), QStringLiteral("mic")}));
+        // An input that gives no sound at all: a source fed from a pipe that
+        // nobody writes. Added before the sound library first lists the
+        // inputs, which it may not do again in time for a window.
+        QVERIFY(
+            run(pactl, {QStringLiteral("load-module"), QStringLiteral("module-pipe-source"),
+                        QStringLiteral("source_name=dead"),
+                        QStringLiteral("file=") + m_runtime->path() + QStringLiteral("/dead.fifo"),
+                        QStringLiteral("format=s16le"), QStringLiteral("rate=48000"),
+                        QStringLiteral("channels=1"),
+                        QStringLiteral("source_properties=device.description=Dead")}));
     }
 
     void cleanupTestCase()
@@ -268,26 +270,13 @@ private slots:
         QFETCH(bool, suspended);
         QFETCH(QString, said);
         const QString pactl = QStringLiteral("pactl");
-        QString module;
-        if (suspended) {
+        if (suspended)
             QVERIFY(run(pactl, {QStringLiteral("suspend-source"), QStringLiteral("mic"),
                                 QStringLiteral("1")}));
-        } else {
-            module = output(
-                pactl, {QStringLiteral("load-module"), QStringLiteral("module-pipe-source"),
-                        QStringLiteral("source_name=dead"),
-                        QStringLiteral("file=") + m_runtime->path() + QStringLiteral("/dead.fifo"),
-                        QStringLiteral("format=s16le"), QStringLiteral("rate=48000"),
-                        QStringLiteral("channels=1"),
-                        QStringLiteral("source_properties=device.description=Dead")});
-            QVERIFY(!module.isEmpty());
-        }
-        const auto restore = qScopeGuard([&] {
+        const auto resume = qScopeGuard([&] {
             if (suspended)
                 run(pactl,
                     {QStringLiteral("suspend-source"), QStringLiteral("mic"), QStringLiteral("0")});
-            else
-                run(pactl, {QStringLiteral("unload-module"), module});
         });
         auto *list = m_window->findChild<QTreeWidget *>(QStringLiteral("tvListe"));
         list->setCurrentItem(list->topLevelItem(Kesta23Entry));
@@ -296,7 +285,7 @@ private slots:
         QVERIFY(window);
         auto *inputs = window->findChild<QComboBox *>(QStringLiteral("cbEntree"));
         if (!suspended) {
-            QTRY_VERIFY_WITH_TIMEOUT(inputs->findText(QStringLiteral("Dead")) >= 0, CommandMs);
+            QVERIFY(inputs->findText(QStringLiteral("Dead")) >= 0);
             inputs->setCurrentIndex(inputs->findText(QStringLiteral("Dead")));
             emit inputs->activated(inputs->currentIndex());
         }
