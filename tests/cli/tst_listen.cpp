@@ -19,8 +19,10 @@
 #include <QTest>
 #include <QtEndian>
 
+#include <bit>
 #include <cmath>
 #include <csignal>
+#include <limits>
 #include <numbers>
 #include <sys/stat.h>
 
@@ -213,14 +215,26 @@ public:
                       "rate=48000", "channels=1", "source_properties=device.description=Dead"});
     }
 
+    // Adds a sink "float" of 32-bit float samples and an input "FloatIn"
+    // made from its monitor: what is played there reaches the program as
+    // floats, as they were.
+    bool addFloatInput() const
+    {
+        return pactl({"load-module", "module-null-sink", "sink_name=float", "format=float32le",
+                      "rate=48000", "channels=1"}) &&
+               pactl({"load-module", "module-remap-source", "master=float.monitor",
+                      "source_name=floatin", "format=float32le", "rate=48000", "channels=1",
+                      "source_properties=device.description=FloatIn"});
+    }
+
     // Plays a WAV file into the sink, to its end.
-    bool play(const QString &path) const
+    bool play(const QString &path, const QString &sink = QStringLiteral("line")) const
     {
         QProcess player;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(m_env);
         player.setProcessEnvironment(env);
-        player.start(QStringLiteral("paplay"), {"-d", "line", path});
+        player.start(QStringLiteral("paplay"), {"-d", sink, path});
         return player.waitForFinished(RunTimeoutMs) && player.exitCode() == 0;
     }
 
@@ -1107,6 +1121,55 @@ private slots:
         QVERIFY2(run.err.startsWith(QStringLiteral("kesta-cli : ") + message), qPrintable(run.err));
         QCOMPARE(run.err.count(QLatin1Char('\n')), 1);
         QVERIFY(run.journal.isEmpty());
+    }
+
+    // A live input of float samples is cleaned as a file's: one NaN in a
+    // message left nothing decoded (exit 3).
+    void liveFloatInputCleaned()
+    {
+        SoundServer server;
+        QString why;
+        if (!server.start(&why))
+            QSKIP(qPrintable(QStringLiteral("No silent sound server: %1").arg(why)));
+        QVERIFY(server.addFloatInput());
+        const QList<qint16> keyed = morse("N0CALL/B", 800, 20);
+        QList<float> samples;
+        for (const qint16 s : keyed)
+            samples << float(s) / 32768;
+        samples[qsizetype(0.5 * Rate) + 2000] = std::numeric_limits<float>::quiet_NaN();
+        // A RIFF/WAVE file of 32-bit float mono samples.
+        QByteArray bytes("RIFF____WAVEfmt ");
+        const auto le = [&bytes](quint32 v, int size) {
+            char b[4];
+            qToLittleEndian(v, b);
+            bytes.append(b, size);
+        };
+        le(16, 4);
+        le(3, 2); // IEEE float
+        le(1, 2);
+        le(Rate, 4);
+        le(Rate * 4, 4);
+        le(4, 2);
+        le(32, 2);
+        bytes += "data";
+        le(quint32(samples.size() * 4), 4);
+        for (const float f : samples)
+            le(std::bit_cast<quint32>(f), 4);
+        qToLittleEndian(quint32(bytes.size() - 8), bytes.data() + 4);
+        const QString played = file("nan.wav", bytes);
+
+        QTemporaryDir data;
+        QProcess process;
+        startCli(process,
+                 {"listen", "morse", "--device", "FloatIn", "--expect-message", "N0CALL/B",
+                  "--seconds", "60", "--no-journal"},
+                 data, server.environment());
+        QVERIFY(process.waitForStarted());
+        QVERIFY(server.waitForRecorder(RunTimeoutMs));
+        QVERIFY(server.play(played, QStringLiteral("float")));
+        const Run run = finishCli(process, data);
+        QVERIFY2(run.exitCode == ExitCode::Done, qPrintable(run.err));
+        checkFields(run.out.section(QLatin1Char('\n'), 0, 0), {"message=\"N0CALL/B\""});
     }
 
     // listen --list-inputs: the names --device takes, the default marked.
