@@ -180,7 +180,8 @@ void Listening::checkTone()
         m_toneJudged = false;
         return;
     }
-    if (!m_toneJudged && now - m_steadySince >= ToneSettleSeconds)
+    // Not before its level was watched long enough to tell two tones that beat.
+    if (!m_toneJudged && now - m_steadySince >= ToneSettleSeconds && reading.levelWatched)
         judgeTone(reading);
 }
 
@@ -317,5 +318,6 @@ JournalRecord::Hearing Listening::hearingOf(const Verdict &v) const
     h.conforms = v.conforms;
     h.verdict = v.text;
     h.differences = v.differences;
+    h.unchecked = v.uncheckedFields;
     return h;
 }

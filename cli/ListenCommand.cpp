@@ -96,8 +96,11 @@ bool namesFile(const QString &value)
 }
 
 // A profile or a journal entry given with --expect, of one of `modules`.
+// `unchecked`: the values an earlier hearing's entry holds without having
+// expected them ("message", "wpm", "toneHz"), not to be checked now either.
 std::optional<Profile> expectedProfile(const Context &context, const QString &path,
-                                       const QList<Module> &modules, const QString &command)
+                                       const QList<Module> &modules, const QString &command,
+                                       QStringList *unchecked)
 {
     const QString option = QStringLiteral("--expect « %1 »").arg(OutsideText::shown(path));
     // A pipe, a device or a huge file is refused before anything is read.
@@ -116,6 +119,14 @@ std::optional<Profile> expectedProfile(const Context &context, const QString &pa
                                names.join(QStringLiteral(" ou du "))));
         return std::nullopt;
     }
+    const std::optional<QStringList> notExpected = Journal::uncheckedIn(read.document);
+    if (!notExpected) {
+        context.error(QStringLiteral("%1 : la liste « unchecked » de l'écoute n'est pas une liste "
+                                     "de « message », « wpm » et « toneHz »")
+                          .arg(option));
+        return std::nullopt;
+    }
+    *unchecked = *notExpected;
     return read.profile;
 }
 
@@ -158,6 +169,7 @@ int conclude(Context &context, const Invocation &invocation, const QString &line
     hearing.conforms = verdict->conforms;
     hearing.verdict = verdict->text;
     hearing.differences = verdict->differences;
+    hearing.unchecked = verdict->uncheckedFields;
     if (!invocation.isSet(QStringLiteral("no-journal")))
         keepHearing(context, expected, hearing);
     return verdict->conforms ? ExitCode::Done : ExitCode::Differs;
@@ -393,11 +405,13 @@ int Commands::listenCtcss(Context &context, const Invocation &invocation)
     if (invocation.isSet(expect)) {
         const QString value = invocation.value(expect);
         if (namesFile(value)) {
-            const std::optional<Profile> profile =
-                expectedProfile(context, value, {Module::Kesta23}, QStringLiteral("ctcss"));
+            QStringList unchecked;
+            const std::optional<Profile> profile = expectedProfile(
+                context, value, {Module::Kesta23}, QStringLiteral("ctcss"), &unchecked);
             if (!profile)
                 return ExitCode::Usage;
-            expected = profile->tonePosition;
+            if (!unchecked.contains(QLatin1String("toneHz")))
+                expected = profile->tonePosition;
         } else {
             expected = context.take(CliValues::ctcssTone(expect, value));
             if (!expected)
@@ -466,6 +480,7 @@ int Commands::listenCtcss(Context &context, const Invocation &invocation)
         {QStringLiteral("secondTone"), heard.secondTone},
         {QStringLiteral("secondToneHz"),
          heard.secondHz > 0 ? QJsonValue(number(heard.secondHz, 2).toDouble()) : QJsonValue()},
+        {QStringLiteral("beatDepth"), number(heard.beatDepth, 2).toDouble()},
         {QStringLiteral("alsoNearestTone"),
          heard.otherPosition >= 0 ? QJsonValue(Ctcss::CtcssTable().value(heard.otherPosition))
                                   : QJsonValue()}};
@@ -476,6 +491,8 @@ int Commands::listenCtcss(Context &context, const Invocation &invocation)
             .arg(number(heard.hz, 2), number(heard.nearestHz, 1), number(heard.deviationHz, 2));
     if (heard.secondTone)
         line += QStringLiteral(" second=%1").arg(number(heard.secondHz, 2));
+    if (heard.beatDepth > 0)
+        line += QStringLiteral(" beat=%1").arg(number(heard.beatDepth, 2));
     if (heard.otherPosition >= 0)
         line += QStringLiteral(" alsonearest=%1")
                     .arg(number(ToneMeter::tableHz(heard.otherPosition), 1));
@@ -492,15 +509,19 @@ int Commands::listenMorse(Context &context, const Invocation &invocation)
     Profile checked = Profile::defaults(Module::Kesta26);
     const QString expect = QStringLiteral("expect");
     if (invocation.isSet(expect)) {
+        QStringList unchecked;
         const std::optional<Profile> profile =
             expectedProfile(context, invocation.value(expect), {Module::Kesta26, Module::Kesta37},
-                            QStringLiteral("morse"));
+                            QStringLiteral("morse"), &unchecked);
         if (!profile)
             return ExitCode::Usage;
         checked = *profile;
-        expectedText = Keyer::keyedText(profile->message);
-        expectedWpm = profile->timing.wordsPerMinute;
-        expectedTone = profile->timing.toneHz;
+        if (!unchecked.contains(QLatin1String("message")))
+            expectedText = Keyer::keyedText(profile->message);
+        if (!unchecked.contains(QLatin1String("wpm")))
+            expectedWpm = profile->timing.wordsPerMinute;
+        if (!unchecked.contains(QLatin1String("toneHz")))
+            expectedTone = profile->timing.toneHz;
     }
     // Given one by one, they take the place of the profile's.
     const QString message = QStringLiteral("expect-message");

@@ -33,6 +33,7 @@ const QLatin1String KeyHeardAnything("heardAnything");
 const QLatin1String KeyConforms("conforms");
 const QLatin1String KeyVerdict("verdict");
 const QLatin1String KeyDifferences("differences");
+const QLatin1String KeyUnchecked("unchecked");
 // Measured values are kept to the hundredth.
 constexpr int MeasureDecimals = 2;
 const QLatin1String KeyTime("time");
@@ -182,6 +183,8 @@ bool Journal::add(const Profile &profile, const JournalRecord &record, QString *
         block.append(KeyConforms, JsonText::Value::boolean(h.conforms));
         block.append(KeyVerdict, JsonText::Value::string(h.verdict));
         block.append(KeyDifferences, JsonText::Value::strings(h.differences));
+        if (!h.unchecked.isEmpty())
+            block.append(KeyUnchecked, JsonText::Value::strings(h.unchecked));
         document.append(KeyHeard, block);
     } else {
         // A device named by its path alone (on a command line) has no COM number.
@@ -221,6 +224,24 @@ bool Journal::add(const Profile &profile, const JournalRecord &record, QString *
         return failed(reason);
     }
     return failed(Text::tr("trop d'entrées dans la même seconde"));
+}
+
+std::optional<QStringList> Journal::uncheckedIn(const QJsonObject &document)
+{
+    const QJsonValue list = document.value(KeyHeard).toObject().value(KeyUnchecked);
+    if (list.isUndefined())
+        return QStringList();
+    if (!list.isArray())
+        return std::nullopt;
+    static const QStringList fields{QStringLiteral("message"), QStringLiteral("wpm"),
+                                    QStringLiteral("toneHz")};
+    QStringList unchecked;
+    for (const QJsonValue item : list.toArray()) {
+        if (!fields.contains(item.toString()))
+            return std::nullopt;
+        unchecked << item.toString();
+    }
+    return unchecked;
 }
 
 std::optional<JournalEntry> Journal::readEntry(const QString &path)
@@ -266,6 +287,10 @@ std::optional<JournalEntry> Journal::readEntry(const QString &path)
         h.heard = object.value(KeyHeardAnything).toBool();
         h.conforms = object.value(KeyConforms).toBool();
         h.verdict = object.value(KeyVerdict).toString();
+        const std::optional<QStringList> unchecked = uncheckedIn(read.document);
+        if (!unchecked)
+            return std::nullopt;
+        h.unchecked = *unchecked;
         return entry;
     }
     static const QRegularExpression comPort(QStringLiteral("^COM(\\d{1,2})$"));

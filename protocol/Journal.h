@@ -48,6 +48,11 @@ struct JournalRecord
         bool conforms = false; // what was heard matches the profile
         QString verdict;       // the verdict line as shown
         QStringList differences;
+        // The profile's values that were not expected, so not compared:
+        // "message", "wpm", "toneHz" (kesta-cli's JSON names). Empty: all of
+        // them were. The profile must hold some value for each; this says
+        // which of them mean nothing.
+        QStringList unchecked;
 
         bool operator==(const Hearing &) const = default;
     };
@@ -99,7 +104,8 @@ struct JournalEntry
 //       "text": "N0CALL/B", "wpm": 20.1, "toneHz": 800.4,
 //       "nearestHz": 0.0, "deviationHz": 0.0,        (KESTA23: the table entry)
 //       "heardAnything": true, "conforms": true,
-//       "verdict": "Conforme : ...", "differences": [...]
+//       "verdict": "Conforme : ...", "differences": [...],
+//       "unchecked": ["message", "toneHz"]   (only when some were not expected)
 //   }
 //
 // so that an entry opens like any profile. Nothing here shows a dialog;
@@ -138,6 +144,11 @@ public:
 
     // Reads one entry file.
     static std::optional<JournalEntry> readEntry(const QString &path);
+    // The values a hearing's profile holds without having been expected (its
+    // "unchecked" list), from the document of a profile file: empty for a
+    // profile or an entry that has none; nothing when the list is not a
+    // list of those fields.
+    static std::optional<QStringList> uncheckedIn(const QJsonObject &document);
     // The file name of an entry: time, module and, from the second entry in
     // the same second, a suffix (2, 3, ...).
     static QString entryName(const QDateTime &time, Module module, int suffix = 1);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <vector>
 
 // How it works. The input is brought to a working rate of 8 to 11 kHz (the
@@ -22,7 +23,11 @@
 // its peak stands well above the band's median. A steady sub-audible tone is
 // preferred (it comes mixed with voice), unless a steady tone above is 30 dB
 // stronger. A second peak that stays beside the first (not one of its
-// harmonics) is a second tone.
+// harmonics) is a second tone. A second tone nearer than that makes one peak
+// with the first, so the level is watched too: every hop, the newest hop's
+// sound taken at the tone's frequency gives the tone's amplitude, and a level
+// that dips and comes back, deeper than the noise under the peak would make
+// it, is two tones beating.
 namespace {
 
 constexpr double WorkRateTarget = 8000;
@@ -51,6 +56,19 @@ constexpr double MainLobeBins = 6;
 constexpr double HarmonicHz = 2;
 constexpr int MaximumHarmonic = 5;
 constexpr double SecondSteadyHz = 1.0;
+// The beat: the level of each hop over the last BeatHops (at least
+// MinimumBeatHops while steady); a dip counts once the level is back above
+// RecoveredFraction of its highest. The noise moves the level by about
+// NoiseLevelFactor / sqrt(peak over median) (hop and window lengths, the
+// window's noise bandwidth and the median of noise powers); a beat is
+// NoiseSigmas times that at least.
+constexpr int BeatHops = 30;
+constexpr int MinimumBeatHops = 10;
+constexpr double BeatTrackHz = 2; // the same tone from one hop to the next
+constexpr int SettlingHops = 2;
+constexpr double RecoveredFraction = 0.8;
+constexpr double NoiseLevelFactor = 1.9;
+constexpr double NoiseSigmas = 5;
 
 int nextPowerOfTwo(int n)
 {
@@ -66,6 +84,7 @@ struct Estimate
     double levelDb = -150;
     double peakOverMedian = 0;
     double secondHz = 0; // a second tone beside it; 0: none
+    double hopLevel = 0; // the tone's amplitude over the newest hop
 };
 
 // What a path searches, and whether a tone past each edge of its band lies
@@ -183,6 +202,14 @@ public:
             e.hz = 0;
             return e;
         }
+        // The tone's amplitude over the newest hop alone.
+        const size_t hop = std::min(n, size_t(std::lround(HopSeconds * m_rate)));
+        std::complex<double> z = 0;
+        for (size_t i = n - hop; i < n; ++i) {
+            const size_t at = (m_next + m_capacity - n + i) % m_capacity;
+            z += double(m_ring[at]) * std::polar(1.0, -2 * M_PI * e.hz * double(i) / m_rate);
+        }
+        e.hopLevel = 2 * std::abs(z) / double(std::max<size_t>(hop, 1));
         const double amplitude = 2 * std::sqrt(std::exp(peakLog)) / std::max(windowSum, 1e-12);
         e.levelDb = amplitude > 1e-7 ? 20 * std::log10(amplitude) : -150;
         e.peakOverMedian = median > 0 ? std::exp(peakLog) / median : 1e12;
@@ -229,11 +256,51 @@ private:
 struct Track
 {
     std::vector<Estimate> last;
+    // The hop levels of the same tone, oldest first: two tones that beat
+    // make the estimates wander enough for the track to be steady only at
+    // times, so they are kept while the tone stays in place.
+    std::vector<double> levels;
+    int settling = 0; // hops left before the levels are kept
     void add(const Estimate &e)
     {
+        const bool sameTone = !last.empty() && e.hz > 0 &&
+                              e.peakOverMedian >= SteadyPeakOverMedian &&
+                              std::abs(e.hz - last.back().hz) <= BeatTrackHz;
         last.push_back(e);
         if (last.size() > size_t(SteadyCount))
             last.erase(last.begin());
+        if (!sameTone) {
+            // The first hops of a tone may hold its start.
+            levels.clear();
+            settling = SettlingHops;
+        } else if (settling > 0) {
+            --settling;
+        } else {
+            levels.push_back(e.hopLevel);
+            if (levels.size() > size_t(BeatHops))
+                levels.erase(levels.begin());
+        }
+    }
+    // How deep the level dipped between highs (a tone that ends only falls),
+    // when deeper than the noise can make it; 0 otherwise.
+    double beatDepth() const
+    {
+        if (levels.size() < size_t(MinimumBeatHops) || last.empty())
+            return 0;
+        const double highest = *std::max_element(levels.begin(), levels.end());
+        size_t recovered = 0; // just after the last level back near the highest
+        for (size_t i = 0; i < levels.size(); ++i) {
+            if (levels[i] >= RecoveredFraction * highest)
+                recovered = i + 1;
+        }
+        const double lowest =
+            *std::min_element(levels.begin(), levels.begin() + qsizetype(recovered));
+        if (!(highest + lowest > 0))
+            return 0;
+        const double depth = (highest - lowest) / (highest + lowest);
+        const double noise =
+            NoiseLevelFactor / std::sqrt(std::max(last.back().peakOverMedian, 1.0));
+        return depth >= ToneMeter::BeatDepth && depth >= NoiseSigmas * noise ? depth : 0;
     }
     bool steady() const
     {
@@ -330,8 +397,10 @@ void ToneMeter::feed(const float *samples, qsizetype count)
             continue;
         d->fullTrack.add(d->full->estimate());
         d->lowTrack.add(d->low->estimate());
-        const bool fullSteady = d->fullTrack.steady();
-        const bool lowSteady = d->lowTrack.steady();
+        // Two tones that beat make the estimates wander: the tone stays the
+        // same all the same, and is steady as long as it beats.
+        const bool fullSteady = d->fullTrack.steady() || d->fullTrack.beatDepth() > 0;
+        const bool lowSteady = d->lowTrack.steady() || d->lowTrack.beatDepth() > 0;
         const Estimate &f = d->fullTrack.last.back();
         const Estimate &l = d->lowTrack.last.back();
         const Estimate *chosen = nullptr;
@@ -357,6 +426,8 @@ void ToneMeter::feed(const float *samples, qsizetype count)
             r.outsideRange = r.hz < RangeLowHz - EdgeMarginHz || r.hz > RangeHighHz + EdgeMarginHz;
             r.secondHz = track.secondHz();
             r.secondTone = r.secondHz > 0;
+            r.beatDepth = r.secondTone ? 0 : track.beatDepth();
+            r.levelWatched = track.levels.size() >= size_t(MinimumBeatHops);
         } else {
             const Estimate &louder = f.levelDb >= l.levelDb ? f : l;
             r.hz = louder.hz;

@@ -43,6 +43,13 @@ public:
         // Within AmbiguousHz of the middle between two entries: the other
         // one, else -1.
         int otherPosition = -1;
+        // The tone's level beats: a second tone so near it (a few hertz or
+        // less, 254.1 with 255 Hz) that both make one peak, which alone reads
+        // steady when one is some decibels weaker. How deep the level dips
+        // (0 to 1); 0 when it does not beat, or not yet measurably.
+        double beatDepth = 0;
+        // The level has been watched long enough for beatDepth to tell.
+        bool levelWatched = false;
     };
     Reading reading() const;
     void reset();
@@ -51,6 +58,10 @@ public:
     // input or a null device leaves only rounding dust, whose strongest bin is
     // no tone, however steady it looks.
     static constexpr double MinimumToneDb = -70.0;
+
+    // A level that dips this deep (the second tone 20 dB under the first or
+    // louder), well beyond what the noise heard makes it do, is a beat.
+    static constexpr double BeatDepth = 0.1;
 
     // The range measured (the documented one); a tone outside is said so.
     static constexpr double RangeLowHz = 60;

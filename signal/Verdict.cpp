@@ -413,6 +413,12 @@ Verdict compareTone(int expectedPosition, const ToneMeter::Reading &reading, Exp
         verdict.differences << Text::tr("deux tonalités entendues : %1 Hz et %2 Hz")
                                    .arg(measured, number(reading.secondHz, 1));
     }
+    if (reading.beatDepth > 0) {
+        verdict.differences << Text::tr("le niveau de la tonalité bat (creux de %1 %) : une "
+                                        "seconde tonalité à quelques hertz ou moins l'accompagne ; "
+                                        "lecture douteuse")
+                                   .arg(whole(100 * reading.beatDepth));
+    }
     if (reading.otherPosition >= 0 && !reading.outsideRange) {
         verdict.differences << Text::tr("%1 Hz mesurés, à mi-chemin entre %2 et %3 : lecture "
                                         "ambiguë")

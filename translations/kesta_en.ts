@@ -751,6 +751,10 @@
         <source> — %1 entendue(s), %2 conforme(s), %3 différence(s)</source>
         <translation> — %1 heard, %2 matching, %3 difference(s)</translation>
     </message>
+    <message>
+        <source>%1 ; %2</source>
+        <translation>%1; %2</translation>
+    </message>
 </context>
 <context>
     <name>MakerContact</name>
@@ -1410,6 +1414,14 @@
         <translation>The audio input “%1” no longer gives any sound.</translation>
     </message>
     <message>
+        <source>L&apos;entrée audio « %1 » n&apos;a donné aucun son en %2 s : elle est peut-être coupée dans le mixeur du système.</source>
+        <translation>The audio input “%1” gave no sound in %2 s: it may be muted in the system’s mixer.</translation>
+    </message>
+    <message>
+        <source>L&apos;entrée audio « %1 » ne s&apos;ouvre pas en %2 s : le système de son l&apos;a peut-être suspendue ; reprenez-la ou choisissez-en une autre.</source>
+        <translation>The audio input “%1” does not open within %2 s: the sound system may have suspended it; resume it or choose another one.</translation>
+    </message>
+    <message>
         <source>Aucune entrée audio n&apos;est disponible sur cet ordinateur (pas de carte son ni de serveur de son).</source>
         <translation>No audio input is available on this computer (no sound card and no sound server).</translation>
     </message>
@@ -1753,6 +1765,10 @@
     <message>
         <source>deux tonalités entendues : %1 Hz et %2 Hz</source>
         <translation>two tones heard: %1 Hz and %2 Hz</translation>
+    </message>
+    <message>
+        <source>le niveau de la tonalité bat (creux de %1 %) : une seconde tonalité à quelques hertz ou moins l&apos;accompagne ; lecture douteuse</source>
+        <translation>the tone’s level beats (dips of %1 %): a second tone within a few hertz goes with it; the reading is in doubt</translation>
     </message>
     <message>
         <source>%1 Hz mesurés, à mi-chemin entre %2 et %3 : lecture ambiguë</source>

@@ -41,6 +41,14 @@ namespace {
 
 constexpr int MsPerSecond = 1000;
 
+// Where a trial opening writes what it records: nowhere.
+class Discard : public QIODevice
+{
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *, qint64 size) override { return size; }
+};
+
 // A format of `device` to record in: mono at `rate` in floats or 16-bit
 // integers when it takes them, otherwise the device's own preferred format
 // (any channel count) as long as its samples are of a kind we read.
@@ -70,9 +78,37 @@ SourceInput::SourceInput()
     m_stallTimer = new QTimer(this);
     m_stallTimer->setSingleShot(true);
     connect(m_stallTimer, &QTimer::timeout, this, [this] {
-        fail(tr("L'entrée audio « %1 » ne donne plus de son.")
-                 .arg(OutsideText::shown(m_device.description())));
+        if (m_sounded)
+            fail(tr("L'entrée audio « %1 » ne donne plus de son.")
+                     .arg(OutsideText::shown(m_device.description())));
+        else
+            fail(tr("L'entrée audio « %1 » n'a donné aucun son en %2 s : elle est peut-être "
+                    "coupée dans le mixeur du système.")
+                     .arg(OutsideText::shown(m_device.description()))
+                     .arg(FirstSoundMs / MsPerSecond));
     });
+}
+
+bool SourceInput::opensInTime(const QAudioDevice &device, const QAudioFormat &format)
+{
+    QThread *trial = QThread::create([device, format] {
+        Discard sink;
+        sink.open(QIODevice::WriteOnly);
+        QAudioSource source(device, format);
+        source.start(&sink);
+        source.stop();
+    });
+    trial->start();
+    if (trial->wait(QDeadlineTimer(OpenMs))) {
+        delete trial;
+        return true;
+    }
+    // A running thread must not be destroyed: one that never returns stays
+    // blocked until the program ends, held here (never freed, not even at
+    // exit, when the program's other statics go).
+    static auto *const hung = new QList<QThread *>;
+    hung->append(trial);
+    return false;
 }
 
 SourceInput::~SourceInput()
@@ -118,8 +154,15 @@ QString SourceInput::start(const QByteArray &deviceId, int sampleRate, Block blo
         return tr("L'entrée audio « %1 » n'offre aucun format d'enregistrement lisible.")
             .arg(OutsideText::shown(device.description()));
 
+    if (!opensInTime(device, format))
+        return tr("L'entrée audio « %1 » ne s'ouvre pas en %2 s : le système de son l'a "
+                  "peut-être suspendue ; reprenez-la ou choisissez-en une autre.")
+            .arg(OutsideText::shown(device.description()))
+            .arg(OpenMs / MsPerSecond);
+
     m_device = device;
     m_format = format;
+    m_sounded = false;
     m_partial.clear();
     m_source = new QAudioSource(device, format, this);
     m_source->setBufferSize(format.bytesForDuration(qint64(BufferMs) * MsPerSecond));
@@ -162,6 +205,7 @@ void SourceInput::received(const char *data, qint64 size)
     if (!m_source || !m_block)
         return;
     m_stallTimer->start(StallMs);
+    m_sounded = true;
     const int bytesPerSample = m_format.bytesPerSample();
     const int channels = m_format.channelCount();
     const int frameBytes = bytesPerSample * channels;

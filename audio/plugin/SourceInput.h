@@ -22,6 +22,11 @@ class SourceReceiver;
 // system's list, or no sound arrives for StallMs (FirstSoundMs before the
 // first block: a sound server may take a moment to open the stream; a
 // device that hangs must not leave the window waiting for ever).
+//
+// Opening may hang too: Qt 6.4's PulseAudio source waits without end for a
+// stream that never gets ready, as a source the user suspended gives. So
+// start() first opens the device on a thread of its own and gives up after
+// OpenMs; only a device that opened there is opened for real.
 class SourceInput : public QObject, public SoundInput
 {
     Q_OBJECT
@@ -29,6 +34,7 @@ public:
     static constexpr int BufferMs = 100;
     static constexpr int StallMs = 3000;
     static constexpr int FirstSoundMs = 10000;
+    static constexpr int OpenMs = 3000;
 
     SourceInput();
     ~SourceInput() override;
@@ -46,6 +52,7 @@ private:
     void sourceStateChanged(QAudio::State state);
     void inputsChanged();
     void fail(const QString &error);
+    static bool opensInTime(const QAudioDevice &device, const QAudioFormat &format);
 
     QMediaDevices *m_mediaDevices = nullptr;
     QAudioSource *m_source = nullptr;
@@ -55,7 +62,8 @@ private:
     QAudioFormat m_format;
     Block m_block;
     Failed m_failed;
-    QByteArray m_partial; // the start of a frame cut between two writes
+    bool m_sounded = false; // a block came since start()
+    QByteArray m_partial;   // the start of a frame cut between two writes
     std::vector<float> m_samples;
     quint64 m_generation = 0; // counts stop()s
 };

@@ -1,9 +1,11 @@
+#include "CtcssFrame.h"
 #include "KeyerEncoding.h"
 #include "Listening.h"
 #include "MorseSignal.h"
 
 #include <QTest>
 
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -204,6 +206,25 @@ private slots:
         QVERIFY2(std::abs(h.toneHz - hz) <= 0.1, qPrintable(QString::number(h.toneHz)));
         QCOMPARE(h.nearestHz, hz);
         QVERIFY2(std::abs(h.deviationHz) <= 0.1, qPrintable(QString::number(h.deviationHz)));
+    }
+
+    // Two tones 0.9 Hz apart, one 6 dB weaker, read as one steady tone: never
+    // judged « Conforme », the beat said.
+    void ctcssTwoTonesBeating()
+    {
+        Profile p = Profile::defaults(Module::Kesta23);
+        p.tonePosition = Ctcss::findTone(QStringLiteral("254.1"));
+        Listening listening(p, Rate, true);
+        std::vector<float> both =
+            TestSignal::tone(254.1, 5.0, Rate, 0.4, qInf(), TestSignal::NoiseBandwidthHz, 1);
+        for (size_t i = 0; i < both.size(); ++i)
+            both[i] += float(0.2 * std::sin(2 * M_PI * 255.0 * double(i) / Rate));
+        const QList<JournalRecord::Hearing> judged = feed(listening, both);
+        QCOMPARE(judged.size(), 1); // one steady tone, judged once
+        for (const JournalRecord::Hearing &h : judged) {
+            QVERIFY2(!h.conforms, qPrintable(h.verdict));
+            QVERIFY2(h.verdict.contains(QStringLiteral("bat")), qPrintable(h.verdict));
+        }
     }
 };
 

@@ -19,8 +19,10 @@
 #include <QTest>
 #include <QtEndian>
 
+#include <bit>
 #include <cmath>
 #include <csignal>
+#include <limits>
 #include <numbers>
 #include <sys/stat.h>
 
@@ -221,14 +223,35 @@ public:
         return false;
     }
 
+    // Adds a source "Dead" fed from a pipe that nobody writes: an input
+    // that is there and gives no sound at all.
+    bool addDeadSource() const
+    {
+        return pactl({"load-module", "module-pipe-source", "source_name=dead",
+                      "file=" + m_home.filePath(QStringLiteral("dead.fifo")), "format=s16le",
+                      "rate=48000", "channels=1", "source_properties=device.description=Dead"});
+    }
+
+    // Adds a sink "float" of 32-bit float samples and an input "FloatIn"
+    // made from its monitor: what is played there reaches the program as
+    // floats, as they were.
+    bool addFloatInput() const
+    {
+        return pactl({"load-module", "module-null-sink", "sink_name=float", "format=float32le",
+                      "rate=48000", "channels=1"}) &&
+               pactl({"load-module", "module-remap-source", "master=float.monitor",
+                      "source_name=floatin", "format=float32le", "rate=48000", "channels=1",
+                      "source_properties=device.description=FloatIn"});
+    }
+
     // Plays a WAV file into the sink, to its end.
-    bool play(const QString &path) const
+    bool play(const QString &path, const QString &sink = QStringLiteral("line")) const
     {
         QProcess player;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(m_env);
         player.setProcessEnvironment(env);
-        player.start(QStringLiteral("paplay"), {"-d", "line", path});
+        player.start(QStringLiteral("paplay"), {"-d", sink, path});
         return player.waitForFinished(RunTimeoutMs) && player.exitCode() == 0;
     }
 
@@ -401,6 +424,17 @@ private slots:
             << QStringList{"listen", "ctcss",  "--expect",
                            "255",    "--from", wavFile("254.1.wav", tone(254.1, 4))}
             << QByteArray() << differs << QStringList{"nearest=254.1"} << QStringLiteral("254,1");
+        // 254.1 Hz with 255 Hz 6 dB weaker: one steady peak, read « Conforme :
+        // 254,1 Hz »; its level beats, and that is a doubt.
+        QList<qint16> beating = tone(254.1, 5, Rate, 0.3);
+        const QList<qint16> weaker = tone(255, 5, Rate, 0.15);
+        for (qsizetype i = 0; i < beating.size(); ++i)
+            beating[i] = qint16(beating[i] + weaker[i]);
+        QTest::newRow("ctcss, 254.1 with 255 Hz")
+            << QStringList{"listen", "ctcss",  "--expect",
+                           "254.1",  "--from", wavFile("beating.wav", beating)}
+            << QByteArray() << differs << QStringList{"nearest=254.1"}
+            << QStringLiteral("le niveau de la tonalité bat");
         QTest::newRow("ctcss, a KESTA23 profile")
             << QStringList{"listen",   "ctcss",
                            "--from",   ctcss885,
@@ -619,6 +653,91 @@ private slots:
         QCOMPARE(run.exitCode, ExitCode::Done);
         QVERIFY2(run.out.contains(QStringLiteral("Conforme")), qPrintable(run.out));
         QVERIFY(run.journal.isEmpty());
+    }
+
+    // Short identifications as `kesta-cli wav` writes them (the page's WAV:
+    // hardly any silence around the keying) are read whole at the speed
+    // expected; the rhythm alone (all marks alike) misled the reading.
+    void shortIdentifications_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("wpm");
+        QTest::newRow("VVV at 20 WPM") << QStringLiteral("VVV") << 20;
+        QTest::newRow("EEE at 20 WPM") << QStringLiteral("EEE") << 20;
+        QTest::newRow("TTT at 12 WPM") << QStringLiteral("TTT") << 12;
+        QTest::newRow("MO at 20 WPM") << QStringLiteral("MO") << 20;
+        QTest::newRow("MOE at 12 WPM") << QStringLiteral("MOE") << 12;
+        QTest::newRow("OOO at 20 WPM") << QStringLiteral("OOO") << 20;
+    }
+    void shortIdentifications()
+    {
+        QFETCH(QString, message);
+        QFETCH(int, wpm);
+        const QString path =
+            m_files.filePath(QStringLiteral("short-%1-%2.wav").arg(message).arg(wpm));
+        const Run written =
+            runCli({"wav", "--message", message, "--wpm", QString::number(wpm), "-o", path});
+        QVERIFY2(written.exitCode == ExitCode::Done, qPrintable(written.err));
+        const Run run = runCli({"listen", "morse", "--from", path, "--expect-wpm",
+                                QString::number(wpm), "--no-journal"});
+        QVERIFY2(run.exitCode == ExitCode::Done, qPrintable(run.out + run.err));
+        checkFields(
+            run.out.section(QLatin1Char('\n'), 0, 0),
+            {QStringLiteral("message=\"%1\"").arg(message), QStringLiteral("wpm=%1").arg(wpm)});
+    }
+
+    // A value given alone is all the journal's entry expects: the profile it
+    // keeps must hold the others (an empty message, 800 Hz), and the entry
+    // says they were not expected, so that the entry given again as --expect
+    // checks what was checked, and no more.
+    void expectedAlone_data()
+    {
+        QTest::addColumn<QStringList>("given");
+        QTest::addColumn<QStringList>("unchecked");
+        QTest::addColumn<QString>("played");     // heard again with the entry
+        QTest::addColumn<QString>("notChecked"); // in the second verdict
+        QTest::newRow("the speed alone")
+            << QStringList{"--expect-wpm", "20"} << QStringList{"message", "toneHz"}
+            << wavFile("alone-1200.wav", morse("XYZ", 1200, 20))
+            << QStringLiteral("non vérifié : le message (aucun attendu), la tonalité");
+        QTest::newRow("the tone alone")
+            << QStringList{"--expect-tone", "800"} << QStringList{"message", "wpm"}
+            << wavFile("alone-30.wav", morse("XYZ", 800, 30))
+            << QStringLiteral("non vérifié : le message (aucun attendu), la vitesse");
+        QTest::newRow("the message alone")
+            << QStringList{"--expect-message", "N0CALL/B"} << QStringList{"wpm", "toneHz"}
+            << wavFile("alone-fast.wav", morse("N0CALL/B", 1500, 35))
+            << QStringLiteral("non vérifié : la vitesse, la tonalité");
+    }
+    void expectedAlone()
+    {
+        QFETCH(QStringList, given);
+        QFETCH(QStringList, unchecked);
+        QFETCH(QString, played);
+        QFETCH(QString, notChecked);
+        const QString beacon = wavFile("alone.wav", morse("N0CALL/B", 800, 20));
+        const Run first = runCli(QStringList{"listen", "morse", "--from", beacon} + given);
+        QVERIFY2(first.exitCode == ExitCode::Done, qPrintable(first.out + first.err));
+        QVERIFY2(!first.out.contains(QStringLiteral("Conforme")), qPrintable(first.out));
+        QCOMPARE(first.journal.size(), 1);
+        QCOMPARE(first.journal.first().record.hearing.unchecked, unchecked);
+
+        // Given again, the entry checks the same value only: another tone,
+        // speed or message than the profile's placeholders is no difference.
+        QTemporaryDir kept;
+        QVERIFY(kept.isValid());
+        QString entry;
+        QString error;
+        QVERIFY2(
+            Journal(kept.path())
+                .add(first.journal.first().profile, first.journal.first().record, &error, &entry),
+            qPrintable(error));
+        const Run again = runCli({"listen", "morse", "--from", played, "--expect", entry});
+        QVERIFY2(again.exitCode == ExitCode::Done, qPrintable(again.out + again.err));
+        QVERIFY2(again.out.contains(notChecked), qPrintable(again.out));
+        QVERIFY2(!again.out.contains(QStringLiteral("Conforme")), qPrintable(again.out));
+        QCOMPARE(again.journal.size(), 1);
+        QCOMPARE(again.journal.first().record.hearing.unchecked, unchecked);
     }
 
     // What the listening could not judge whole says so, exit 3: a message
@@ -849,6 +968,12 @@ private slots:
             << morseArgs({"--expect",
                           profile("fast.kesta", R"({"message": "CQ", "wpm": 60})", "KESTA26")})
             << "« wpm » vaut 60";
+        QTest::newRow("a hearing's list of values not expected, not a list")
+            << morseArgs({"--expect",
+                          file("heard.kesta", R"({"kesta": "profile", "version": 1, "module": )"
+                                              R"("KESTA26", "settings": {"message": "CQ"}, )"
+                                              R"("heard": {"unchecked": "toneHz"}})")})
+            << "la liste « unchecked » de l'écoute n'est pas une liste";
         QTest::newRow("a profile that is a FIFO")
             << morseArgs({"--expect", fifoProfile}) << "ce n'est pas un fichier ordinaire";
         QTest::newRow("message not sendable")
@@ -1148,6 +1273,99 @@ private slots:
         QCOMPARE(summary.value("gaps").toInt(), 1);
         QVERIFY(run.out.contains(QStringLiteral("\"kind\":\"gap\"")));
         QCOMPARE(run.journal.size(), 1);
+    }
+
+    // An input that is there but gives nothing is a failed input, exit 4,
+    // whatever --seconds says (under 7 s it used to pass for silence, exit
+    // 3); one the sound server suspended does not open (it used to hang for
+    // good): exit 2, within a few seconds. Never a verdict, never a hang.
+    void liveInputGivesNothing_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("suspended");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no sound, 2 s asked")
+            << QStringList{"listen", "ctcss", "--device", "Dead", "--seconds", "2"} << false
+            << int(ExitCode::TransferFailed)
+            << QStringLiteral("Dead : l'entrée audio n'a donné aucun son en 5,0 s");
+        QTest::newRow("no sound, 20 s asked")
+            << QStringList{"listen", "morse", "--device", "Dead", "--seconds", "20"} << false
+            << int(ExitCode::TransferFailed)
+            << QStringLiteral("Dead : L'entrée audio « Dead » n'a donné aucun son en 10 s");
+        QTest::newRow("a suspended source")
+            << QStringList{"listen", "ctcss", "--seconds", "2"} << true
+            << int(ExitCode::PortUnavailable)
+            << QStringLiteral("L'entrée audio « LineIn » ne s'ouvre pas en 3 s : le système de "
+                              "son l'a peut-être suspendue");
+    }
+    void liveInputGivesNothing()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, suspended);
+        QFETCH(int, exitCode);
+        QFETCH(QString, message);
+        SoundServer server;
+        QString why;
+        if (!server.start(&why))
+            QSKIP(qPrintable(QStringLiteral("No silent sound server: %1").arg(why)));
+        QVERIFY(suspended ? server.pactl({"suspend-source", "mic", "1"}) : server.addDeadSource());
+        const Run run = runCli(arguments, {}, server.environment());
+        QCOMPARE(run.status, QProcess::NormalExit);
+        QVERIFY2(run.exitCode == exitCode, qPrintable(run.err));
+        QCOMPARE(run.out, QString());
+        QVERIFY2(run.err.startsWith(QStringLiteral("kesta-cli : ") + message), qPrintable(run.err));
+        QCOMPARE(run.err.count(QLatin1Char('\n')), 1);
+        QVERIFY(run.journal.isEmpty());
+    }
+
+    // A live input of float samples is cleaned as a file's: one NaN in a
+    // message left nothing decoded (exit 3).
+    void liveFloatInputCleaned()
+    {
+        SoundServer server;
+        QString why;
+        if (!server.start(&why))
+            QSKIP(qPrintable(QStringLiteral("No silent sound server: %1").arg(why)));
+        QVERIFY(server.addFloatInput());
+        const QList<qint16> keyed = morse("N0CALL/B", 800, 20);
+        QList<float> samples;
+        for (const qint16 s : keyed)
+            samples << float(s) / 32768;
+        samples[qsizetype(0.5 * Rate) + 2000] = std::numeric_limits<float>::quiet_NaN();
+        // A RIFF/WAVE file of 32-bit float mono samples.
+        QByteArray bytes("RIFF____WAVEfmt ");
+        const auto le = [&bytes](quint32 v, int size) {
+            char b[4];
+            qToLittleEndian(v, b);
+            bytes.append(b, size);
+        };
+        le(16, 4);
+        le(3, 2); // IEEE float
+        le(1, 2);
+        le(Rate, 4);
+        le(Rate * 4, 4);
+        le(4, 2);
+        le(32, 2);
+        bytes += "data";
+        le(quint32(samples.size() * 4), 4);
+        for (const float f : samples)
+            le(std::bit_cast<quint32>(f), 4);
+        qToLittleEndian(quint32(bytes.size() - 8), bytes.data() + 4);
+        const QString played = file("nan.wav", bytes);
+
+        QTemporaryDir data;
+        QProcess process;
+        startCli(process,
+                 {"listen", "morse", "--device", "FloatIn", "--expect-message", "N0CALL/B",
+                  "--seconds", "60", "--no-journal"},
+                 data, server.environment());
+        QVERIFY(process.waitForStarted());
+        QVERIFY(server.waitForRecorder(RunTimeoutMs));
+        QVERIFY(server.play(played, QStringLiteral("float")));
+        const Run run = finishCli(process, data);
+        QVERIFY2(run.exitCode == ExitCode::Done, qPrintable(run.err));
+        checkFields(run.out.section(QLatin1Char('\n'), 0, 0), {"message=\"N0CALL/B\""});
     }
 
     // listen --list-inputs: the names --device takes, the default marked.

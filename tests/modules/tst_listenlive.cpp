@@ -9,10 +9,12 @@
 #include "TemporaryMemory.h"
 #include "ufrmPrincipale.h"
 
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTreeWidget>
@@ -135,6 +137,16 @@ private slots:
                         QStringLiteral("master=line.monitor"), QStringLiteral("source_name=mic"),
                         QStringLiteral("source_properties=device.description=LineIn")}));
         QVERIFY(run(pactl, {QStringLiteral("set-default-source"), QStringLiteral("mic")}));
+        // An input that gives no sound at all: a source fed from a pipe that
+        // nobody writes. Added before the sound library first lists the
+        // inputs, which it may not do again in time for a window.
+        QVERIFY(
+            run(pactl, {QStringLiteral("load-module"), QStringLiteral("module-pipe-source"),
+                        QStringLiteral("source_name=dead"),
+                        QStringLiteral("file=") + m_runtime->path() + QStringLiteral("/dead.fifo"),
+                        QStringLiteral("format=s16le"), QStringLiteral("rate=48000"),
+                        QStringLiteral("channels=1"),
+                        QStringLiteral("source_properties=device.description=Dead")}));
     }
 
     void cleanupTestCase()
@@ -237,6 +249,62 @@ private slots:
         window->stopListening();
         QTRY_VERIFY_WITH_TIMEOUT(player.state() == QProcess::NotRunning, VerdictTimeoutMs);
         QCOMPARE(player.exitCode(), 0);
+    }
+
+    // An input that is there but gives nothing: a source fed from a pipe
+    // that nobody writes gives no sound at all; a source the user suspended
+    // never opens (Qt's PulseAudio source waited for it without end). The
+    // window says which, is not left listening, and listens again once the
+    // input is back.
+    void inputGivesNothing_data()
+    {
+        QTest::addColumn<bool>("suspended");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("a source that gives no sound")
+            << false << QStringLiteral("L'entrée audio « Dead » n'a donné aucun son en 10 s");
+        QTest::newRow("a suspended source")
+            << true << QStringLiteral("L'entrée audio « LineIn » ne s'ouvre pas en 3 s");
+    }
+    void inputGivesNothing()
+    {
+        QFETCH(bool, suspended);
+        QFETCH(QString, said);
+        const QString pactl = QStringLiteral("pactl");
+        if (suspended)
+            QVERIFY(run(pactl, {QStringLiteral("suspend-source"), QStringLiteral("mic"),
+                                QStringLiteral("1")}));
+        const auto resume = qScopeGuard([&] {
+            if (suspended)
+                run(pactl,
+                    {QStringLiteral("suspend-source"), QStringLiteral("mic"), QStringLiteral("0")});
+        });
+        auto *list = m_window->findChild<QTreeWidget *>(QStringLiteral("tvListe"));
+        list->setCurrentItem(list->topLevelItem(Kesta23Entry));
+        m_window->findChild<QPushButton *>(QStringLiteral("kesta23_btnVerifier"))->click();
+        ListenWindow *window = m_window->findChild<ListenWindow *>();
+        QVERIFY(window);
+        auto *inputs = window->findChild<QComboBox *>(QStringLiteral("cbEntree"));
+        if (!suspended) {
+            QVERIFY(inputs->findText(QStringLiteral("Dead")) >= 0);
+            inputs->setCurrentIndex(inputs->findText(QStringLiteral("Dead")));
+            emit inputs->activated(inputs->currentIndex());
+        }
+        QTRY_VERIFY2_WITH_TIMEOUT(window->statusText().contains(said),
+                                  qPrintable(window->statusText()), VerdictTimeoutMs);
+        QVERIFY(!window->isListening());
+
+        // The input back, « Écouter » listens again.
+        if (suspended) {
+            QVERIFY(run(pactl, {QStringLiteral("suspend-source"), QStringLiteral("mic"),
+                                QStringLiteral("0")}));
+        } else {
+            inputs->setCurrentIndex(inputs->findText(QStringLiteral("LineIn")));
+            QVERIFY(inputs->currentIndex() >= 0);
+        }
+        window->findChild<QPushButton *>(QStringLiteral("btnArreterEcoute"))->click();
+        QVERIFY2(window->isListening(), qPrintable(window->statusText()));
+        QTRY_VERIFY_WITH_TIMEOUT(window->listenedSeconds() > 0.2, VerdictTimeoutMs);
+        window->stopListening();
     }
 };
 

@@ -279,6 +279,12 @@ private slots:
         Profile ctcss = Profile::defaults(Module::Kesta23);
         ctcss.tonePosition = 9;
         QTest::newRow("CTCSS, from a file") << ctcss << tone;
+        // kesta-cli given the speed alone: the profile's message and tone
+        // were not expected.
+        JournalRecord speed = heard(time, QStringLiteral("Aucune différence dans ce qui est "
+                                                         "vérifié : N0CALL/B, 20 WPM"));
+        speed.hearing.unchecked = {QStringLiteral("message"), QStringLiteral("toneHz")};
+        QTest::newRow("keyer, the speed alone") << idKeyer(QString()) << speed;
     }
 
     void hearingRoundTrip()
@@ -322,6 +328,18 @@ private slots:
         file.write(text);
         file.close();
         QVERIFY(!Journal::readEntry(path));
+
+        // Values said not expected are the profile's own, by name.
+        for (const QByteArray &list : {QByteArray("\"tone\""), QByteArray("[\"tone\"]")}) {
+            text.replace("\"differences\": [1, ",
+                         "\"unchecked\": " + list + ", \"differences\": [");
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(text);
+            file.close();
+            QVERIFY(!Journal::readEntry(path));
+            text.replace("\"unchecked\": " + list + ", \"differences\": [",
+                         "\"differences\": [1, ");
+        }
     }
 
     // Pruning keeps each module's newest hearing as well as its newest upload.

@@ -75,6 +75,7 @@ private slots:
         QVERIFY(!r.outsideRange);
         QVERIFY(!r.secondTone);
         QCOMPARE(r.otherPosition, -1);
+        QCOMPARE(r.beatDepth, 0.0);
     }
 
     // The whole documented range without a gap (270 to 290 Hz fell between
@@ -156,6 +157,77 @@ private slots:
         QVERIFY(!r.outsideRange);
     }
 
+    // Two tones nearer than the meter tells apart make one steady peak when
+    // one is weaker (254.1 Hz with 255 Hz read « Conforme : 254,1 Hz »): its
+    // level beats, and that is said, at any length heard. A single tone in
+    // noise, or one that starts or ends, does not beat.
+    void closeTonesBeat_data()
+    {
+        QTest::addColumn<QList<double>>("tones"); // Hz, amplitude, ...
+        QTest::addColumn<double>("seconds");
+        QTest::addColumn<double>("snrDb"); // in 300 Hz; 0: no noise
+        QTest::addColumn<bool>("beats");
+        for (const double seconds : {2.0, 3.0, 5.0, 10.0, 30.0}) {
+            QTest::addRow("254.1 with 255 Hz 6 dB weaker, %g s", seconds)
+                << QList<double>{254.1, 0.2, 255, 0.1} << seconds << 0.0 << true;
+            QTest::addRow("255 with 254.1 Hz 12 dB weaker, %g s", seconds)
+                << QList<double>{255, 0.2, 254.1, 0.05} << seconds << 0.0 << true;
+        }
+        QTest::newRow("100 with 102.5 Hz 10 dB weaker, in noise")
+            << QList<double>{100, 0.2, 102.5, 0.063} << 5.0 << 20.0 << true;
+        QTest::newRow("1000 with 1003 Hz 6 dB weaker")
+            << QList<double>{1000, 0.2, 1003, 0.1} << 5.0 << 0.0 << true;
+        for (const double seconds : {2.0, 5.0, 30.0})
+            QTest::addRow("254.1 Hz alone, 10 dB over the noise, %g s", seconds)
+                << QList<double>{254.1, 0.2} << seconds << 10.0 << false;
+        QTest::newRow("1000 Hz alone, 10 dB over the noise")
+            << QList<double>{1000, 0.2} << 5.0 << 10.0 << false;
+        QTest::newRow("88.5 Hz alone, clean") << QList<double>{88.5, 0.2} << 5.0 << 0.0 << false;
+    }
+    void closeTonesBeat()
+    {
+        QFETCH(QList<double>, tones);
+        QFETCH(double, seconds);
+        QFETCH(double, snrDb);
+        QFETCH(bool, beats);
+        const int rate = 16000;
+        std::vector<float> samples(size_t(0.5 * rate), 0.0f); // silence, then the tones
+        const std::vector<float> first =
+            snrDb > 0 ? TestSignal::tone(tones[0], seconds, rate, tones[1], snrDb, 300, 11)
+                      : TestSignal::tone(tones[0], seconds, rate, tones[1], 200, 300, 11);
+        const size_t start = samples.size();
+        samples.insert(samples.end(), first.begin(), first.end());
+        for (qsizetype t = 2; t + 1 < tones.size(); t += 2)
+            for (size_t i = 0; i < first.size(); ++i)
+                samples[start + i] += float(
+                    tones[t + 1] * std::sin(2 * M_PI * tones[t] * double(i) / rate + double(t)));
+        samples.resize(samples.size() + size_t(0.4 * rate), 0.0f); // and its end
+        ToneMeter meter(rate);
+        bool steady = false;
+        double deepest = 0;
+        // Fed as the live input gives it; every steady reading counts.
+        for (size_t s = 0; s < samples.size(); s += size_t(rate / 50)) {
+            meter.feed(samples.data() + s,
+                       std::min<qsizetype>(rate / 50, qsizetype(samples.size() - s)));
+            const ToneMeter::Reading r = meter.reading();
+            steady = steady || r.steady;
+            if (r.steady)
+                deepest = std::max(deepest, r.beatDepth);
+        }
+        QVERIFY(steady);
+        const ToneMeter::Reading last = meter.reading();
+        if (beats) {
+            QVERIFY2(last.beatDepth >= ToneMeter::BeatDepth,
+                     qPrintable(QString::number(last.beatDepth)));
+            // About as deep as the weaker tone is weak.
+            const double ratio = tones[3] / tones[1];
+            QVERIFY2(std::abs(last.beatDepth - ratio) < 0.1,
+                     qPrintable(QString::number(last.beatDepth)));
+        } else {
+            QVERIFY2(deepest == 0, qPrintable(QString::number(deepest)));
+        }
+    }
+
     // 254.1 and 255 Hz, 0.9 Hz apart, under voice-like audio 20 dB louder
     // above 300 Hz, and at other input rates.
     void closeSubAudibleTones_data()
@@ -192,6 +264,7 @@ private slots:
         QVERIFY(r.steady);
         QCOMPARE(r.nearestPosition, position);
         QVERIFY2(std::abs(r.hz - hz) < 0.1, qPrintable(QString::number(r.hz, 'f', 3)));
+        QCOMPARE(r.beatDepth, 0.0);
     }
 
     // Noise, a gliding tone or silence: no steady tone.

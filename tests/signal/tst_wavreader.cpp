@@ -398,6 +398,46 @@ private slots:
             QVERIFY(std::abs(meter.rmsDb() - 20 * std::log10(amplitude / std::sqrt(2.0))) < 0.5);
         }
     }
+
+    // The level says what to do, with the peak to aim for; silence between
+    // two identifications is normal, not a wiring fault.
+    void levelAdvice_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<double>("peakDb");
+        QTest::addColumn<bool>("betweenMessages");
+        QTest::addColumn<QString>("advice");
+        const auto level = [](LevelMeter::Level l) { return int(l); };
+        QTest::newRow("too low") << level(LevelMeter::Level::TooLow) << -48.0 << false
+                                 << QStringLiteral("trop faible (crête -48 dB) : montez le niveau, "
+                                                   "visez une crête de -20 à -6 dB");
+        QTest::newRow("good, a little low")
+            << level(LevelMeter::Level::Good) << -26.0 << false
+            << QStringLiteral("bon (crête -26 dB) ; un peu plus fort serait mieux, visez une crête "
+                              "de -20 à -6 dB");
+        QTest::newRow("good") << level(LevelMeter::Level::Good) << -10.0 << false
+                              << QStringLiteral("bon (crête -10 dB)");
+        QTest::newRow("clipping") << level(LevelMeter::Level::Clipping) << 0.0 << false
+                                  << QStringLiteral(
+                                         "saturé (crête 0 dB) : baissez le niveau, visez "
+                                         "une crête de -20 à -6 dB");
+        QTest::newRow("silence") << level(LevelMeter::Level::Silent) << -150.0 << false
+                                 << QStringLiteral(
+                                        "silence : aucun son n'arrive ; vérifiez le "
+                                        "câblage et l'entrée choisie, ou attendez que le "
+                                        "module émette");
+        QTest::newRow("silence between messages")
+            << level(LevelMeter::Level::Silent) << -150.0 << true
+            << QStringLiteral("silence entre deux messages (normal)");
+    }
+    void levelAdvice()
+    {
+        QFETCH(int, level);
+        QFETCH(double, peakDb);
+        QFETCH(bool, betweenMessages);
+        QFETCH(QString, advice);
+        QCOMPARE(LevelMeter::advice(LevelMeter::Level(level), peakDb, betweenMessages), advice);
+    }
 };
 
 QTEST_APPLESS_MAIN(tst_WavReader)
