@@ -71,12 +71,16 @@ constexpr double BootstrapMaxSeconds = 12.0;
 constexpr double BootstrapEverySeconds = 1.0;
 constexpr int BootstrapPairs = 8;
 constexpr double FastestWpm = 50, SlowestWpm = 5;
-constexpr double MinimumMarkUnits = 0.5;  // shorter marks are noise
-constexpr double MinimumGapUnits = 0.35;  // shorter gaps are dropouts
-constexpr double DahUnits = 2.0;          // marks from 2 units on are dahs
-constexpr double CharacterGapUnits = 2.0; // gaps from 2 units end a character
-constexpr double WordGapUnits = 5.0;      // ...from 5 units, a word
-constexpr int SpeedPairs = 48;            // mark + gap pairs the speed is taken from
+constexpr double MinimumMarkUnits = 0.5;      // shorter marks are noise
+constexpr double MinimumGapUnits = 0.35;      // shorter gaps are dropouts
+constexpr double DahUnits = 2.0;              // marks from 2 units on are dahs
+constexpr double CharacterGapUnits = 2.0;     // gaps from 2 units end a character
+constexpr double WordGapUnits = 5.0;          // ...from 5 units, a word
+constexpr int SpeedPairs = 48;                // mark + gap pairs the speed is taken from
+constexpr int SpacingGaps = 16;               // gaps between characters the spacing is taken from
+constexpr int SpacingGapsSure = 5;            // ...enough to decide a word gap as it lasts
+constexpr double UnsureWordGapUnits = 12;     // ...or a gap this long
+constexpr double StretchedSpacingUnits = 3.9; // over this, the spacing is stretched (Farnsworth)
 constexpr double ToneLoopGain = 0.5;
 constexpr double HighPassHz = 220; // DC, mains hum and sub-audible tones are below
 constexpr int HighPassOrder = 6;
@@ -459,6 +463,8 @@ struct MorseDecoder::Private
     double seconds(double envelopeSample) const;
     double unitSeconds() const { return unit / envelopeRate; }
     bool keyIsDown() const;
+    void noteGap(double units);
+    double spacingUnits() const;
     double expectedUnit() const { return expectedWpm > 0 ? 1.2 / expectedWpm * envelopeRate : 0; }
 
     int rate = 48000;
@@ -529,6 +535,7 @@ struct MorseDecoder::Private
     double lastEnd = -1e9;
     std::vector<std::pair<double, double>> pairs; // (mark + gap, units), newest last
     std::vector<Span> recentMarks;                // for the speed, newest last
+    std::vector<double> spaces;                   // the latest gaps between characters, units
     int known = 0, unknown = 0;
 
     double expectedWpm = 0, expectedToneHz = 0;
@@ -879,6 +886,7 @@ void MorseDecoder::Private::unlock()
     characterOpen = false;
     lastEnd = -1e9;
     pairs.clear();
+    spaces.clear();
     recentMarks.clear();
     if (unit > 0)
         lastUnitSeconds = unitSeconds();
@@ -988,6 +996,7 @@ bool MorseDecoder::Private::bootstrap(bool final)
         UnitFit fit;
         double noise, mark, amplitude;
         double lastEnd; // of the last mark, envelope samples into pending
+        std::vector<Span> marks;
     };
     std::vector<int> lengths;
     for (double wpm = FastestWpm; wpm >= SlowestWpm * 0.9; wpm /= 1.4)
@@ -1016,7 +1025,7 @@ bool MorseDecoder::Private::bootstrap(bool final)
         const UnitFit fit = fitUnit(found, length);
         candidates.push_back({length, fit, noise, mark,
                               std::sqrt(std::max(0.0, mark * mark - noise * noise)),
-                              found.back().end});
+                              found.back().end, found});
     }
     // The candidate that agrees with itself and explains its durations best.
     const double agreement = std::log(1.45);
@@ -1081,6 +1090,11 @@ bool MorseDecoder::Private::bootstrap(bool final)
     if (!enough && !final)
         return false;
 
+    // The spacing between characters, from all that was kept: the marks
+    // replayed below are then read with it from the first.
+    spaces.clear();
+    for (size_t i = 1; i < best->marks.size(); ++i)
+        noteGap((best->marks[i].start - best->marks[i - 1].end) / best->fit.unit);
     unit = std::clamp(best->fit.unit, 1.2 / (FastestWpm * 1.3) * envelopeRate,
                       1.2 / (SlowestWpm / 1.3) * envelopeRate);
     detector =
@@ -1160,7 +1174,17 @@ void MorseDecoder::Private::onMarkEnd(double start, double end)
             const double gap = start - previous.end;
             const double markUnits = len >= DahUnits * unit ? 3 : 1;
             const double g = gap / unit;
-            if (g < WordGapUnits) {
+            noteGap(g);
+            if (wordOpen && g >= WordGapUnits * spacingUnits() / 3) {
+                // A word gap that was not sure while it lasted.
+                wordOpen = false;
+                deliver(QLatin1Char(' '), seconds(previous.end),
+                        seconds(previous.end + WordGapUnits * unit));
+            }
+            // Stretched spacing (Farnsworth) says nothing of the unit: only
+            // the gaps inside characters count then.
+            const bool stretched = spacingUnits() > StretchedSpacingUnits;
+            if (g < (stretched ? CharacterGapUnits : WordGapUnits)) {
                 pairs.emplace_back(len + gap, markUnits + (g < CharacterGapUnits ? 1 : 3));
                 if (pairs.size() > size_t(SpeedPairs))
                     pairs.erase(pairs.begin());
@@ -1196,6 +1220,32 @@ void MorseDecoder::Private::onMarkEnd(double start, double end)
         marks.append(interval);
 }
 
+// The gaps between characters (and words) give the spacing the sender
+// keys: 3 units, or more with Farnsworth spacing (characters at one speed,
+// the gaps between them at a slower one).
+void MorseDecoder::Private::noteGap(double units)
+{
+    if (units < CharacterGapUnits || units >= MessageGapUnits * 3)
+        return;
+    spaces.push_back(units);
+    if (spaces.size() > size_t(SpacingGaps))
+        spaces.erase(spaces.begin());
+}
+
+// The gap between two characters, in units: the median of the latest ones
+// (words are fewer than characters), 3 while there are none or near it.
+double MorseDecoder::Private::spacingUnits() const
+{
+    if (spaces.empty())
+        return 3;
+    // The lower median: of a character gap and a word gap, the first.
+    std::vector<double> sorted = spaces;
+    const size_t middle = (sorted.size() - 1) / 2;
+    std::nth_element(sorted.begin(), sorted.begin() + qsizetype(middle), sorted.end());
+    const double median = sorted[middle];
+    return median > StretchedSpacingUnits ? median : 3.0;
+}
+
 void MorseDecoder::Private::checkGap()
 {
     if (unit <= 0)
@@ -1207,13 +1257,20 @@ void MorseDecoder::Private::checkGap()
     const double gap = now - since;
     if (characterOpen && gap >= CharacterGapUnits * unit)
         completeCharacter();
-    if (wordOpen && gap >= WordGapUnits * unit) {
+    // Until a few gaps between characters have shown the spacing, a gap is
+    // taken for a word's only once it is long even for stretched spacing
+    // (or when the next mark comes).
+    const double stretch = spacingUnits() / 3;
+    const bool sure = spaces.size() >= size_t(SpacingGapsSure) || gap >= UnsureWordGapUnits * unit;
+    if (wordOpen && sure && gap >= WordGapUnits * stretch * unit) {
         wordOpen = false;
-        deliver(QLatin1Char(' '), seconds(lastEnd), seconds(lastEnd + WordGapUnits * unit));
+        deliver(QLatin1Char(' '), seconds(lastEnd),
+                seconds(lastEnd + WordGapUnits * stretch * unit));
     }
     // Two word gaps of quiet: the message is over. The next one may come at
     // another tone and speed, and is searched afresh.
-    if (!finishing && gap >= std::max(MessageGapUnits * unit, MessageGapSeconds * envelopeRate))
+    if (!finishing &&
+        gap >= std::max(MessageGapUnits * stretch * unit, MessageGapSeconds * envelopeRate))
         release = true;
 }
 
