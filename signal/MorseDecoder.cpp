@@ -77,6 +77,8 @@ constexpr double DahUnits = 2.0;              // marks from 2 units on are dahs
 constexpr double CharacterGapUnits = 2.0;     // gaps from 2 units end a character
 constexpr double WordGapUnits = 5.0;          // ...from 5 units, a word
 constexpr int SpeedPairs = 48;                // mark + gap pairs the speed is taken from
+constexpr int SpeedDitPairs = 8;              // ...from dits only, when there are this many
+constexpr double HandDahDisagreement = 0.04;  // ...and the dahs' unit is this far off
 constexpr int SpacingGaps = 16;               // gaps between characters the spacing is taken from
 constexpr int SpacingGapsSure = 5;            // ...enough to decide a word gap as it lasts
 constexpr double UnsureWordGapUnits = 12;     // ...or a gap this long
@@ -533,9 +535,15 @@ struct MorseDecoder::Private
     bool characterOpen = false;
     bool wordOpen = false; // a character was given since the last space
     double lastEnd = -1e9;
-    std::vector<std::pair<double, double>> pairs; // (mark + gap, units), newest last
-    std::vector<Span> recentMarks;                // for the speed, newest last
-    std::vector<double> spaces;                   // the latest gaps between characters, units
+    struct Pair
+    {
+        double length = 0; // mark + gap, envelope samples
+        double units = 0;
+        bool dit = false;
+    };
+    std::vector<Pair> pairs;       // newest last
+    std::vector<Span> recentMarks; // for the speed, newest last
+    std::vector<double> spaces;    // the latest gaps between characters, units
     int known = 0, unknown = 0;
 
     double expectedWpm = 0, expectedToneHz = 0;
@@ -1185,13 +1193,30 @@ void MorseDecoder::Private::onMarkEnd(double start, double end)
             // the gaps inside characters count then.
             const bool stretched = spacingUnits() > StretchedSpacingUnits;
             if (g < (stretched ? CharacterGapUnits : WordGapUnits)) {
-                pairs.emplace_back(len + gap, markUnits + (g < CharacterGapUnits ? 1 : 3));
+                pairs.push_back(
+                    {len + gap, markUnits + (g < CharacterGapUnits ? 1 : 3), markUnits == 1});
                 if (pairs.size() > size_t(SpeedPairs))
                     pairs.erase(pairs.begin());
-                double sum = 0, units = 0;
-                for (const auto &p : pairs) {
-                    sum += p.first;
-                    units += p.second;
+                // A hand's dahs are 2.5 to 4 dits long: where the dahs
+                // disagree with the dits, and there are dits enough, the
+                // unit is theirs (with the gaps after them).
+                double sum = 0, units = 0, ditSum = 0, ditUnits = 0;
+                int dits = 0;
+                for (const Pair &p : pairs) {
+                    sum += p.length;
+                    units += p.units;
+                    if (p.dit) {
+                        ditSum += p.length;
+                        ditUnits += p.units;
+                        ++dits;
+                    }
+                }
+                if (dits >= SpeedDitPairs && units > ditUnits && ditSum > 0) {
+                    const double dahUnit = (sum - ditSum) / (units - ditUnits);
+                    if (std::abs(dahUnit / (ditSum / ditUnits) - 1) > HandDahDisagreement) {
+                        sum = ditSum;
+                        units = ditUnits;
+                    }
                 }
                 if (pairs.size() >= 4 && units > 0) {
                     unit = sum / units;
