@@ -274,7 +274,7 @@ public:
                 next.text = m_list.at((i + 7) % m_list.size());
                 next.wpm = wpm >= 33 ? wpm * 0.6 : wpm * 1.6;
                 next.seed = k.seed + 7;
-                next.leadSeconds = 1.0;
+                next.leadSeconds = 3.0; // 4.5 s after the first one ends
                 const TestSignal::Sound second = TestSignal::keyed(next);
                 const double offset = double(sound.samples.size()) / ReferenceRate;
                 const size_t first = sound.marks.size();
@@ -437,7 +437,7 @@ void morseFigures(int count, bool reference)
             audio += cell.audio;
             std::printf(" | %s/%s/%s", qPrintable(percent(cell.cer())),
                         qPrintable(percent(cell.genieCer())),
-                        qPrintable(percent(cell.referenceCer())));
+                        reference ? qPrintable(percent(cell.referenceCer())) : "     -");
             std::fflush(stdout);
             row.push_back(cell);
         }
@@ -524,7 +524,13 @@ void conditionFigures(int count, bool reference)
                 "then kesta's worst speed error (WPM) and tone error (Hz)\n",
                 reference ? "" : " (not run)");
     std::printf("%d messages a cell, as above; goals: CER <= 1 %% at +6 dB, speed within 0.5 "
-                "WPM and tone within 1 Hz from 0 dB up.\n",
+                "WPM and tone within 1 Hz from 0 dB up.\n"
+                "Fading: amplitude x (0.55 + 0.45 sin 2 pi 0.3 t), the SNR that of the unfaded "
+                "tone. Hand-sent: marks and gaps +-15 %%, dahs 2.5 to 4 dits. Farnsworth: the "
+                "gaps between characters and words at half the speed. Hum: 50 Hz as strong as "
+                "the tone. Key clicks: no ramp. AGC: the noise rises 10 dB between marks "
+                "(0.15 s). Speed change: a second identification 4.5 s later at 1.6x (0.6x "
+                "from 33 WPM); speed judged on each.\n",
                 count);
     struct Named
     {
@@ -569,8 +575,8 @@ void conditionFigures(int count, bool reference)
                 const Cell cell = runner.run(wpm, cond);
                 std::printf(" | %s/%s/%s %5.2f %5.2f", qPrintable(percent(cell.cer())),
                             qPrintable(percent(cell.genieCer())),
-                            qPrintable(percent(cell.referenceCer())), cell.worstWpm,
-                            cell.worstTone);
+                            reference ? qPrintable(percent(cell.referenceCer())) : "     -",
+                            cell.worstWpm, cell.worstTone);
                 std::fflush(stdout);
                 if (snr >= 6 && cell.cer() > 0.01)
                     cerMet = false;
