@@ -71,7 +71,12 @@ constexpr double BootstrapMaxSeconds = 12.0;
 constexpr double BootstrapEverySeconds = 1.0;
 constexpr int BootstrapPairs = 8;
 constexpr double FastestWpm = 50, SlowestWpm = 5;
-constexpr double MinimumMarkUnits = 0.5;      // shorter marks are noise
+// Marks shorter than half a unit are noise; a dit's rise and fall (and the
+// channel's) take a fixed time off it, which counts at the fastest speeds:
+// down to 0.3 units there.
+constexpr double MinimumMarkUnits = 0.5;
+constexpr double MinimumMarkFloorUnits = 0.3;
+constexpr double EdgeSeconds = 0.010;
 constexpr double MinimumGapUnits = 0.35;      // shorter gaps are dropouts
 constexpr double DahUnits = 2.0;              // marks from 2 units on are dahs
 constexpr double CharacterGapUnits = 2.0;     // gaps from 2 units end a character
@@ -112,6 +117,13 @@ constexpr int LowSteadyBlocks = 3;       // half-overlapped FFTs in a row
 constexpr qsizetype MaximumMarks = 1024; // the latest marks, for the strip
 constexpr qsizetype MaximumText = 20000;
 constexpr qsizetype MaximumPending = 4000;
+
+// The shortest mark that is not noise, for a unit of `unit` envelope samples.
+double shortestMark(double unit, double envelopeRate)
+{
+    return std::max(MinimumMarkFloorUnits * unit,
+                    MinimumMarkUnits * unit - EdgeSeconds * envelopeRate);
+}
 
 // The reverse of Morse::code(): codes as bits behind a leading 1 (dit 0, dah 1).
 const std::array<QChar, 512> &codeTable()
@@ -333,7 +345,7 @@ public:
 
         int event = 0;
         if (!m_on) {
-            if (a > middle + hysteresis) {
+            if (a > middle + OnShare * hysteresis) {
                 m_on = true;
                 m_markSum = 0;
                 m_markCount = 0;
@@ -369,6 +381,7 @@ public:
 private:
     static constexpr int RingLength = 1024;
     static constexpr double CoherentSeconds = 0.040;
+    static constexpr double OnShare = 0.0;
     std::vector<std::complex<float>> m_z = std::vector<std::complex<float>>(RingLength);
     std::vector<double> m_power = std::vector<double>(RingLength, 0.0);
     std::vector<float> m_recent = std::vector<float>(RingLength, 0.0f);
@@ -412,7 +425,7 @@ std::vector<Span> detectAll(const std::vector<std::complex<float>> &z, int lengt
         *openSince = detector.isOn() ? start : -1;
     // Short marks are noise, short gaps dropouts.
     std::vector<Span> clean;
-    const double shortest = MinimumMarkUnits * length;
+    const double shortest = shortestMark(length, envelopeRate);
     for (const Span &m : marks) {
         if (!clean.empty() && m.start - clean.back().end < MinimumGapUnits * length) {
             clean.back().end = m.end;
@@ -1173,7 +1186,7 @@ void MorseDecoder::Private::onMarkEnd(double start, double end)
         character.back().end = end;
         merged = true;
     } else {
-        if (end - start < MinimumMarkUnits * unit)
+        if (end - start < shortestMark(unit, envelopeRate))
             return; // noise
         // The gap before this mark, with the mark before it, gives the unit.
         if (lastEnd > -1e8 && !recentMarks.empty()) {
