@@ -286,6 +286,8 @@ public:
     int turnLag() const { return m_coherent; }
     double envelope() const { return m_previous; }
     void setNoiseGain(double gain) { m_noiseGain = gain; }
+    // The share of the hysteresis a mark must pass the middle by to start.
+    void setOnShare(double share) { m_onShare = share; }
 
     // Changes the element length, rebuilding the sums from the samples kept.
     void setLength(int length)
@@ -345,7 +347,7 @@ public:
 
         int event = 0;
         if (!m_on) {
-            if (a > middle + OnShare * hysteresis) {
+            if (a > middle + m_onShare * hysteresis) {
                 m_on = true;
                 m_markSum = 0;
                 m_markCount = 0;
@@ -381,7 +383,6 @@ public:
 private:
     static constexpr int RingLength = 1024;
     static constexpr double CoherentSeconds = 0.040;
-    static constexpr double OnShare = 0.0;
     std::vector<std::complex<float>> m_z = std::vector<std::complex<float>>(RingLength);
     std::vector<double> m_power = std::vector<double>(RingLength, 0.0);
     std::vector<float> m_recent = std::vector<float>(RingLength, 0.0f);
@@ -395,6 +396,7 @@ private:
     double m_noise = 0;
     double m_mark = 1;
     double m_noiseGain = 1.0 / 150;
+    double m_onShare = 1;
     int m_coherentMax = 20;
     double m_previous = 0;
     double m_lastUp = -1e9;
@@ -425,7 +427,7 @@ std::vector<Span> detectAll(const std::vector<std::complex<float>> &z, int lengt
         *openSince = detector.isOn() ? start : -1;
     // Short marks are noise, short gaps dropouts.
     std::vector<Span> clean;
-    const double shortest = shortestMark(length, envelopeRate);
+    const double shortest = MinimumMarkUnits * length;
     for (const Span &m : marks) {
         if (!clean.empty() && m.start - clean.back().end < MinimumGapUnits * length) {
             clean.back().end = m.end;
@@ -1121,6 +1123,10 @@ bool MorseDecoder::Private::bootstrap(bool final)
     detector =
         std::make_unique<Detector>(int(std::lround(unit)), best->noise, best->mark, envelopeRate);
     detector->setNoiseGain(1.0 / (0.3 * envelopeRate));
+    // Once the speed is known, a mark starts as soon as the envelope passes
+    // halfway: a fast dit's sum peaks under the mark level (its rise and
+    // fall take some of it). The hysteresis is kept for its end.
+    detector->setOnShare(0);
     detectorStart = pendingStart;
     const std::vector<std::complex<float>> all = std::move(pending);
     pending = {};
