@@ -71,12 +71,23 @@ constexpr double BootstrapMaxSeconds = 12.0;
 constexpr double BootstrapEverySeconds = 1.0;
 constexpr int BootstrapPairs = 8;
 constexpr double FastestWpm = 50, SlowestWpm = 5;
-constexpr double MinimumMarkUnits = 0.5;  // shorter marks are noise
-constexpr double MinimumGapUnits = 0.35;  // shorter gaps are dropouts
-constexpr double DahUnits = 2.0;          // marks from 2 units on are dahs
-constexpr double CharacterGapUnits = 2.0; // gaps from 2 units end a character
-constexpr double WordGapUnits = 5.0;      // ...from 5 units, a word
-constexpr int SpeedPairs = 48;            // mark + gap pairs the speed is taken from
+// Marks shorter than half a unit are noise; a dit's rise and fall (and the
+// channel's) take a fixed time off it, which counts at the fastest speeds:
+// down to 0.3 units there.
+constexpr double MinimumMarkUnits = 0.5;
+constexpr double MinimumMarkFloorUnits = 0.3;
+constexpr double EdgeSeconds = 0.010;
+constexpr double MinimumGapUnits = 0.35;      // shorter gaps are dropouts
+constexpr double DahUnits = 2.0;              // marks from 2 units on are dahs
+constexpr double CharacterGapUnits = 2.0;     // gaps from 2 units end a character
+constexpr double WordGapUnits = 5.0;          // ...from 5 units, a word
+constexpr int SpeedPairs = 48;                // mark + gap pairs the speed is taken from
+constexpr int SpeedDitPairs = 8;              // ...from dits only, when there are this many
+constexpr double HandDahDisagreement = 0.04;  // ...and the dahs' unit is this far off
+constexpr int SpacingGaps = 16;               // gaps between characters the spacing is taken from
+constexpr int SpacingGapsSure = 5;            // ...enough to decide a word gap as it lasts
+constexpr double UnsureWordGapUnits = 12;     // ...or a gap this long
+constexpr double StretchedSpacingUnits = 3.9; // over this, the spacing is stretched (Farnsworth)
 constexpr double ToneLoopGain = 0.5;
 constexpr double HighPassHz = 220; // DC, mains hum and sub-audible tones are below
 constexpr int HighPassOrder = 6;
@@ -106,6 +117,13 @@ constexpr int LowSteadyBlocks = 3;       // half-overlapped FFTs in a row
 constexpr qsizetype MaximumMarks = 1024; // the latest marks, for the strip
 constexpr qsizetype MaximumText = 20000;
 constexpr qsizetype MaximumPending = 4000;
+
+// The shortest mark that is not noise, for a unit of `unit` envelope samples.
+double shortestMark(double unit, double envelopeRate)
+{
+    return std::max(MinimumMarkFloorUnits * unit,
+                    MinimumMarkUnits * unit - EdgeSeconds * envelopeRate);
+}
 
 // The reverse of Morse::code(): codes as bits behind a leading 1 (dit 0, dah 1).
 const std::array<QChar, 512> &codeTable()
@@ -268,6 +286,8 @@ public:
     int turnLag() const { return m_coherent; }
     double envelope() const { return m_previous; }
     void setNoiseGain(double gain) { m_noiseGain = gain; }
+    // The share of the hysteresis a mark must pass the middle by to start.
+    void setOnShare(double share) { m_onShare = share; }
 
     // Changes the element length, rebuilding the sums from the samples kept.
     void setLength(int length)
@@ -327,7 +347,7 @@ public:
 
         int event = 0;
         if (!m_on) {
-            if (a > middle + hysteresis) {
+            if (a > middle + m_onShare * hysteresis) {
                 m_on = true;
                 m_markSum = 0;
                 m_markCount = 0;
@@ -376,6 +396,7 @@ private:
     double m_noise = 0;
     double m_mark = 1;
     double m_noiseGain = 1.0 / 150;
+    double m_onShare = 1;
     int m_coherentMax = 20;
     double m_previous = 0;
     double m_lastUp = -1e9;
@@ -459,6 +480,8 @@ struct MorseDecoder::Private
     double seconds(double envelopeSample) const;
     double unitSeconds() const { return unit / envelopeRate; }
     bool keyIsDown() const;
+    void noteGap(double units);
+    double spacingUnits() const;
     double expectedUnit() const { return expectedWpm > 0 ? 1.2 / expectedWpm * envelopeRate : 0; }
 
     int rate = 48000;
@@ -527,8 +550,15 @@ struct MorseDecoder::Private
     bool characterOpen = false;
     bool wordOpen = false; // a character was given since the last space
     double lastEnd = -1e9;
-    std::vector<std::pair<double, double>> pairs; // (mark + gap, units), newest last
-    std::vector<Span> recentMarks;                // for the speed, newest last
+    struct Pair
+    {
+        double length = 0; // mark + gap, envelope samples
+        double units = 0;
+        bool dit = false;
+    };
+    std::vector<Pair> pairs;       // newest last
+    std::vector<Span> recentMarks; // for the speed, newest last
+    std::vector<double> spaces;    // the latest gaps between characters, units
     int known = 0, unknown = 0;
 
     double expectedWpm = 0, expectedToneHz = 0;
@@ -879,6 +909,7 @@ void MorseDecoder::Private::unlock()
     characterOpen = false;
     lastEnd = -1e9;
     pairs.clear();
+    spaces.clear();
     recentMarks.clear();
     if (unit > 0)
         lastUnitSeconds = unitSeconds();
@@ -988,6 +1019,7 @@ bool MorseDecoder::Private::bootstrap(bool final)
         UnitFit fit;
         double noise, mark, amplitude;
         double lastEnd; // of the last mark, envelope samples into pending
+        std::vector<Span> marks;
     };
     std::vector<int> lengths;
     for (double wpm = FastestWpm; wpm >= SlowestWpm * 0.9; wpm /= 1.4)
@@ -1016,7 +1048,7 @@ bool MorseDecoder::Private::bootstrap(bool final)
         const UnitFit fit = fitUnit(found, length);
         candidates.push_back({length, fit, noise, mark,
                               std::sqrt(std::max(0.0, mark * mark - noise * noise)),
-                              found.back().end});
+                              found.back().end, found});
     }
     // The candidate that agrees with itself and explains its durations best.
     const double agreement = std::log(1.45);
@@ -1081,11 +1113,20 @@ bool MorseDecoder::Private::bootstrap(bool final)
     if (!enough && !final)
         return false;
 
+    // The spacing between characters, from all that was kept: the marks
+    // replayed below are then read with it from the first.
+    spaces.clear();
+    for (size_t i = 1; i < best->marks.size(); ++i)
+        noteGap((best->marks[i].start - best->marks[i - 1].end) / best->fit.unit);
     unit = std::clamp(best->fit.unit, 1.2 / (FastestWpm * 1.3) * envelopeRate,
                       1.2 / (SlowestWpm / 1.3) * envelopeRate);
     detector =
         std::make_unique<Detector>(int(std::lround(unit)), best->noise, best->mark, envelopeRate);
     detector->setNoiseGain(1.0 / (0.3 * envelopeRate));
+    // Once the speed is known, a mark starts as soon as the envelope passes
+    // halfway: a fast dit's sum peaks under the mark level (its rise and
+    // fall take some of it). The hysteresis is kept for its end.
+    detector->setOnShare(0);
     detectorStart = pendingStart;
     const std::vector<std::complex<float>> all = std::move(pending);
     pending = {};
@@ -1151,7 +1192,7 @@ void MorseDecoder::Private::onMarkEnd(double start, double end)
         character.back().end = end;
         merged = true;
     } else {
-        if (end - start < MinimumMarkUnits * unit)
+        if (end - start < shortestMark(unit, envelopeRate))
             return; // noise
         // The gap before this mark, with the mark before it, gives the unit.
         if (lastEnd > -1e8 && !recentMarks.empty()) {
@@ -1160,14 +1201,41 @@ void MorseDecoder::Private::onMarkEnd(double start, double end)
             const double gap = start - previous.end;
             const double markUnits = len >= DahUnits * unit ? 3 : 1;
             const double g = gap / unit;
-            if (g < WordGapUnits) {
-                pairs.emplace_back(len + gap, markUnits + (g < CharacterGapUnits ? 1 : 3));
+            noteGap(g);
+            if (wordOpen && g >= WordGapUnits * spacingUnits() / 3) {
+                // A word gap that was not sure while it lasted.
+                wordOpen = false;
+                deliver(QLatin1Char(' '), seconds(previous.end),
+                        seconds(previous.end + WordGapUnits * unit));
+            }
+            // Stretched spacing (Farnsworth) says nothing of the unit: only
+            // the gaps inside characters count then.
+            const bool stretched = spacingUnits() > StretchedSpacingUnits;
+            if (g < (stretched ? CharacterGapUnits : WordGapUnits)) {
+                pairs.push_back(
+                    {len + gap, markUnits + (g < CharacterGapUnits ? 1 : 3), markUnits == 1});
                 if (pairs.size() > size_t(SpeedPairs))
                     pairs.erase(pairs.begin());
-                double sum = 0, units = 0;
-                for (const auto &p : pairs) {
-                    sum += p.first;
-                    units += p.second;
+                // A hand's dahs are 2.5 to 4 dits long: where the dahs
+                // disagree with the dits, and there are dits enough, the
+                // unit is theirs (with the gaps after them).
+                double sum = 0, units = 0, ditSum = 0, ditUnits = 0;
+                int dits = 0;
+                for (const Pair &p : pairs) {
+                    sum += p.length;
+                    units += p.units;
+                    if (p.dit) {
+                        ditSum += p.length;
+                        ditUnits += p.units;
+                        ++dits;
+                    }
+                }
+                if (dits >= SpeedDitPairs && units > ditUnits && ditSum > 0) {
+                    const double dahUnit = (sum - ditSum) / (units - ditUnits);
+                    if (std::abs(dahUnit / (ditSum / ditUnits) - 1) > HandDahDisagreement) {
+                        sum = ditSum;
+                        units = ditUnits;
+                    }
                 }
                 if (pairs.size() >= 4 && units > 0) {
                     unit = sum / units;
@@ -1196,6 +1264,32 @@ void MorseDecoder::Private::onMarkEnd(double start, double end)
         marks.append(interval);
 }
 
+// The gaps between characters (and words) give the spacing the sender
+// keys: 3 units, or more with Farnsworth spacing (characters at one speed,
+// the gaps between them at a slower one).
+void MorseDecoder::Private::noteGap(double units)
+{
+    if (units < CharacterGapUnits || units >= MessageGapUnits * 3)
+        return;
+    spaces.push_back(units);
+    if (spaces.size() > size_t(SpacingGaps))
+        spaces.erase(spaces.begin());
+}
+
+// The gap between two characters, in units: the median of the latest ones
+// (words are fewer than characters), 3 while there are none or near it.
+double MorseDecoder::Private::spacingUnits() const
+{
+    if (spaces.empty())
+        return 3;
+    // The lower median: of a character gap and a word gap, the first.
+    std::vector<double> sorted = spaces;
+    const size_t middle = (sorted.size() - 1) / 2;
+    std::nth_element(sorted.begin(), sorted.begin() + qsizetype(middle), sorted.end());
+    const double median = sorted[middle];
+    return median > StretchedSpacingUnits ? median : 3.0;
+}
+
 void MorseDecoder::Private::checkGap()
 {
     if (unit <= 0)
@@ -1207,13 +1301,20 @@ void MorseDecoder::Private::checkGap()
     const double gap = now - since;
     if (characterOpen && gap >= CharacterGapUnits * unit)
         completeCharacter();
-    if (wordOpen && gap >= WordGapUnits * unit) {
+    // Until a few gaps between characters have shown the spacing, a gap is
+    // taken for a word's only once it is long even for stretched spacing
+    // (or when the next mark comes).
+    const double stretch = spacingUnits() / 3;
+    const bool sure = spaces.size() >= size_t(SpacingGapsSure) || gap >= UnsureWordGapUnits * unit;
+    if (wordOpen && sure && gap >= WordGapUnits * stretch * unit) {
         wordOpen = false;
-        deliver(QLatin1Char(' '), seconds(lastEnd), seconds(lastEnd + WordGapUnits * unit));
+        deliver(QLatin1Char(' '), seconds(lastEnd),
+                seconds(lastEnd + WordGapUnits * stretch * unit));
     }
     // Two word gaps of quiet: the message is over. The next one may come at
     // another tone and speed, and is searched afresh.
-    if (!finishing && gap >= std::max(MessageGapUnits * unit, MessageGapSeconds * envelopeRate))
+    if (!finishing &&
+        gap >= std::max(MessageGapUnits * stretch * unit, MessageGapSeconds * envelopeRate))
         release = true;
 }
 

@@ -88,6 +88,8 @@ class tst_MorseDecoder : public QObject
 {
     Q_OBJECT
 
+    enum Condition { Hum, Clicks, Agc, Farnsworth, SpeedChange, HandSent, Fading };
+
 private slots:
     void decodesGeneratedKeying_data()
     {
@@ -542,6 +544,134 @@ private slots:
         QVERIFY(!symbols.isEmpty());
         QCOMPARE(symbols.constLast().character, QChar(MorseDecoder::UnnamedCharacter));
         QCOMPARE(symbols.constLast().code, k.trailingCode);
+    }
+
+    // What the air and an operator add, each on its own, at +6 dB (goal: CER
+    // <= 1 %, speed within 0.5 WPM, tone within 1 Hz). Each identification
+    // is judged by the median of its own characters, as the verdict does.
+    void realConditions_data()
+    {
+        QTest::addColumn<int>("condition");
+        QTest::addColumn<int>("wpm");
+        QTest::addColumn<double>("snr");
+        QTest::addColumn<double>("speedWithin");
+        QTest::newRow("50 Hz hum as strong as the tone, 20 WPM") << int(Hum) << 20 << 6.0 << 0.5;
+        QTest::newRow("50 Hz hum, 50 WPM") << int(Hum) << 50 << 6.0 << 0.5;
+        QTest::newRow("key clicks, 20 WPM") << int(Clicks) << 20 << 6.0 << 0.5;
+        QTest::newRow("key clicks, 33 WPM") << int(Clicks) << 33 << 6.0 << 0.5;
+        QTest::newRow("AGC noise 10 dB up between marks, 12 WPM") << int(Agc) << 12 << 6.0 << 0.5;
+        QTest::newRow("AGC noise 10 dB up between marks, 20 WPM") << int(Agc) << 20 << 6.0 << 0.5;
+        QTest::newRow("Farnsworth, 20 WPM spaced at 10") << int(Farnsworth) << 20 << 6.0 << 0.5;
+        QTest::newRow("Farnsworth, 5 WPM spaced at 2.5") << int(Farnsworth) << 5 << 6.0 << 0.5;
+        QTest::newRow("Farnsworth, 50 WPM spaced at 25") << int(Farnsworth) << 50 << 6.0 << 0.5;
+        QTest::newRow("speed change, 12 then 19.2 WPM") << int(SpeedChange) << 12 << 6.0 << 0.5;
+        QTest::newRow("speed change, 33 then 19.8 WPM") << int(SpeedChange) << 33 << 6.0 << 0.5;
+        // A hand's timing: the text is exact; its speed is not yet within
+        // 0.5 WPM (bench_listen --part conditions).
+        QTest::newRow("hand-sent, 12 WPM") << int(HandSent) << 12 << 6.0 << 1.0;
+        QTest::newRow("hand-sent, 20 WPM") << int(HandSent) << 20 << 6.0 << 1.5;
+        // Slow fading takes the signal under the threshold in its troughs.
+        QTest::newRow("fading 0.3 Hz, 20 WPM") << int(Fading) << 20 << 6.0 << 0.5;
+    }
+    void realConditions()
+    {
+        QFETCH(int, condition);
+        QFETCH(int, wpm);
+        QFETCH(double, snr);
+        QFETCH(double, speedWithin);
+        TestSignal::Keyed k;
+        k.text = QStringLiteral("DE F4XYZ/P QRV");
+        k.wpm = wpm;
+        k.toneHz = 1700.7;
+        k.rate = 8000;
+        k.snrDb = snr;
+        k.leadSeconds = 1.0;
+        k.seed = quint32(300 + wpm + 17 * condition);
+        if (condition == Hum)
+            k.humAmplitude = k.amplitude;
+        if (condition == Clicks)
+            k.rampSeconds = 0;
+        if (condition == Agc)
+            k.agcRiseDb = 10;
+        if (condition == Farnsworth)
+            k.farnsworthWpm = wpm / 2.0;
+        if (condition == HandSent) {
+            k.jitter = 0.15;
+            k.dahMinUnits = 2.5;
+            k.dahMaxUnits = 4;
+        }
+        if (condition == Fading)
+            k.fadeHz = 0.3;
+        TestSignal::Sound sound = TestSignal::keyed(k);
+        struct Part
+        {
+            QString text;
+            double wpm = 0, from = 0;
+        };
+        QList<Part> parts{{k.text, double(wpm), 0}};
+        if (condition == SpeedChange) {
+            TestSignal::Keyed next = k;
+            next.text = QStringLiteral("CQ DE 9A1B/M");
+            next.wpm = wpm >= 33 ? wpm * 0.6 : wpm * 1.6;
+            next.leadSeconds = 3.0; // after the 1.5 s of the first one's tail
+            next.seed = k.seed + 1;
+            const double from = double(sound.samples.size()) / k.rate;
+            sound = TestSignal::joined(sound, TestSignal::keyed(next), k.rate);
+            parts.append({next.text, next.wpm, from});
+        }
+        QList<MorseDecoder::Symbol> symbols;
+        const Result r = decode(sound.samples, k.rate, k.rate / 50, {}, &symbols);
+        if (condition == Fading)
+            QEXPECT_FAIL("", "slow fading loses the marks in its troughs", Abort);
+        QStringList texts;
+        for (const Part &part : std::as_const(parts))
+            texts << part.text;
+        QCOMPARE(r.text, texts.join(QLatin1Char(' ')));
+        for (qsizetype p = 0; p < parts.size(); ++p) {
+            const double to = p + 1 < parts.size() ? parts.at(p + 1).from : qInf();
+            std::vector<double> speeds, tones;
+            for (const MorseDecoder::Symbol &symbol : std::as_const(symbols)) {
+                if (symbol.character == QLatin1Char(' ') || symbol.start < parts.at(p).from ||
+                    symbol.start >= to)
+                    continue;
+                speeds.push_back(symbol.wordsPerMinute);
+                tones.push_back(symbol.toneHz);
+            }
+            QVERIFY(!speeds.empty());
+            std::nth_element(speeds.begin(), speeds.begin() + qsizetype(speeds.size() / 2),
+                             speeds.end());
+            std::nth_element(tones.begin(), tones.begin() + qsizetype(tones.size() / 2),
+                             tones.end());
+            const double speed = speeds[speeds.size() / 2], tone = tones[tones.size() / 2];
+            QVERIFY2(std::abs(speed - parts.at(p).wpm) <= speedWithin,
+                     qPrintable(QStringLiteral("%1 WPM").arg(speed)));
+            QVERIFY2(std::abs(tone - k.toneHz) <= 1.0,
+                     qPrintable(QStringLiteral("%1 Hz").arg(tone)));
+        }
+    }
+
+    // The worst case for the work: a long, slow message far under the noise
+    // (about 80 s at 5 WPM, -10 dB). The speed search runs at most once a
+    // second on a bounded stretch, so it ends; the message is read whole, at
+    // its speed, and no character is given without one.
+    void longSlowNoisyMessage()
+    {
+        TestSignal::Keyed k;
+        k.text = QStringLiteral("DE F4XYZ/P QRV DE F4XYZ/P QRV");
+        k.wpm = 5;
+        k.rate = 8000;
+        k.snrDb = -10;
+        k.leadSeconds = 1;
+        k.tailSeconds = 1;
+        k.seed = 12;
+        const TestSignal::Sound sound = TestSignal::keyed(k);
+        QVERIFY(sound.samples.size() > size_t(70 * k.rate));
+        QList<MorseDecoder::Symbol> symbols;
+        const Result r = decode(sound.samples, k.rate, k.rate / 50, {}, &symbols);
+        QCOMPARE(r.text, k.text);
+        QVERIFY2(std::abs(r.wpm - 5) <= 0.5, qPrintable(QString::number(r.wpm)));
+        for (const MorseDecoder::Symbol &symbol : std::as_const(symbols))
+            QVERIFY(symbol.wordsPerMinute > 0);
     }
 };
 

@@ -47,7 +47,27 @@ struct Keyed
     double dcOffset = 0;     // added to every sample
     double humAmplitude = 0; // mains hum: a sine of this peak at humHz
     double humHz = 50;
+    // Slow fading: the tone's amplitude times 0.55 + 0.45 sin(2 pi fadeHz t)
+    // (the SNR is that of the unfaded tone); 0: none.
+    double fadeHz = 0;
+    // Hand-sent dahs: each one from dahMinUnits to dahMaxUnits (uniform)
+    // instead of 3 units; with `jitter` for the marks and gaps.
+    double dahMinUnits = 3, dahMaxUnits = 3;
+    // Farnsworth spacing: the gaps between characters and words at this
+    // (slower) speed, the characters at `wpm`; 0: none.
+    double farnsworthWpm = 0;
+    double rampSeconds = 0.005; // rise and fall of each mark; 0: key clicks
+    // A receiver's AGC: between marks the noise rises towards this many dB
+    // over its level under a mark, with the time constant agcSeconds.
+    double agcRiseDb = 0;
+    double agcSeconds = 0.15;
 };
+
+// The tone's amplitude at `time` relative to `amplitude` (slow fading).
+inline double fadeGain(const Keyed &k, double time)
+{
+    return k.fadeHz > 0 ? 0.55 + 0.45 * std::sin(2 * std::numbers::pi * k.fadeHz * time) : 1.0;
+}
 
 struct Sound
 {
@@ -70,8 +90,10 @@ inline Sound keyed(const Keyed &k)
     Sound sound;
     std::mt19937 random(k.seed);
     std::uniform_real_distribution<double> spread(-k.jitter, k.jitter);
+    std::uniform_real_distribution<double> dah(k.dahMinUnits, k.dahMaxUnits);
     const Morse::Keying keying(k.text);
     const double unit = 1.2 / k.wpm;
+    const double spacing = k.farnsworthWpm > 0 ? 1.2 / k.farnsworthWpm : unit;
     double t = k.leadSeconds;
     int cursor = 0; // units
     QList<Morse::Mark> all = keying.marks();
@@ -83,9 +105,13 @@ inline Sound keyed(const Keyed &k)
     }
     for (const Morse::Mark &m : std::as_const(all)) {
         if (m.start > cursor) {
-            t += (m.start - cursor) * unit * (1 + spread(random));
+            const int gap = m.start - cursor;
+            t += gap * (gap > Morse::MarkGapUnits ? spacing : unit) * (1 + spread(random));
         }
-        const double length = m.length * unit * (1 + spread(random));
+        const double units = m.length == Morse::DahUnits && k.dahMaxUnits != k.dahMinUnits
+                                 ? dah(random)
+                                 : double(m.length);
+        const double length = units * unit * (1 + spread(random));
         sound.marks.emplace_back(t, t + length);
         t += length;
         cursor = m.start + m.length;
@@ -93,7 +119,7 @@ inline Sound keyed(const Keyed &k)
     const double total = t + k.tailSeconds;
     const qint64 count = qint64(std::ceil(total * k.rate));
     sound.samples.assign(size_t(count), 0.0f);
-    const double ramp = 0.005;
+    const double ramp = k.rampSeconds;
     const double messageStart = k.leadSeconds, messageEnd = t;
     double phase = 0, phase2 = 0;
     size_t next = 0;
@@ -116,7 +142,7 @@ inline Sound keyed(const Keyed &k)
             const double edge = std::min({a, b, ramp});
             gain = edge >= ramp ? 1.0 : 0.5 - 0.5 * std::cos(std::numbers::pi * edge / ramp);
         }
-        double v = gain * k.amplitude * std::sin(phase);
+        double v = gain * fadeGain(k, time) * k.amplitude * std::sin(phase);
         if (!std::isinf(k.secondDb)) {
             phase2 += twoPi * (f + k.secondOffsetHz) / k.rate;
             if (phase2 > twoPi)
@@ -146,9 +172,37 @@ inline Sound keyed(const Keyed &k)
     const double sigma = noiseSigma(k.amplitude, k.snrDb, k.noiseBandwidthHz, k.rate);
     if (sigma > 0) {
         std::normal_distribution<double> noise(0, sigma);
-        for (float &s : sound.samples)
-            s += float(noise(random));
+        if (k.agcRiseDb == 0) {
+            for (float &s : sound.samples)
+                s += float(noise(random));
+        } else {
+            // The gain falls at once under a mark and recovers after it.
+            const double rise = std::pow(10.0, k.agcRiseDb / 20) - 1;
+            size_t m = 0;
+            double lastEnd = -1e9;
+            for (qint64 i = 0; i < count; ++i) {
+                const double time = double(i) / k.rate;
+                while (m < sound.marks.size() && sound.marks[m].second <= time)
+                    lastEnd = sound.marks[m++].second;
+                const bool down = m < sound.marks.size() && sound.marks[m].first <= time;
+                const double since = down ? 0.0 : time - lastEnd;
+                const double g = 1 + rise * (1 - std::exp(-since / k.agcSeconds));
+                sound.samples[size_t(i)] += float(g * noise(random));
+            }
+        }
     }
+    return sound;
+}
+
+// Two sounds one after the other (a second identification, say); the
+// marks of the second are moved to its place.
+inline Sound joined(const Sound &first, const Sound &second, int rate)
+{
+    Sound sound = first;
+    const double offset = double(first.samples.size()) / rate;
+    sound.samples.insert(sound.samples.end(), second.samples.begin(), second.samples.end());
+    for (const auto &m : second.marks)
+        sound.marks.emplace_back(m.first + offset, m.second + offset);
     return sound;
 }
 

@@ -6,10 +6,11 @@
 // Prints figures; asserts nothing.
 //
 //   bench_listen [--messages N] [--quick] [--no-reference] [--chars N]
-//                [--part morse|verdict|tone|cost]
+//                [--part morse|conditions|verdict|tone|cost]
 
 #include "CtcssFrame.h"
 #include "KeyerEncoding.h"
+#include "Morse.h"
 #include "MorseDecoder.h"
 #include "MorseSignal.h"
 #include "ToneMeter.h"
@@ -18,6 +19,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -25,6 +27,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <cstdio>
 #include <ctime>
 #include <malloc.h>
@@ -35,7 +38,7 @@ namespace {
 
 constexpr int ReferenceRate = 22050; // what multimon-ng reads
 const int Speeds[] = {5, 12, 20, 33, 50};
-const double Snrs[] = {20, 10, 3, 0, -3, -6, -10};
+const double Snrs[] = {20, 10, 3, 0, -3, -6, -10, -13, -16};
 const int PageTones[] = {800, 1700, 3000};
 
 double cpuSeconds()
@@ -93,10 +96,12 @@ struct Cell
 {
     qint64 errors = 0, length = 0;
     qint64 referenceErrors = 0;
+    qint64 genieErrors = 0;
     double worstWpm = 0, worstTone = 0, worstDelay = 0;
     double cpu = 0, audio = 0;
     double cer() const { return length ? double(errors) / length : 0; }
     double referenceCer() const { return length ? double(referenceErrors) / length : 0; }
+    double genieCer() const { return length ? double(genieErrors) / length : 0; }
 };
 
 struct Condition
@@ -104,28 +109,178 @@ struct Condition
     double snr = 0;
     double drift = 0;
     double secondDb = -qInf();
+    double fadeHz = 0;
+    bool handSent = false;
+    double farnsworthWpm = 0; // of a 20 WPM message; scaled with the speed
+    bool hum = false;
+    bool clicks = false;
+    double agcRiseDb = 0;
+    bool speedChange = false; // a second identification at another speed
 };
+
+// The reverse of Morse::code(), for the genie.
+QChar character(const QString &marks)
+{
+    static const QHash<QString, QChar> table = [] {
+        QHash<QString, QChar> t;
+        for (char16_t u = 0x21; u < 0x7F; ++u) {
+            const QChar c(u);
+            const QString code = Morse::code(c);
+            if (!c.isLower() && !code.isEmpty() && !t.contains(code))
+                t.insert(code, c);
+        }
+        return t;
+    }();
+    return table.value(marks, QLatin1Char('*'));
+}
+
+// The genie: a detector told the tone, the amplitude and the exact unit grid
+// (where each unit of each mark and gap lies). It takes the energy of each
+// unit (phase unknown), decides mark or space at half the mark's amplitude,
+// and reads the runs: a mark of 2 units or more is a dah, a gap of 2 units
+// or more ends a character, of 5 or more a word. What a decoder could do if
+// finding the tone and the timing cost nothing, deciding unit by unit.
+QString genie(const std::vector<float> &x, int rate, const TestSignal::Keyed &k,
+              const std::vector<std::pair<double, double>> &marks, double offset)
+{
+    if (marks.empty())
+        return {};
+    const double unit = 1.2 / k.wpm;
+    const double spacing = k.farnsworthWpm > 0 ? 1.2 / k.farnsworthWpm : unit;
+    const double messageStart = k.leadSeconds, messageEnd = marks.back().second - offset;
+    // The tone's phase at a sample, as the generator made it (drift included).
+    const auto frequency = [&](double time) {
+        double f = k.toneHz;
+        if (k.driftHz != 0 && messageEnd > messageStart)
+            f +=
+                k.driftHz *
+                (2 * std::clamp((time - messageStart) / (messageEnd - messageStart), 0.0, 1.0) - 1);
+        return f;
+    };
+    struct Slot
+    {
+        double start, end;
+    };
+    std::vector<Slot> grid;
+    std::vector<bool> truth;
+    for (size_t m = 0; m < marks.size(); ++m) {
+        const double len = marks[m].second - marks[m].first;
+        const int n = std::max(1, int(std::lround(len / unit)));
+        for (int i = 0; i < n; ++i)
+            grid.push_back({marks[m].first + len * i / n, marks[m].first + len * (i + 1) / n});
+        const double gap = m + 1 < marks.size() ? marks[m + 1].first - marks[m].second : 7 * unit;
+        const double u = gap < 2 * unit ? unit : spacing;
+        const int g = std::max(1, int(std::lround(gap / u)));
+        for (int i = 0; i < g; ++i)
+            grid.push_back({marks[m].second + gap * i / g, marks[m].second + gap * (i + 1) / g});
+    }
+    std::vector<bool> on(grid.size());
+    for (size_t s = 0; s < grid.size(); ++s) {
+        const qint64 from = qint64(std::ceil(grid[s].start * rate));
+        const qint64 to = std::min<qint64>(qint64(std::ceil(grid[s].end * rate)), qint64(x.size()));
+        std::complex<double> sum = 0;
+        // The phase is unknown: the magnitude of the correlation with the tone.
+        double phase = 0;
+        for (qint64 i = from; i < to; ++i) {
+            phase += 2 * std::numbers::pi * frequency(double(i) / rate - offset) / rate;
+            sum += double(x[size_t(i)]) * std::polar(1.0, -phase);
+        }
+        const double t = 0.5 * (grid[s].start + grid[s].end) - offset;
+        const double mark = k.amplitude * TestSignal::fadeGain(k, t) * double(to - from) / 2;
+        on[s] = std::abs(sum) > mark / 2;
+    }
+    // Slots back to runs: each run's length in the units of its grid.
+    QString text, code;
+    size_t s = 0;
+    while (s < on.size()) {
+        size_t e = s;
+        while (e < on.size() && on[e] == on[s])
+            ++e;
+        const double seconds = grid[e - 1].end - grid[s].start;
+        if (on[s]) {
+            code += seconds >= 2 * unit ? QLatin1Char('-') : QLatin1Char('.');
+        } else {
+            const double units = seconds < 2 * unit ? seconds / unit : seconds / spacing;
+            if (units >= 2 && !code.isEmpty()) {
+                text += character(code);
+                code.clear();
+            }
+            if (units >= 5)
+                text += QLatin1Char(' ');
+        }
+        s = e;
+    }
+    if (!code.isEmpty())
+        text += character(code);
+    return text;
+}
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::nth_element(v.begin(), v.begin() + qsizetype(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
 
 class Runner
 {
 public:
     Runner(const QStringList &list, bool reference) : m_list(list), m_reference(reference) {}
 
-    Cell run(int wpm, const Condition &c)
+    Cell run(int wpm, const Condition &c, int count = -1)
     {
         Cell cell;
-        for (int i = 0; i < m_list.size(); ++i) {
+        const int messages = count > 0 ? std::min(count, int(m_list.size())) : int(m_list.size());
+        for (int i = 0; i < messages; ++i) {
             TestSignal::Keyed k;
             k.text = m_list.at(i);
             k.wpm = wpm;
             k.toneHz = Keyer::emittedToneHz(PageTones[i % 3]);
             k.rate = ReferenceRate;
             k.snrDb = c.snr;
-            k.jitter = i % 2 ? 0.05 : 0.0;
+            k.jitter = c.handSent ? 0.15 : i % 2 ? 0.05 : 0.0;
+            if (c.handSent) {
+                k.dahMinUnits = 2.5;
+                k.dahMaxUnits = 4;
+            }
             k.driftHz = c.drift;
             k.secondDb = c.secondDb;
+            k.fadeHz = c.fadeHz;
+            k.farnsworthWpm = c.farnsworthWpm > 0 ? wpm * c.farnsworthWpm / 20 : 0;
+            if (c.clicks)
+                k.rampSeconds = 0;
+            k.agcRiseDb = c.agcRiseDb;
+            // Far under the noise the samples would clip in 16 bits: the
+            // tone is made weaker instead, so that the noise stays Gaussian.
+            const double sigma =
+                TestSignal::noiseSigma(k.amplitude, k.snrDb, TestSignal::NoiseBandwidthHz, k.rate);
+            if (sigma > 0.2)
+                k.amplitude *= 0.2 / sigma;
+            if (c.hum)
+                k.humAmplitude = k.amplitude;
             k.seed = quint32(1000 * wpm + 17 * i + int(c.snr * 3) + 100000);
-            const TestSignal::Sound sound = TestSignal::keyed(k);
+            TestSignal::Sound sound = TestSignal::keyed(k);
+            // The parts of the sound: one identification, or two at two speeds.
+            struct Part
+            {
+                TestSignal::Keyed keyed;
+                double offset = 0;
+                size_t firstMark = 0, marks = 0;
+            };
+            std::vector<Part> parts{{k, 0, 0, sound.marks.size()}};
+            if (c.speedChange) {
+                TestSignal::Keyed next = k;
+                next.text = m_list.at((i + 7) % m_list.size());
+                next.wpm = wpm >= 33 ? wpm * 0.6 : wpm * 1.6;
+                next.seed = k.seed + 7;
+                next.leadSeconds = 3.0; // 4.5 s after the first one ends
+                const TestSignal::Sound second = TestSignal::keyed(next);
+                const double offset = double(sound.samples.size()) / ReferenceRate;
+                const size_t first = sound.marks.size();
+                sound = TestSignal::joined(sound, second, ReferenceRate);
+                parts.push_back({next, offset, first, second.marks.size()});
+            }
             // The file both decoders read: 16-bit mono at 22050 Hz.
             std::vector<qint16> pcm(sound.samples.size());
             std::vector<float> heard(sound.samples.size());
@@ -145,16 +300,27 @@ public:
                               {QStringLiteral("-q"), QStringLiteral("-t"), QStringLiteral("raw"),
                                QStringLiteral("-a"), QStringLiteral("MORSE_CW"), file.fileName()});
             }
-            const QString expected = normalised(Keyer::keyedText(k.text));
+            QString expected, genieText;
+            for (const Part &part : parts) {
+                expected += QLatin1Char(' ') + Keyer::keyedText(part.keyed.text);
+                const std::vector<std::pair<double, double>> marks(
+                    sound.marks.begin() + qsizetype(part.firstMark),
+                    sound.marks.begin() + qsizetype(part.firstMark + part.marks));
+                genieText +=
+                    QLatin1Char(' ') + genie(heard, ReferenceRate, part.keyed, marks, part.offset);
+            }
+            expected = normalised(expected);
             const double start = cpuSeconds();
             MorseDecoder decoder(ReferenceRate);
             const qsizetype block = ReferenceRate / 50;
             bool first = true;
+            QList<MorseDecoder::Symbol> symbols;
             for (qsizetype s = 0; s < qsizetype(heard.size()); s += block) {
                 const qsizetype n = std::min<qsizetype>(block, qsizetype(heard.size()) - s);
                 decoder.feed(heard.data() + s, n);
                 const double now = double(s + n) / ReferenceRate;
                 const QList<MorseDecoder::Symbol> fresh = decoder.takeNew();
+                symbols += fresh;
                 // The characters the speed search releases at once are left
                 // out: the delay is that of steady listening.
                 if (!fresh.isEmpty() && first) {
@@ -166,21 +332,39 @@ public:
                         cell.worstDelay = std::max(cell.worstDelay, now - symbol.end);
             }
             decoder.finish();
+            symbols += decoder.takeNew();
             cell.cpu += cpuSeconds() - start;
             cell.audio += double(heard.size()) / ReferenceRate;
             const QString text = normalised(decoder.text());
             cell.errors += editDistance(expected, text);
+            cell.genieErrors += editDistance(expected, normalised(genieText));
+            // Speed and tone: the median of each identification's characters.
+            QString measured;
+            for (size_t p = 0; p < parts.size(); ++p) {
+                const double from = parts[p].offset;
+                const double to = p + 1 < parts.size() ? parts[p + 1].offset : 1e300;
+                std::vector<double> speeds, tones;
+                for (const MorseDecoder::Symbol &symbol : std::as_const(symbols))
+                    if (symbol.character != QLatin1Char(' ') && symbol.start >= from &&
+                        symbol.start < to) {
+                        speeds.push_back(symbol.wordsPerMinute);
+                        tones.push_back(symbol.toneHz);
+                    }
+                const double speed = median(speeds), tone = median(tones);
+                measured += QString::asprintf(" %.2f WPM %.2f Hz;", speed, tone);
+                if (speed > 0)
+                    cell.worstWpm = std::max(cell.worstWpm, std::abs(speed - parts[p].keyed.wpm));
+                else
+                    cell.worstWpm = qInf();
+                if (c.drift == 0)
+                    cell.worstTone =
+                        std::max(cell.worstTone, tone > 0 ? std::abs(tone - k.toneHz) : qInf());
+            }
             if (qEnvironmentVariableIsSet("BENCH_VERBOSE"))
-                std::fprintf(stderr, "%d WPM %.1f Hz snr %.0f: '%s' -> '%s' (%.2f WPM, %.2f Hz)\n",
-                             wpm, k.toneHz, c.snr, qPrintable(expected), qPrintable(text),
-                             decoder.wordsPerMinute(), decoder.toneHz());
+                std::fprintf(stderr, "%d WPM %.1f Hz snr %.0f: '%s' -> '%s' (%s) genie '%s'\n", wpm,
+                             k.toneHz, c.snr, qPrintable(expected), qPrintable(text),
+                             qPrintable(measured), qPrintable(normalised(genieText)));
             cell.length += expected.size();
-            if (decoder.wordsPerMinute() > 0)
-                cell.worstWpm = std::max(cell.worstWpm, std::abs(decoder.wordsPerMinute() - wpm));
-            else
-                cell.worstWpm = qInf();
-            if (c.drift == 0)
-                cell.worstTone = std::max(cell.worstTone, std::abs(decoder.toneHz() - k.toneHz));
             if (m_reference) {
                 process.waitForFinished(120000);
                 const QString out = QString::fromUtf8(process.readAllStandardOutput());
@@ -201,6 +385,11 @@ QString percent(double v)
     return QString::asprintf("%6.2f", 100 * v);
 }
 
+QString shownDb(double v)
+{
+    return std::isinf(v) ? QStringLiteral("none") : QString::asprintf("%+.0f dB", v);
+}
+
 void morseFigures(int count, bool reference)
 {
     const QStringList list = messages(count);
@@ -210,26 +399,33 @@ void morseFigures(int count, bool reference)
         "%d messages per cell (call-sign-like IDs and short phrases), each at the module's\n"
         "emitted tone for 800, 1700 and 3000 Hz in turn (800.0, %.2f, %.2f Hz), every\n"
         "other one with each mark and gap lengthened or shortened by up to 5 %%\n"
-        "(uniform); 16-bit mono at %d Hz, the same samples for both decoders.\n"
-        "SNR: power of the key-down tone over the power of the white noise in a\n"
-        "2500 Hz bandwidth.\n",
+        "(uniform); 16-bit mono at %d Hz, the same samples for all three decoders (the\n"
+        "tone weakened where the noise would clip). SNR: power of the key-down tone over\n"
+        "the power of the white noise in a 2500 Hz bandwidth. The genie is told the tone,\n"
+        "the amplitude and the exact unit grid, and decides unit by unit.\n",
         count, Keyer::emittedToneHz(1700), Keyer::emittedToneHz(3000), ReferenceRate);
-    std::printf("Figures: kesta / multimon-ng%s\n\n", reference ? "" : " (not run)");
+    std::printf("Figures: kesta / genie / multimon-ng%s\n\n", reference ? "" : " (not run)");
     std::printf("%-14s", "SNR (dB)");
     for (int wpm : Speeds)
-        std::printf(" | %6d WPM     ", wpm);
+        std::printf(" | %10d WPM       ", wpm);
     std::printf("\n");
 
     std::vector<std::vector<Cell>> table;
     std::vector<Condition> conditions;
     std::vector<QString> names;
     for (double snr : Snrs) {
-        conditions.push_back({snr, 0, -qInf()});
+        Condition c;
+        c.snr = snr;
+        conditions.push_back(c);
         names.push_back(QString::asprintf("%+.0f", snr));
     }
-    conditions.push_back({0, 20, -qInf()});
+    Condition drift;
+    drift.drift = 20;
+    conditions.push_back(drift);
     names.push_back(QStringLiteral("0, drift±20Hz"));
-    conditions.push_back({0, 0, -6});
+    Condition second;
+    second.secondDb = -6;
+    conditions.push_back(second);
     names.push_back(QStringLiteral("0, 2nd -6 dB"));
     double cpu = 0, audio = 0;
     for (size_t c = 0; c < conditions.size(); ++c) {
@@ -239,8 +435,9 @@ void morseFigures(int count, bool reference)
             const Cell cell = runner.run(wpm, conditions[c]);
             cpu += cell.cpu;
             audio += cell.audio;
-            std::printf(" | %s / %s", qPrintable(percent(cell.cer())),
-                        qPrintable(percent(cell.referenceCer())));
+            std::printf(" | %s/%s/%s", qPrintable(percent(cell.cer())),
+                        qPrintable(percent(cell.genieCer())),
+                        reference ? qPrintable(percent(cell.referenceCer())) : "     -");
             std::fflush(stdout);
             row.push_back(cell);
         }
@@ -267,29 +464,34 @@ void morseFigures(int count, bool reference)
                     noWorse = false;
         std::printf("  CER no worse than multimon-ng's at every SNR point: %s\n",
                     noWorse ? "met" : "MISSED");
-        // Where each crosses 5 %: the lowest SNR still at or under 5 %.
-        std::printf("  lowest SNR with CER <= 5 %% (kesta / multimon-ng), want >= 6 dB apart:\n");
-        for (size_t s = 0; s < std::size(Speeds); ++s) {
-            double ours = qInf(), theirs = qInf();
+    }
+    // Where each crosses 5 %: the lowest SNR still at or under 5 %.
+    std::printf("  lowest SNR with CER <= 5 %% (kesta / genie / multimon-ng); goals: kesta "
+                "within 1.5 dB of the genie, >= 6 dB under multimon-ng:\n");
+    for (size_t s = 0; s < std::size(Speeds); ++s) {
+        const auto lowest = [&](auto cer) {
+            double v = qInf();
             for (size_t c = 0; c < std::size(Snrs); ++c) {
-                if (table[c][s].cer() <= 0.05)
-                    ours = Snrs[c];
-                else
+                if (cer(table[c][s]) > 0.05)
                     break;
+                v = Snrs[c];
             }
-            for (size_t c = 0; c < std::size(Snrs); ++c) {
-                if (table[c][s].referenceCer() <= 0.05)
-                    theirs = Snrs[c];
-                else
-                    break;
-            }
-            const auto shown = [](double v) {
-                return std::isinf(v) ? QStringLiteral("none") : QString::asprintf("%+.0f dB", v);
-            };
-            const bool met = std::isinf(theirs) ? !std::isinf(ours) : ours <= theirs - 6;
-            std::printf("    %2d WPM: %s / %s  %s\n", Speeds[s], qPrintable(shown(ours)),
-                        qPrintable(shown(theirs)), met ? "met" : "MISSED");
-        }
+            return v;
+        };
+        const double ours = lowest([](const Cell &c) { return c.cer(); });
+        const double best = lowest([](const Cell &c) { return c.genieCer(); });
+        const double theirs = lowest([](const Cell &c) { return c.referenceCer(); });
+        const bool nearGenie = !std::isinf(ours) && ours <= best + 1.5;
+        const bool underReference = std::isinf(theirs) ? !std::isinf(ours) : ours <= theirs - 6;
+        std::printf("    %2d WPM: %s / %s / %s  genie: %s (%s dB apart)%s\n", Speeds[s],
+                    qPrintable(shownDb(ours)), qPrintable(shownDb(best)),
+                    qPrintable(reference ? shownDb(theirs) : QStringLiteral("-")),
+                    nearGenie ? "met" : "MISSED",
+                    std::isinf(ours) || std::isinf(best)
+                        ? "-"
+                        : qPrintable(QString::asprintf("%.0f", ours - best)),
+                    reference ? (underReference ? "; multimon-ng: met" : "; multimon-ng: MISSED")
+                              : "");
     }
     double worstWpm = 0, worstTone = 0, worstDelay = 0;
     for (size_t c = 0; c < conditions.size(); ++c) {
@@ -311,6 +513,83 @@ void morseFigures(int count, bool reference)
                 worstDelay, worstDelay <= 1 ? "met" : "MISSED");
     std::printf("  (decoding at %d Hz took %.2f ms of CPU a second of sound over the run)\n\n",
                 ReferenceRate, 1000 * cpu / std::max(audio, 1e-9));
+}
+
+// The real conditions, each on its own at +10, +6 and 0 dB.
+void conditionFigures(int count, bool reference)
+{
+    const QStringList list = messages(count);
+    Runner runner(list, reference);
+    std::printf("== Morse decoder under real conditions: CER %% kesta / genie / multimon-ng%s, "
+                "then kesta's worst speed error (WPM) and tone error (Hz)\n",
+                reference ? "" : " (not run)");
+    std::printf("%d messages a cell, as above; goals: CER <= 1 %% at +6 dB, speed within 0.5 "
+                "WPM and tone within 1 Hz from 0 dB up.\n"
+                "Fading: amplitude x (0.55 + 0.45 sin 2 pi 0.3 t), the SNR that of the unfaded "
+                "tone. Hand-sent: marks and gaps +-15 %%, dahs 2.5 to 4 dits. Farnsworth: the "
+                "gaps between characters and words at half the speed. Hum: 50 Hz as strong as "
+                "the tone. Key clicks: no ramp. AGC: the noise rises 10 dB between marks "
+                "(0.15 s). Speed change: a second identification 4.5 s later at 1.6x (0.6x "
+                "from 33 WPM); speed judged on each.\n",
+                count);
+    struct Named
+    {
+        const char *name;
+        Condition condition;
+    };
+    std::vector<Named> all;
+    Condition c;
+    c.fadeHz = 0.3;
+    all.push_back({"fading 0.3 Hz", c});
+    c = {};
+    c.handSent = true;
+    all.push_back({"hand-sent", c});
+    c = {};
+    c.farnsworthWpm = 10;
+    all.push_back({"Farnsworth /2", c});
+    c = {};
+    c.hum = true;
+    all.push_back({"50 Hz hum", c});
+    c = {};
+    c.clicks = true;
+    all.push_back({"key clicks", c});
+    c = {};
+    c.agcRiseDb = 10;
+    all.push_back({"AGC +10 dB", c});
+    c = {};
+    c.speedChange = true;
+    all.push_back({"speed change", c});
+    const double snrs[] = {10, 6, 0};
+    std::printf("%-14s %-5s", "condition", "SNR");
+    for (int wpm : Speeds)
+        std::printf(" | %14d WPM          ", wpm);
+    std::printf("\n");
+    bool cerMet = true;
+    double worstWpm = 0, worstTone = 0;
+    for (const Named &n : all) {
+        for (double snr : snrs) {
+            Condition cond = n.condition;
+            cond.snr = snr;
+            std::printf("%-14s %+-5.0f", n.name, snr);
+            for (int wpm : Speeds) {
+                const Cell cell = runner.run(wpm, cond);
+                std::printf(" | %s/%s/%s %5.2f %5.2f", qPrintable(percent(cell.cer())),
+                            qPrintable(percent(cell.genieCer())),
+                            reference ? qPrintable(percent(cell.referenceCer())) : "     -",
+                            cell.worstWpm, cell.worstTone);
+                std::fflush(stdout);
+                if (snr >= 6 && cell.cer() > 0.01)
+                    cerMet = false;
+                worstWpm = std::max(worstWpm, cell.worstWpm);
+                worstTone = std::max(worstTone, cell.worstTone);
+            }
+            std::printf("\n");
+        }
+    }
+    std::printf("  CER <= 1 %% at +6 dB and up: %s; worst speed error %.2f WPM: %s; worst tone "
+                "error %.2f Hz: %s\n\n",
+                cerMet ? "met" : "MISSED", worstWpm, worstWpm <= 0.5 ? "met" : "MISSED", worstTone,
+                worstTone <= 1 ? "met" : "MISSED");
 }
 
 // Voice-band audio: gliding partials from 300 to 3000 Hz with a syllabic
@@ -716,12 +995,13 @@ void costFigures()
     }
     // The worst case seen: a minute at 5 WPM far under the noise, where the
     // speed is never found and every attempt runs again.
-    for (int worstRate : {48000, 8000}) {
+    for (const auto &[worstRate, worstSnr] :
+         {std::pair{48000, -10.0}, std::pair{8000, -10.0}, std::pair{48000, -16.0}}) {
         TestSignal::Keyed w;
         w.text = QStringLiteral("DE F4XYZ/P QRV DE F4XYZ/P QRV");
         w.wpm = 5;
         w.rate = worstRate;
-        w.snrDb = -10;
+        w.snrDb = worstSnr;
         w.leadSeconds = 1;
         w.tailSeconds = 1;
         w.seed = 12;
@@ -735,9 +1015,13 @@ void costFigures()
                          std::min<qsizetype>(worstBlock, qsizetype(worst.samples.size()) - s));
         decoder.finish();
         const double used = cpuSeconds() - start;
-        std::printf("  worst case, %.0f s at 5 WPM, -10 dB, %d Hz: %.2f s of CPU (%.2f ms per "
-                    "second of sound)\n",
-                    length, worstRate, used, 1000 * used / length);
+        std::printf(
+            "  worst case (long, slow, very noisy), %.0f s at 5 WPM, %+.0f dB, %d Hz: %.2f s "
+            "of CPU, %.2f ms per second of sound (goal <= 5 ms at 48 kHz): %s; heard "
+            "\"%s\" at %.1f WPM\n",
+            length, worstSnr, worstRate, used, 1000 * used / length,
+            1000 * used / length <= 5 ? "met" : "MISSED", qPrintable(normalised(decoder.text())),
+            decoder.wordsPerMinute());
     }
     // Memory over a 10-minute listen: the message again and again in noise.
     MorseDecoder decoder(rate);
@@ -786,6 +1070,8 @@ int main(int argc, char **argv)
         part = args.at(p + 1);
     if (part.isEmpty() || part == QLatin1String("morse"))
         morseFigures(count, reference);
+    if (part.isEmpty() || part == QLatin1String("conditions"))
+        conditionFigures(std::min(count, 12), reference);
     int chars = 2000;
     const int c = int(args.indexOf(QStringLiteral("--chars")));
     if (c > 0 && c + 1 < args.size())
