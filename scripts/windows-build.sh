@@ -225,12 +225,15 @@ build_qt_module() {
   local name=$1 src=$2
   shift 2
   done_already "$name" && return 0
-  if [ ! -f "$QT_WORK/$name/build.ninja" ]; then
+  local args=(-DCMAKE_TOOLCHAIN_FILE="$QT_PREFIX/lib/cmake/Qt6/qt.toolchain.cmake"
+    -DCMAKE_INSTALL_PREFIX="$QT_PREFIX" -DCMAKE_BUILD_TYPE=Release
+    -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF "$@")
+  # Configured again when its options changed, as qtbase.
+  if [ ! -f "$QT_WORK/$name/build.ninja" ] ||
+    [ "$(cat "$QT_WORK/$name.options" 2>/dev/null)" != "${args[*]}" ]; then
     log "$name: configuring"
-    cmake -S "$src" -B "$QT_WORK/$name" -G Ninja \
-      -DCMAKE_TOOLCHAIN_FILE="$QT_PREFIX/lib/cmake/Qt6/qt.toolchain.cmake" \
-      -DCMAKE_INSTALL_PREFIX="$QT_PREFIX" -DCMAKE_BUILD_TYPE=Release \
-      -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF "$@"
+    cmake -S "$src" -B "$QT_WORK/$name" -G Ninja "${args[@]}"
+    printf '%s' "${args[*]}" >"$QT_WORK/$name.options"
   fi
   log "$name: building"
   cmake --build "$QT_WORK/$name" -j "$JOBS"
@@ -246,8 +249,8 @@ shader_tools_package() {
   mkdir -p "$dir"
   cat >"$dir/Qt6ShaderToolsConfig.cmake" <<EOF
 set(Qt6ShaderToolsTools_DIR "$HOST_CMAKE_DIR/Qt6ShaderToolsTools")
+# The tools' package brings qt_internal_add_shaders (Qt6ShaderToolsMacros.cmake) with it.
 find_package(Qt6ShaderToolsTools $QT_VERSION CONFIG REQUIRED NO_CMAKE_FIND_ROOT_PATH)
-include("$HOST_CMAKE_DIR/Qt6ShaderTools/Qt6ShaderToolsMacros.cmake")
 set(Qt6ShaderTools_FOUND TRUE)
 EOF
   cat >"$dir/Qt6ShaderToolsConfigVersion.cmake" <<EOF
@@ -257,6 +260,40 @@ if(PACKAGE_FIND_VERSION STREQUAL PACKAGE_VERSION)
   set(PACKAGE_VERSION_EXACT TRUE)
 endif()
 EOF
+  echo "$dir"
+}
+
+# Qt Multimedia looks for Media Foundation's libraries as Windows spells them (Mf,
+# Mfplat, Propsys...); mingw-w64's are in lower case, and Linux file names are not
+# case-blind. Without them there is no Windows audio backend at all (FEATURE_wmf=ON
+# makes that an error). Fills the caller's array wmf.
+media_foundation_libraries() {
+  local lib=/usr/x86_64-w64-mingw32/lib name
+  for name in mf mfuuid mfplat mfcore propsys; do
+    [ -f "$lib/lib$name.a" ] || { echo "mingw-w64 has no lib$name.a in $lib" >&2; exit 1; }
+    wmf+=("-DWMF_${name^^}_LIBRARY=$lib/lib$name.a")
+  done
+}
+
+# The same with headers: Qt Multimedia's Windows code includes <Mferror.h>, "Mfidl.h",
+# "QUrl.h"..., which mingw-w64 and Qt have in lower case. A folder of one-line headers,
+# one for each such include found in the sources, leads to the real ones. Prints the folder.
+case_headers() {
+  local src=$1 dir=$QT_WORK/case-headers h lower d found
+  local dirs=(/usr/x86_64-w64-mingw32/include "$QT_PREFIX"/include/Qt*)
+  mkdir -p "$dir"
+  while read -r h; do
+    lower=${h,,}
+    [ "$lower" != "$h" ] || continue
+    found=0
+    for d in "${dirs[@]}"; do
+      [ -f "$d/$h" ] && continue 2
+      [ -f "$d/$lower" ] && found=1
+    done
+    [ $found -eq 1 ] || continue
+    printf '#include <%s>\n' "$lower" >"$dir/$h.tmp"
+    if cmp -s "$dir/$h.tmp" "$dir/$h"; then rm "$dir/$h.tmp"; else mv "$dir/$h.tmp" "$dir/$h"; fi
+  done < <(grep -rhoE '^\s*#\s*include\s*[<"][A-Za-z0-9_]+\.h[>"]' "$src" | sed -E 's/.*[<"]([^>"]+)[>"].*/\1/' | sort -u)
   echo "$dir"
 }
 
@@ -289,11 +326,14 @@ stage_qt() {
   build_fftw
   qt_serialport_source
   build_qt_module qtserialport "$CACHE/src/qtserialport-everywhere-src-$QT_VERSION"
+  local wmf=()
+  media_foundation_libraries
   fetch_debian_source qt6-multimedia "$(debian_source_version qt6-multimedia-dev)" "$CACHE/src/qtmultimedia"
   build_qt_module qtmultimedia "$CACHE/src/qtmultimedia" \
     -DQt6ShaderTools_DIR="$(shader_tools_package)" \
     -DFEATURE_spatialaudio=OFF -DFEATURE_spatialaudio_quick3d=OFF -DFEATURE_ffmpeg=OFF \
-    -DFEATURE_gstreamer=OFF
+    -DFEATURE_gstreamer=OFF -DFEATURE_wmf=ON "${wmf[@]}" \
+    -DCMAKE_CXX_FLAGS="-isystem $(case_headers "$CACHE/src/qtmultimedia/src")"
   trap - EXIT
   local spent=$((SECONDS - QT_STARTED))
   record_qt_time
