@@ -423,8 +423,9 @@ layout() {
     mkdir -p "$dist/plugins/$kind"
     for f in "$QT_PREFIX/plugins/$kind"/*.dll; do
       [ -e "$f" ] || continue
+      # The Windows platform alone, as windeployqt copies.
       case $kind/$(basename "$f") in
-        platforms/qwindows.dll | platforms/qoffscreen.dll | platforms/qminimal.dll) ;;
+        platforms/qwindows.dll) ;;
         platforms/*) continue ;;
       esac
       cp "$f" "$dist/plugins/$kind/"
@@ -445,9 +446,75 @@ Prefix = .
 Plugins = plugins
 Translations = translations
 EOF2
-  # The licences of what the folder carries: Qt's DLLs (LGPL-3.0) and FFTW, linked in (GPL-2.0+).
-  cp "$(source_repo)/third_party/qtserialport-$QT_VERSION/LICENSES/LGPL-3.0-only.txt" "$dist/LICENCE-Qt-LGPL-3.0.txt"
-  cp "$CACHE/src/fftw3/COPYING" "$dist/LICENCE-FFTW.txt"
+  # Debian's mingw-w64 runtime DLLs carry their debugging sections (libstdc++ is 23 MB
+  # with them); Qt's and ours have symbols. Neither is of use to the people installing.
+  for f in "$dist"/*.exe "$dist"/*.dll "$dist"/plugins/*/*.dll; do
+    x86_64-w64-mingw32-strip --strip-unneeded "$f"
+  done
+  licences "$dist/licences"
+}
+
+# The terms of everything the folder carries, in licences/: kesta's own, Qt's DLLs
+# (LGPL-3.0, which is GPL-3.0 plus permissions: both texts), the code Qt carries inside
+# them, FFTW (GPL-2.0-or-later, linked into kesta's programs), the mingw-w64 runtime;
+# README.txt says which file holds what and where each source is.
+licences() {
+  local dir=$1 qtbase=$CACHE/src/qtbase
+  mkdir -p "$dir"
+  cp "$REPO/packaging/copyright" "$dir/kesta.txt"
+  cp "$qtbase/LICENSES/LGPL-3.0-only.txt" "$dir/Qt-LGPL-3.0-only.txt"
+  cp "$qtbase/LICENSES/GPL-3.0-only.txt" "$dir/Qt-GPL-3.0-only.txt"
+  cp "$CACHE/src/fftw3/COPYING" "$dir/FFTW-GPL-2.0-or-later.txt"
+  cp "$CACHE/src/fftw3/COPYRIGHT" "$dir/FFTW-COPYRIGHT.txt"
+  cp /usr/share/doc/gcc-mingw-w64-base/copyright "$dir/mingw-w64-gcc-runtime.txt"
+  cp /usr/share/doc/mingw-w64-x86-64-dev/copyright "$dir/mingw-w64-winpthreads.txt"
+  # The third-party code compiled into Qt's DLLs: each part of qtbase/src/3rdparty
+  # that its build compiled, with Qt's own record of its licence.
+  python3 - "$qtbase/src/3rdparty" "$QT_WORK/qtbase/build.ninja" >"$dir/Qt-third-party.txt" <<'PY'
+import json, os, sys
+root, ninja = sys.argv[1], open(sys.argv[2], encoding="utf-8").read()
+print("Third-party code compiled into this Qt's DLLs (from Qt's qt_attribution.json files)\n")
+for part in sorted(os.listdir(root)):
+    record = os.path.join(root, part, "qt_attribution.json")
+    if not os.path.isfile(record) or "src/3rdparty/%s/" % part not in ninja:
+        continue
+    entries = json.loads(open(record, encoding="utf-8").read(), strict=False)
+    for e in entries if isinstance(entries, list) else [entries]:
+        print("=" * 78)
+        print("%s (%s), licence: %s" % (e.get("Name"), part, e.get("LicenseId")))
+        if e.get("Copyright"):
+            print(e["Copyright"].strip())
+        files = e.get("LicenseFiles") or [e.get("LicenseFile")]
+        for f in filter(None, files):
+            path = os.path.join(root, part, f)
+            if os.path.isfile(path):
+                print("-" * 78)
+                print(open(path, encoding="utf-8", errors="replace").read().strip())
+        print()
+PY
+  cat >"$dir/README.txt" <<EOF2
+kesta $(kesta_version) for Windows: what this folder carries, and under which terms
+
+kesta.exe, kesta-cli.exe, plugins/kesta/kesta-sound.dll
+    kesta's own programs: see kesta.txt. They have FFTW $(debian_source_version libfftw3-dev | sed 's/-.*//')
+    (single precision) linked in: FFTW-GPL-2.0-or-later.txt, FFTW-COPYRIGHT.txt.
+Qt6*.dll, plugins/ (but plugins/kesta), translations/qt*.qm
+    Qt $QT_VERSION, under the GNU LGPL 3.0 (Qt-LGPL-3.0-only.txt, with the GNU GPL 3.0 it
+    adds to: Qt-GPL-3.0-only.txt), with the third-party code in Qt-third-party.txt.
+    The DLLs are Qt's own, unmodified, and may be replaced by others of the same release.
+libstdc++-6.dll, libgcc_s_seh-1.dll
+    GCC's runtime, GPL 3.0 with the GCC Runtime Library Exception: mingw-w64-gcc-runtime.txt.
+libwinpthread-1.dll
+    mingw-w64's winpthreads: mingw-w64-winpthreads.txt.
+
+Sources: Qt Base and Qt Multimedia are Debian 12's source packages qt6-base
+$(debian_source_version qt6-base-dev) and qt6-multimedia $(debian_source_version qt6-multimedia-dev); Qt Serial Port is
+qtserialport-everywhere-src-$QT_VERSION.tar.xz, Qt's v$QT_VERSION tag as released, kept in kesta's
+repository (third_party/qtserialport-$QT_VERSION); FFTW is Debian 12's fftw3 $(debian_source_version libfftw3-dev); the
+runtime is Debian 12's gcc-mingw-w64 $(debian_source_version gcc-mingw-w64-x86-64-posix) and mingw-w64 $(debian_source_version mingw-w64-x86-64-dev). All are
+at https://sources.debian.org and https://snapshot.debian.org; the way they were
+built is kesta's scripts/windows-build.sh.
+EOF2
 }
 
 # files.nsh / unfiles.nsh: the installer's list of the portable folder's files.
