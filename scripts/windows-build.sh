@@ -70,6 +70,7 @@ main() {
       all)
         if [ "${KESTA_WINDOWS_IF_READY:-0}" = 1 ]; then
           need_qt || return 0
+          qt_figures
         else
           stage_qt
         fi
@@ -91,7 +92,8 @@ need_qt() {
   fi
   echo "The cross-built Qt is not complete yet ($QT_COMPLETE is missing):"
   echo "skipping the Windows build and its Wine checks. 'scripts/windows-build.sh qt' builds it"
-  echo "(several hours on a loaded two-core machine; it resumes where it stopped)."
+  echo "(about 6 minutes of 15 cores, hours on a loaded two-core machine; it resumes where it"
+  echo "stopped)."
   if [ -f "$CACHE/windows-build.log" ]; then
     echo "Progress of the last Qt build: $(progress_line)"
   fi
@@ -307,6 +309,7 @@ record_qt_time() {
 stage_qt() {
   if [ -f "$QT_COMPLETE" ]; then
     log "Qt $QT_VERSION for Windows: complete in $QT_PREFIX"
+    qt_figures
     return 0
   fi
   # One build at a time in the cache (a background one may be running).
@@ -341,8 +344,17 @@ stage_qt() {
   total=$(awk '{s += $1} END {print s}' "$QT_WORK/seconds")
   echo "$total" >"$QT_COMPLETE"
   log "Qt $QT_VERSION for Windows complete: $(du -sh "$QT_PREFIX" | cut -f1) in $QT_PREFIX"
-  printf 'Qt cross-build: %d min %02d s in all (this sitting %d min), installed size %s\n' \
-    $((total / 60)) $((total % 60)) $((spent / 60)) "$(du -sh "$QT_PREFIX" | cut -f1)"
+  printf 'Qt cross-build: %d min %02d s in all (this sitting %d min %02d s), installed size %s\n' \
+    $((total / 60)) $((total % 60)) $((spent / 60)) $((spent % 60)) "$(du -sh "$QT_PREFIX" | cut -f1)"
+}
+
+# The first Qt build's figures, as the cache keeps them.
+qt_figures() {
+  local total sittings
+  total=$(cat "$QT_COMPLETE")
+  sittings=$(wc -l <"$QT_WORK/seconds" 2>/dev/null || echo "?")
+  printf 'Qt cross-build (cached): the first build took %d min %02d s in %s sittings; installed size %s\n' \
+    $((total / 60)) $((total % 60)) "$sittings" "$(du -sh "$QT_PREFIX" | cut -f1)"
 }
 
 kesta_version() {
