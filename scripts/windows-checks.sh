@@ -224,6 +224,16 @@ if wanted com7; then
     fail "ctcss on COM7: got '$(received ctcss)' at $(cat "$work/ctcss.speed" 2>/dev/null); $(cat "$work/ctcss.out")"
   fi
 
+  # The journal, where Qt's standard places put it on Windows (AppData\Local), names
+  # the port as Windows does.
+  journal=$(find "$WINEPREFIX/drive_c/users" -path '*/AppData/Local/*' -path '*journal*' -type f 2>/dev/null |
+    xargs -r grep -l 'COM7' 2>/dev/null | head -1)
+  if [ -n "$journal" ] && ! grep -q 'COM7 (COM7)' "$journal"; then
+    pass "the upload is in the journal under AppData\\Local, on COM7: ${journal#"$WINEPREFIX/"}"
+  else
+    fail "no journal entry naming COM7 under AppData\\Local (${journal:-none found})"
+  fi
+
   # One KESTA26 upload: the frames the Linux build's dry run lists, byte for byte,
   # each arriving apart from the next by the pause the dry run gives (the lower bound
   # kesta keeps; a loaded machine only makes the pauses longer).
