@@ -389,7 +389,7 @@ stage_kesta() {
   command -v ccache >/dev/null && launcher=ccache
   export KESTA_WINDOWS_PREFIXES=$QT_PREFIX:$FFTW_PREFIX
   # FFTW's pkg-config file, and no other: the build machine's own must not leak in.
-  export PKG_CONFIG_LIBDIR=$FFTW_PREFIX/lib/pkgconfig PKG_CONFIG_PATH= PKG_CONFIG_SYSROOT_DIR=
+  export PKG_CONFIG_LIBDIR=$FFTW_PREFIX/lib/pkgconfig PKG_CONFIG_PATH='' PKG_CONFIG_SYSROOT_DIR=''
   cmake -S "$REPO" -B "$OUT/build" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$QT_PREFIX/lib/cmake/Qt6/qt.toolchain.cmake" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_CROSSCOMPILING_EMULATOR=wine \
@@ -578,7 +578,7 @@ stage_check() {
   version=$(kesta_version)
   name=kesta-$version-windows-x64
   local checks=(bash "$REPO/scripts/windows-checks.sh" --build "$OUT/build" --dist "$OUT/$name"
-    --setup "$OUT/$name-setup.exe" --dll-path "$(wine_dll_path)" --plugins "$QT_PREFIX/plugins")
+    --setup "$OUT/$name-setup.exe" --dll-path "$(wine_dll_path)")
   "${checks[@]}"
 }
 

@@ -16,14 +16,13 @@
 # --only "tests installer com7 window" runs some of them.
 set -euo pipefail
 
-build="" dist="" setup="" dll_path="" plugins="" only="tests installer com7 window"
+build="" dist="" setup="" dll_path="" only="tests installer com7 window"
 while [ $# -gt 0 ]; do
   case $1 in
     --build) build=$2; shift 2 ;;
     --dist) dist=$2; shift 2 ;;
     --setup) setup=$2; shift 2 ;;
     --dll-path) dll_path=$2; shift 2 ;;
-    --plugins) plugins=$2; shift 2 ;;
     --only) only=$2; shift 2 ;;
     *) echo "windows-checks.sh: unknown argument: $1" >&2; exit 2 ;;
   esac
@@ -226,8 +225,8 @@ if wanted com7; then
 
   # The journal, where Qt's standard places put it on Windows (AppData\Local), names
   # the port as Windows does.
-  journal=$(find "$WINEPREFIX/drive_c/users" -path '*/AppData/Local/*' -path '*journal*' -type f 2>/dev/null |
-    xargs -r grep -l 'COM7' 2>/dev/null | head -1)
+  journal=$(find "$WINEPREFIX/drive_c/users" -path '*/AppData/Local/*' -path '*journal*' -type f \
+    -exec grep -l 'COM7' {} + 2>/dev/null | head -1)
   if [ -n "$journal" ] && ! grep -q 'COM7 (COM7)' "$journal"; then
     pass "the upload is in the journal under AppData\\Local, on COM7: ${journal#"$WINEPREFIX/"}"
   else
