@@ -25,7 +25,21 @@ struct Text
 // Whether `path` lies inside `folder` (both absolute and clean).
 bool isInside(const QString &path, const QString &folder)
 {
-    return path == folder || path.startsWith(folder + QLatin1Char('/'));
+#ifdef Q_OS_WIN
+    constexpr Qt::CaseSensitivity sensitivity = Qt::CaseInsensitive;
+#else
+    constexpr Qt::CaseSensitivity sensitivity = Qt::CaseSensitive;
+#endif
+    return path.compare(folder, sensitivity) == 0 ||
+           path.startsWith(folder + QLatin1Char('/'), sensitivity);
+}
+
+// A folder of the build, as this system names it. Cross-built for Windows, the
+// build knows it by its path on the build machine, without a drive, which
+// Windows reads on the current drive (Z: under Wine).
+QString buildPath(const char *path)
+{
+    return QDir::cleanPath(QFileInfo(QString::fromUtf8(path)).absoluteFilePath());
 }
 
 SoundOutputFactory *g_outputReplacement = nullptr;
@@ -83,9 +97,8 @@ QStringList pluginFolders()
                                         QStringLiteral(KESTA_SOUND_RELATIVE_DIR))};
     // Only a program that runs from the build folder looks into it: an
     // installed one never loads code from wherever the build once was.
-    const QString buildFolder = QDir::cleanPath(QStringLiteral(KESTA_BUILD_DIR));
-    if (isInside(programFolder, buildFolder))
-        folders << QDir::cleanPath(QStringLiteral(KESTA_SOUND_BUILD_DIR));
+    if (isInside(programFolder, buildPath(KESTA_BUILD_DIR)))
+        folders << buildPath(KESTA_SOUND_BUILD_DIR);
     return folders;
 }
 

@@ -21,6 +21,40 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
+#ifdef Q_OS_WIN
+// Without the RPC headers' `byte`, which would shadow this file's own names.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#endif
+
+namespace {
+
+// Whether the port has no modem-control lines to set. Linux says so with an
+// error Qt reports as an unsupported operation; Windows drivers without them (a
+// pseudo-terminal under Wine, Bluetooth and some virtual ports) answer "not
+// supported" or "invalid function", which Qt reports as an unknown error: asked
+// again here, for both lines.
+bool lacksControlLines(QSerialPort &port, bool level)
+{
+    if (port.error() == QSerialPort::UnsupportedOperationError)
+        return true;
+#ifdef Q_OS_WIN
+    for (const DWORD function : {level ? SETDTR : CLRDTR, level ? SETRTS : CLRRTS}) {
+        if (::EscapeCommFunction(port.handle(), function))
+            continue;
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION)
+            return true;
+    }
+#else
+    Q_UNUSED(level);
+#endif
+    return false;
+}
+
+} // namespace
 
 SerialLink::SerialLink(const QString &name, ControlLines lines, QObject *parent)
     : QObject(parent), m_catalog(PortCatalog::system()), m_lines(lines)
@@ -265,7 +299,7 @@ bool SerialLink::openPath(const QString &target, const QString &shownPath,
     // links) cannot set them; that is no reason to refuse the port.
     const bool level = m_lines == ControlLines::Asserted;
     for (const bool ok : {m_port.setDataTerminalReady(level), m_port.setRequestToSend(level)}) {
-        if (!ok && m_port.error() != QSerialPort::UnsupportedOperationError) {
+        if (!ok && !lacksControlLines(m_port, level)) {
             m_error = portText(
                 explained(tr("Le port refuse de régler ses lignes de contrôle (DTR, RTS)."),
                           m_port.errorString()));

@@ -91,6 +91,19 @@ QString kindName(unsigned mode)
     default:
         break;
     }
+#elif defined(Q_OS_WIN)
+    // What the C runtime's stat tells apart: a folder, a device (NUL, CON, a
+    // COM port) and a pipe.
+    switch (mode & _S_IFMT) {
+    case _S_IFIFO:
+        return Text::tr("tube nommé");
+    case _S_IFCHR:
+        return Text::tr("périphérique caractère");
+    case _S_IFDIR:
+        return Text::tr("dossier");
+    default:
+        break;
+    }
 #else
     Q_UNUSED(mode);
 #endif
@@ -104,6 +117,12 @@ QString notRegularReason(const QString &path)
     if (::stat(QFile::encodeName(path).constData(), &st) != 0 || S_ISREG(st.st_mode))
         return {};
     return notARegularFile(st.st_mode);
+#elif defined(Q_OS_WIN)
+    struct _stat64 st;
+    if (::_wstat64(reinterpret_cast<const wchar_t *>(path.utf16()), &st) != 0 ||
+        (st.st_mode & _S_IFMT) == _S_IFREG)
+        return {};
+    return Text::tr("ce n'est pas un fichier ordinaire (%1)").arg(kindName(st.st_mode));
 #else
     const QFileInfo info(path);
     if (!info.exists() || info.isFile())
@@ -172,7 +191,7 @@ Read openForReading(const QString &path, QFile &file, qint64 *size)
     if ((st.st_mode & _S_IFMT) != _S_IFREG) {
         ::_close(fd);
         read.refused = true;
-        read.error = Text::tr("ce n'est pas un fichier ordinaire (%1)").arg(kindName(0));
+        read.error = Text::tr("ce n'est pas un fichier ordinaire (%1)").arg(kindName(st.st_mode));
         return read;
     }
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {

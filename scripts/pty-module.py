@@ -4,8 +4,8 @@
 Prints the terminal's path (to be linked as Wine's COM port) on the first line,
 then records every byte that arrives, with the time it came, in RECORD as lines
 "<seconds since start> <hex bytes>", until it is stopped (SIGTERM) or TIMEOUT
-seconds pass. The line speed the Windows side set (B2400 for the modules) is
-written in RECORD.speed when the recording ends.
+seconds pass. The line speed the Windows side had set when the bytes came (B2400
+for the modules) is written in RECORD.speed when the recording ends.
 """
 import argparse
 import os
@@ -28,6 +28,9 @@ def main():
     path = os.ttyname(slave)
     print(path, flush=True)
 
+    names = {getattr(termios, n): n for n in dir(termios) if n.startswith("B") and n[1:].isdigit()}
+    speeds = []  # the line's speed each time bytes came, when it changed
+
     stop = []
     signal.signal(signal.SIGTERM, lambda *_: stop.append(1))
     start = time.monotonic()
@@ -42,10 +45,13 @@ def main():
                 continue
             out.write("%.4f %s\n" % (time.monotonic() - start, data.hex(" ")))
             out.flush()
-    speed = termios.tcgetattr(slave)[4]
-    names = {getattr(termios, n): n for n in dir(termios) if n.startswith("B") and n[1:].isdigit()}
+            # Read while the sender still holds the port: closing it, Windows
+            # puts the line's former settings back.
+            speed = names.get(termios.tcgetattr(slave)[4], "?")
+            if not speeds or speeds[-1] != speed:
+                speeds.append(speed)
     with open(args.record + ".speed", "w", encoding="ascii") as out:
-        out.write(names.get(speed, str(speed)) + "\n")
+        out.write(" ".join(speeds or ["nothing came"]) + "\n")
     return 0
 
 

@@ -70,6 +70,7 @@ main() {
       all)
         if [ "${KESTA_WINDOWS_IF_READY:-0}" = 1 ]; then
           need_qt || return 0
+          qt_figures
         else
           stage_qt
         fi
@@ -91,7 +92,8 @@ need_qt() {
   fi
   echo "The cross-built Qt is not complete yet ($QT_COMPLETE is missing):"
   echo "skipping the Windows build and its Wine checks. 'scripts/windows-build.sh qt' builds it"
-  echo "(several hours on a loaded two-core machine; it resumes where it stopped)."
+  echo "(about 6 minutes of 15 cores, hours on a loaded two-core machine; it resumes where it"
+  echo "stopped)."
   if [ -f "$CACHE/windows-build.log" ]; then
     echo "Progress of the last Qt build: $(progress_line)"
   fi
@@ -225,12 +227,15 @@ build_qt_module() {
   local name=$1 src=$2
   shift 2
   done_already "$name" && return 0
-  if [ ! -f "$QT_WORK/$name/build.ninja" ]; then
+  local args=(-DCMAKE_TOOLCHAIN_FILE="$QT_PREFIX/lib/cmake/Qt6/qt.toolchain.cmake"
+    -DCMAKE_INSTALL_PREFIX="$QT_PREFIX" -DCMAKE_BUILD_TYPE=Release
+    -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF "$@")
+  # Configured again when its options changed, as qtbase.
+  if [ ! -f "$QT_WORK/$name/build.ninja" ] ||
+    [ "$(cat "$QT_WORK/$name.options" 2>/dev/null)" != "${args[*]}" ]; then
     log "$name: configuring"
-    cmake -S "$src" -B "$QT_WORK/$name" -G Ninja \
-      -DCMAKE_TOOLCHAIN_FILE="$QT_PREFIX/lib/cmake/Qt6/qt.toolchain.cmake" \
-      -DCMAKE_INSTALL_PREFIX="$QT_PREFIX" -DCMAKE_BUILD_TYPE=Release \
-      -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF "$@"
+    cmake -S "$src" -B "$QT_WORK/$name" -G Ninja "${args[@]}"
+    printf '%s' "${args[*]}" >"$QT_WORK/$name.options"
   fi
   log "$name: building"
   cmake --build "$QT_WORK/$name" -j "$JOBS"
@@ -246,8 +251,8 @@ shader_tools_package() {
   mkdir -p "$dir"
   cat >"$dir/Qt6ShaderToolsConfig.cmake" <<EOF
 set(Qt6ShaderToolsTools_DIR "$HOST_CMAKE_DIR/Qt6ShaderToolsTools")
+# The tools' package brings qt_internal_add_shaders (Qt6ShaderToolsMacros.cmake) with it.
 find_package(Qt6ShaderToolsTools $QT_VERSION CONFIG REQUIRED NO_CMAKE_FIND_ROOT_PATH)
-include("$HOST_CMAKE_DIR/Qt6ShaderTools/Qt6ShaderToolsMacros.cmake")
 set(Qt6ShaderTools_FOUND TRUE)
 EOF
   cat >"$dir/Qt6ShaderToolsConfigVersion.cmake" <<EOF
@@ -257,6 +262,40 @@ if(PACKAGE_FIND_VERSION STREQUAL PACKAGE_VERSION)
   set(PACKAGE_VERSION_EXACT TRUE)
 endif()
 EOF
+  echo "$dir"
+}
+
+# Qt Multimedia looks for Media Foundation's libraries as Windows spells them (Mf,
+# Mfplat, Propsys...); mingw-w64's are in lower case, and Linux file names are not
+# case-blind. Without them there is no Windows audio backend at all (FEATURE_wmf=ON
+# makes that an error). Fills the caller's array wmf.
+media_foundation_libraries() {
+  local lib=/usr/x86_64-w64-mingw32/lib name
+  for name in mf mfuuid mfplat mfcore propsys; do
+    [ -f "$lib/lib$name.a" ] || { echo "mingw-w64 has no lib$name.a in $lib" >&2; exit 1; }
+    wmf+=("-DWMF_${name^^}_LIBRARY=$lib/lib$name.a")
+  done
+}
+
+# The same with headers: Qt Multimedia's Windows code includes <Mferror.h>, "Mfidl.h",
+# "QUrl.h"..., which mingw-w64 and Qt have in lower case. A folder of one-line headers,
+# one for each such include found in the sources, leads to the real ones. Prints the folder.
+case_headers() {
+  local src=$1 dir=$QT_WORK/case-headers h lower d found
+  local dirs=(/usr/x86_64-w64-mingw32/include "$QT_PREFIX"/include/Qt*)
+  mkdir -p "$dir"
+  while read -r h; do
+    lower=${h,,}
+    [ "$lower" != "$h" ] || continue
+    found=0
+    for d in "${dirs[@]}"; do
+      [ -f "$d/$h" ] && continue 2
+      [ -f "$d/$lower" ] && found=1
+    done
+    [ $found -eq 1 ] || continue
+    printf '#include <%s>\n' "$lower" >"$dir/$h.tmp"
+    if cmp -s "$dir/$h.tmp" "$dir/$h"; then rm "$dir/$h.tmp"; else mv "$dir/$h.tmp" "$dir/$h"; fi
+  done < <(grep -rhoE '^\s*#\s*include\s*[<"][A-Za-z0-9_]+\.h[>"]' "$src" | sed -E 's/.*[<"]([^>"]+)[>"].*/\1/' | sort -u)
   echo "$dir"
 }
 
@@ -270,6 +309,7 @@ record_qt_time() {
 stage_qt() {
   if [ -f "$QT_COMPLETE" ]; then
     log "Qt $QT_VERSION for Windows: complete in $QT_PREFIX"
+    qt_figures
     return 0
   fi
   # One build at a time in the cache (a background one may be running).
@@ -289,11 +329,14 @@ stage_qt() {
   build_fftw
   qt_serialport_source
   build_qt_module qtserialport "$CACHE/src/qtserialport-everywhere-src-$QT_VERSION"
+  local wmf=()
+  media_foundation_libraries
   fetch_debian_source qt6-multimedia "$(debian_source_version qt6-multimedia-dev)" "$CACHE/src/qtmultimedia"
   build_qt_module qtmultimedia "$CACHE/src/qtmultimedia" \
     -DQt6ShaderTools_DIR="$(shader_tools_package)" \
     -DFEATURE_spatialaudio=OFF -DFEATURE_spatialaudio_quick3d=OFF -DFEATURE_ffmpeg=OFF \
-    -DFEATURE_gstreamer=OFF
+    -DFEATURE_gstreamer=OFF -DFEATURE_wmf=ON "${wmf[@]}" \
+    -DCMAKE_CXX_FLAGS="-isystem $(case_headers "$CACHE/src/qtmultimedia/src")"
   trap - EXIT
   local spent=$((SECONDS - QT_STARTED))
   record_qt_time
@@ -301,8 +344,17 @@ stage_qt() {
   total=$(awk '{s += $1} END {print s}' "$QT_WORK/seconds")
   echo "$total" >"$QT_COMPLETE"
   log "Qt $QT_VERSION for Windows complete: $(du -sh "$QT_PREFIX" | cut -f1) in $QT_PREFIX"
-  printf 'Qt cross-build: %d min %02d s in all (this sitting %d min), installed size %s\n' \
-    $((total / 60)) $((total % 60)) $((spent / 60)) "$(du -sh "$QT_PREFIX" | cut -f1)"
+  printf 'Qt cross-build: %d min %02d s in all (this sitting %d min %02d s), installed size %s\n' \
+    $((total / 60)) $((total % 60)) $((spent / 60)) $((spent % 60)) "$(du -sh "$QT_PREFIX" | cut -f1)"
+}
+
+# The first Qt build's figures, as the cache keeps them.
+qt_figures() {
+  local total sittings
+  total=$(cat "$QT_COMPLETE")
+  sittings=$(wc -l <"$QT_WORK/seconds" 2>/dev/null || echo "?")
+  printf 'Qt cross-build (cached): the first build took %d min %02d s in %s sittings; installed size %s\n' \
+    $((total / 60)) $((total % 60)) "$sittings" "$(du -sh "$QT_PREFIX" | cut -f1)"
 }
 
 kesta_version() {
@@ -337,7 +389,7 @@ stage_kesta() {
   command -v ccache >/dev/null && launcher=ccache
   export KESTA_WINDOWS_PREFIXES=$QT_PREFIX:$FFTW_PREFIX
   # FFTW's pkg-config file, and no other: the build machine's own must not leak in.
-  export PKG_CONFIG_LIBDIR=$FFTW_PREFIX/lib/pkgconfig PKG_CONFIG_PATH= PKG_CONFIG_SYSROOT_DIR=
+  export PKG_CONFIG_LIBDIR=$FFTW_PREFIX/lib/pkgconfig PKG_CONFIG_PATH='' PKG_CONFIG_SYSROOT_DIR=''
   cmake -S "$REPO" -B "$OUT/build" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$QT_PREFIX/lib/cmake/Qt6/qt.toolchain.cmake" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_CROSSCOMPILING_EMULATOR=wine \
@@ -383,8 +435,9 @@ layout() {
     mkdir -p "$dist/plugins/$kind"
     for f in "$QT_PREFIX/plugins/$kind"/*.dll; do
       [ -e "$f" ] || continue
+      # The Windows platform alone, as windeployqt copies.
       case $kind/$(basename "$f") in
-        platforms/qwindows.dll | platforms/qoffscreen.dll | platforms/qminimal.dll) ;;
+        platforms/qwindows.dll) ;;
         platforms/*) continue ;;
       esac
       cp "$f" "$dist/plugins/$kind/"
@@ -405,9 +458,75 @@ Prefix = .
 Plugins = plugins
 Translations = translations
 EOF2
-  # The licences of what the folder carries: Qt's DLLs (LGPL-3.0) and FFTW, linked in (GPL-2.0+).
-  cp "$(source_repo)/third_party/qtserialport-$QT_VERSION/LICENSES/LGPL-3.0-only.txt" "$dist/LICENCE-Qt-LGPL-3.0.txt"
-  cp "$CACHE/src/fftw3/COPYING" "$dist/LICENCE-FFTW.txt"
+  # Debian's mingw-w64 runtime DLLs carry their debugging sections (libstdc++ is 23 MB
+  # with them); Qt's and ours have symbols. Neither is of use to the people installing.
+  for f in "$dist"/*.exe "$dist"/*.dll "$dist"/plugins/*/*.dll; do
+    x86_64-w64-mingw32-strip --strip-unneeded "$f"
+  done
+  licences "$dist/licences"
+}
+
+# The terms of everything the folder carries, in licences/: kesta's own, Qt's DLLs
+# (LGPL-3.0, which is GPL-3.0 plus permissions: both texts), the code Qt carries inside
+# them, FFTW (GPL-2.0-or-later, linked into kesta's programs), the mingw-w64 runtime;
+# README.txt says which file holds what and where each source is.
+licences() {
+  local dir=$1 qtbase=$CACHE/src/qtbase
+  mkdir -p "$dir"
+  cp "$REPO/packaging/copyright" "$dir/kesta.txt"
+  cp "$qtbase/LICENSES/LGPL-3.0-only.txt" "$dir/Qt-LGPL-3.0-only.txt"
+  cp "$qtbase/LICENSES/GPL-3.0-only.txt" "$dir/Qt-GPL-3.0-only.txt"
+  cp "$CACHE/src/fftw3/COPYING" "$dir/FFTW-GPL-2.0-or-later.txt"
+  cp "$CACHE/src/fftw3/COPYRIGHT" "$dir/FFTW-COPYRIGHT.txt"
+  cp /usr/share/doc/gcc-mingw-w64-base/copyright "$dir/mingw-w64-gcc-runtime.txt"
+  cp /usr/share/doc/mingw-w64-x86-64-dev/copyright "$dir/mingw-w64-winpthreads.txt"
+  # The third-party code compiled into Qt's DLLs: each part of qtbase/src/3rdparty
+  # that its build compiled, with Qt's own record of its licence.
+  python3 - "$qtbase/src/3rdparty" "$QT_WORK/qtbase/build.ninja" >"$dir/Qt-third-party.txt" <<'PY'
+import json, os, sys
+root, ninja = sys.argv[1], open(sys.argv[2], encoding="utf-8").read()
+print("Third-party code compiled into this Qt's DLLs (from Qt's qt_attribution.json files)\n")
+for part in sorted(os.listdir(root)):
+    record = os.path.join(root, part, "qt_attribution.json")
+    if not os.path.isfile(record) or "src/3rdparty/%s/" % part not in ninja:
+        continue
+    entries = json.loads(open(record, encoding="utf-8").read(), strict=False)
+    for e in entries if isinstance(entries, list) else [entries]:
+        print("=" * 78)
+        print("%s (%s), licence: %s" % (e.get("Name"), part, e.get("LicenseId")))
+        if e.get("Copyright"):
+            print(e["Copyright"].strip())
+        files = e.get("LicenseFiles") or [e.get("LicenseFile")]
+        for f in filter(None, files):
+            path = os.path.join(root, part, f)
+            if os.path.isfile(path):
+                print("-" * 78)
+                print(open(path, encoding="utf-8", errors="replace").read().strip())
+        print()
+PY
+  cat >"$dir/README.txt" <<EOF2
+kesta $(kesta_version) for Windows: what this folder carries, and under which terms
+
+kesta.exe, kesta-cli.exe, plugins/kesta/kesta-sound.dll
+    kesta's own programs: see kesta.txt. They have FFTW $(debian_source_version libfftw3-dev | sed 's/-.*//')
+    (single precision) linked in: FFTW-GPL-2.0-or-later.txt, FFTW-COPYRIGHT.txt.
+Qt6*.dll, plugins/ (but plugins/kesta), translations/qt*.qm
+    Qt $QT_VERSION, under the GNU LGPL 3.0 (Qt-LGPL-3.0-only.txt, with the GNU GPL 3.0 it
+    adds to: Qt-GPL-3.0-only.txt), with the third-party code in Qt-third-party.txt.
+    The DLLs are Qt's own, unmodified, and may be replaced by others of the same release.
+libstdc++-6.dll, libgcc_s_seh-1.dll
+    GCC's runtime, GPL 3.0 with the GCC Runtime Library Exception: mingw-w64-gcc-runtime.txt.
+libwinpthread-1.dll
+    mingw-w64's winpthreads: mingw-w64-winpthreads.txt.
+
+Sources: Qt Base and Qt Multimedia are Debian 12's source packages qt6-base
+$(debian_source_version qt6-base-dev) and qt6-multimedia $(debian_source_version qt6-multimedia-dev); Qt Serial Port is
+qtserialport-everywhere-src-$QT_VERSION.tar.xz, Qt's v$QT_VERSION tag as released, kept in kesta's
+repository (third_party/qtserialport-$QT_VERSION); FFTW is Debian 12's fftw3 $(debian_source_version libfftw3-dev); the
+runtime is Debian 12's gcc-mingw-w64 $(debian_source_version gcc-mingw-w64-x86-64-posix) and mingw-w64 $(debian_source_version mingw-w64-x86-64-dev). All are
+at https://sources.debian.org and https://snapshot.debian.org; the way they were
+built is kesta's scripts/windows-build.sh.
+EOF2
 }
 
 # files.nsh / unfiles.nsh: the installer's list of the portable folder's files.
@@ -459,7 +578,7 @@ stage_check() {
   version=$(kesta_version)
   name=kesta-$version-windows-x64
   local checks=(bash "$REPO/scripts/windows-checks.sh" --build "$OUT/build" --dist "$OUT/$name"
-    --setup "$OUT/$name-setup.exe" --dll-path "$(wine_dll_path)" --plugins "$QT_PREFIX/plugins")
+    --setup "$OUT/$name-setup.exe" --dll-path "$(wine_dll_path)")
   "${checks[@]}"
 }
 

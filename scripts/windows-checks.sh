@@ -16,14 +16,13 @@
 # --only "tests installer com7 window" runs some of them.
 set -euo pipefail
 
-build="" dist="" setup="" dll_path="" plugins="" only="tests installer com7 window"
+build="" dist="" setup="" dll_path="" only="tests installer com7 window"
 while [ $# -gt 0 ]; do
   case $1 in
     --build) build=$2; shift 2 ;;
     --dist) dist=$2; shift 2 ;;
     --setup) setup=$2; shift 2 ;;
     --dll-path) dll_path=$2; shift 2 ;;
-    --plugins) plugins=$2; shift 2 ;;
     --only) only=$2; shift 2 ;;
     *) echo "windows-checks.sh: unknown argument: $1" >&2; exit 2 ;;
   esac
@@ -42,6 +41,10 @@ cleanup() {
 trap cleanup EXIT
 
 export WINEDEBUG=-all WINEPREFIX=$work/prefix
+# Nothing outside the prefix: winemenubuilder would copy the installer's Start-menu
+# entry and file association into the user's desktop menus and MIME database (under
+# ~/.local and ~/.config); Mono and Gecko, which nothing here needs, are not installed.
+export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=;mshtml="
 echo "Wine: $(wine --version), private prefix $WINEPREFIX"
 wineboot -i >/dev/null 2>&1
 wineserver -w
@@ -73,16 +76,49 @@ wanted() { [[ " $only " == *" $1 "* ]]; }
 # Windows form of a Linux path, through Wine's Z: drive.
 winpath() { echo "Z:${1//\//\\}"; }
 
+# The user's environment of the prefix (HKCU\Environment), which every program
+# started afterwards gets: value NAME DATA, or NAME alone to remove it.
+prefix_environment() {
+  if [ $# -eq 2 ]; then
+    wine reg add 'HKCU\Environment' /v "$1" /d "$2" /f >/dev/null
+  else
+    wine reg delete 'HKCU\Environment' /v "$1" /f >/dev/null 2>&1 || true
+  fi
+  wineserver -k || true
+  wineserver -w
+}
+
+# Wine's own fault, kept in view: it passes none of the Linux environment's
+# variables whose names begin with QT_ on to Windows programs, so QT_QPA_PLATFORM
+# and its kind, set here, would not reach them. The checks set those in the prefix's
+# environment instead.
+seen=$(KESTA_PROBE=1 QT_KESTA_PROBE=1 wine cmd /c set 2>/dev/null | tr -d '\r' | grep 'KESTA_PROBE=' | tr '\n' ' ' || true)
+if [[ " $seen" == *" QT_KESTA_PROBE=1 "* ]]; then
+  echo "NOTE: this Wine passes variables named QT_... on to Windows programs ($seen)"
+else
+  echo "NOTE (Wine): with KESTA_PROBE=1 and QT_KESTA_PROBE=1 set, a Windows program sees only:" \
+    "${seen:-nothing}; Qt's variables are set in the prefix's HKCU\\Environment instead"
+fi
+
 # --- 1. the unit tests -------------------------------------------------------
 if wanted tests && [ -n "$build" ] && [ -f "$build/CTestTestfile.cmake" ]; then
-  if (cd "$build" && WINEPATH="$dll_path" QT_PLUGIN_PATH="$(winpath "$plugins")" \
-    ctest --output-on-failure --timeout 900 >"$work/ctest.log" 2>&1); then
+  # As on Linux: no screen (the offscreen platform, which on Windows reads the fonts
+  # from a folder: the machine's DejaVu fonts), and Qt Test's report on standard
+  # error, which without a console it would send to the debugger instead.
+  prefix_environment QT_QPA_PLATFORM offscreen
+  prefix_environment QT_QPA_FONTDIR "$(winpath /usr/share/fonts/truetype/dejavu)"
+  prefix_environment QT_FORCE_STDERR_LOGGING 1
+  if (cd "$build" && WINEPATH="$dll_path" \
+    ctest -j4 --output-on-failure --timeout 900 >"$work/ctest.log" 2>&1); then
     pass "unit tests under Wine ($(grep -Eo '[0-9]+ tests passed|tests passed, [0-9]+ tests failed out of [0-9]+' "$work/ctest.log" | tail -1 || true))"
   else
     cat "$work/ctest.log"
     fail "unit tests under Wine"
   fi
   cp "$work/ctest.log" "$out/wine-ctest.log"
+  prefix_environment QT_QPA_PLATFORM
+  prefix_environment QT_QPA_FONTDIR
+  prefix_environment QT_FORCE_STDERR_LOGGING
 fi
 
 # --- 2. the installer ----------------------------------------------------------
@@ -148,6 +184,16 @@ start_module() {
   wine reg add 'HKLM\Software\Wine\Ports' /v COM7 /d "$(head -1 "$work/$1.path")" /f >/dev/null
   wineserver -k || true
   wineserver -w
+  # A new session: Wine's mount manager lists every number of the Ports key in
+  # SERIALCOMM, the numbers kept free too (with no device behind them). The list
+  # is made to hold what this machine would have: COM7, and nothing else.
+  wine cmd /c exit >/dev/null 2>&1
+  {
+    printf 'REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\HARDWARE\\DEVICEMAP\\SERIALCOMM]\r\n'
+    wine reg query 'HKLM\HARDWARE\DEVICEMAP\SERIALCOMM' 2>/dev/null | tr -d '\r' |
+      awk '$2 == "REG_SZ" && $3 != "COM7" {print $1}' | sed 's/\\/\\\\/g; s/^/"/; s/$/"=-\r/'
+  } >"$work/serialcomm.reg"
+  wine regedit /S "$(winpath "$work/serialcomm.reg")"
   ln -sfn "$(head -1 "$work/$1.path")" "$WINEPREFIX/dosdevices/com7"
 }
 stop_module() {
@@ -160,8 +206,9 @@ received() { cut -d' ' -f2- "$work/$1" | tr '\n' ' ' | sed 's/ *$//'; }
 
 if wanted com7; then
   start_module ports
-  if cli ports | grep -q '^COM7'; then
-    pass "kesta-cli ports lists COM7"
+  listed=$(cli ports)
+  if echo "$listed" | grep -q '^COM7\b'; then
+    pass "kesta-cli ports lists COM7 ($(echo "$listed" | tr '\n' ';' | sed 's/;$//'))"
   else
     fail "kesta-cli ports does not list COM7: $(cli ports)"
   fi
@@ -170,43 +217,76 @@ if wanted com7; then
   start_module ctcss
   cli ctcss --port COM7 --tone 88.5 >"$work/ctcss.out" || true
   stop_module
-  if [ "$(received ctcss)" = "49 09" ] && grep -q B2400 "$work/ctcss.speed"; then
+  if [ "$(received ctcss)" = "49 09" ] && [ "$(cat "$work/ctcss.speed")" = B2400 ]; then
     pass "kesta-cli ctcss --port COM7 --tone 88.5: 49 09 at $(cat "$work/ctcss.speed")"
   else
     fail "ctcss on COM7: got '$(received ctcss)' at $(cat "$work/ctcss.speed" 2>/dev/null); $(cat "$work/ctcss.out")"
   fi
 
-  # One KESTA26 upload: the frames the Linux build's dry run lists, byte for byte.
+  # The journal, where Qt's standard places put it on Windows (AppData\Local), names
+  # the port as Windows does.
+  journal=$(find "$WINEPREFIX/drive_c/users" -path '*/AppData/Local/*' -path '*journal*' -type f \
+    -exec grep -l 'COM7' {} + 2>/dev/null | head -1)
+  if [ -n "$journal" ] && ! grep -q 'COM7 (COM7)' "$journal"; then
+    pass "the upload is in the journal under AppData\\Local, on COM7: ${journal#"$WINEPREFIX/"}"
+  else
+    fail "no journal entry naming COM7 under AppData\\Local (${journal:-none found})"
+  fi
+
+  # One KESTA26 upload: the frames the Linux build's dry run lists, byte for byte,
+  # each arriving apart from the next by the pause the dry run gives (the lower bound
+  # kesta keeps; a loaded machine only makes the pauses longer).
   message="CQ DE F1ABC"
   start_module idkeyer
   started=$(date +%s.%N)
   cli idkeyer --port COM7 --message "$message" >"$work/idkeyer.out" || true
   ended=$(date +%s.%N)
   stop_module
-  got=$(received idkeyer)
   linux_cli=$repo/build/cli/kesta-cli
   if [ -x "$linux_cli" ]; then
-    want=$("$linux_cli" idkeyer --port COM9 --message "$message" --dry-run 2>/dev/null |
-      grep -E '^([0-9A-F]{2} )*[0-9A-F]{2}$' | tr 'A-F' 'a-f' | tr '\n' ' ' | sed 's/ *$//')
-    if [ -n "$want" ] && [ "$got" = "$want" ]; then
-      pass "KESTA26 upload on COM7, byte for byte as the Linux dry run"
+    "$linux_cli" idkeyer --port COM9 --message "$message" --dry-run >"$work/idkeyer.plan" 2>/dev/null || true
+    # The frames as they came: bytes apart by more than half a second start a new one.
+    got_frames=$(python3 - "$work/idkeyer" <<'PY'
+import sys
+frames, last = [], None
+for line in open(sys.argv[1]):
+    t, _, data = line.strip().partition(" ")
+    t = float(t)
+    if last is None or t - last > 0.5:
+        frames.append([t, t, []])
+    frames[-1][1] = t
+    frames[-1][2].extend(data.split())
+    last = t
+for i, (first, end, data) in enumerate(frames):
+    gap = first - frames[i - 1][1] if i else 0
+    print("%.3f %s" % (gap, " ".join(data)))
+PY
+)
+    want_frames=$(grep -E '^([0-9A-F]{2} )*[0-9A-F]{2}$' "$work/idkeyer.plan" | tr 'A-F' 'a-f')
+    want_pause=$(awk '/^pause [0-9]+ ms$/ {print $2 / 1000; exit}' "$work/idkeyer.plan")
+    if [ -n "$want_frames" ] && [ "$(echo "$got_frames" | cut -d' ' -f2-)" = "$want_frames" ] &&
+      [ "$(cat "$work/idkeyer.speed")" = B2400 ]; then
+      pass "KESTA26 upload on COM7: $(echo "$want_frames" | wc -l) frames byte for byte as the Linux dry run, at B2400"
     else
-      fail "KESTA26 upload on COM7: got '$got', the Linux dry run gives '$want'"
+      fail "KESTA26 upload on COM7: got frames [$(echo "$got_frames" | cut -d' ' -f2- | tr '\n' '|')], the Linux dry run gives [$(echo "$want_frames" | tr '\n' '|')], line at $(cat "$work/idkeyer.speed"); $(cat "$work/idkeyer.out")"
     fi
+    gaps=$(echo "$got_frames" | sed 1d | cut -d' ' -f1 | tr '\n' ' ' | sed 's/ $//')
+    short=$(echo "$got_frames" | sed 1d | awk -v p="${want_pause:-1}" '$1 < p - 0.02' | wc -l)
+    if [ -n "$gaps" ] && [ "$short" -eq 0 ]; then
+      pass "KESTA26 upload on COM7: the pauses between frames are at least ${want_pause} s (seen: $gaps s)"
+    else
+      fail "KESTA26 upload on COM7: pauses between frames ($gaps s) shorter than ${want_pause} s"
+    fi
+    # The floor: every byte at 2400 baud (start, 8 bits, stop) plus the pauses.
+    bytes=$(echo "$want_frames" | wc -w)
+    planned_ms=$(awk '/^pause [0-9]+ ms$/ {s += $2} END {print s + 0}' "$work/idkeyer.plan")
+    first_last=$(awk 'NR == 1 {f = $1} {l = $1} END {printf "%.2f", l - f}' "$work/idkeyer")
+    printf 'Figure: KESTA26 upload on COM7: %d bytes, first to last byte %s s at the pseudo-terminal, %.2f s for kesta-cli.exe from start to end under Wine; floor %.2f s (the bytes at 2400 baud + %d ms of pauses)\n' \
+      "$bytes" "$first_last" "$(echo "$ended - $started" | bc)" \
+      "$(echo "$bytes * 10 / 2400 + $planned_ms / 1000" | bc -l)" "$planned_ms"
   else
     echo "SKIP: the KESTA26 frames' comparison needs the Linux build's kesta-cli ($linux_cli)"
   fi
-  # The floor: every byte at 2400 baud (10 bits with start and stop) plus the pauses
-  # the dry run lists.
-  planned_ms=0
-  [ -x "$linux_cli" ] && planned_ms=$("$linux_cli" idkeyer --port COM9 --message "$message" --dry-run 2>/dev/null |
-    awk '/^pause [0-9]+ ms$/ {s += $2} END {print s + 0}')
-  bytes=$(echo "$got" | wc -w)
-  # The pauses between frames, from the arrival times.
-  pauses=$(awk 'NR > 1 && $1 - last > 0.5 {printf "%.2f s ", $1 - last} {last = $1}' "$work/idkeyer")
-  printf 'Figure: KESTA26 upload on COM7: %d bytes in %.2f s, kesta-cli.exe started and ended under Wine (pauses seen: %s; floor: %.3f s = the bytes at 2400 baud + %d ms of pauses)\n' \
-    "$bytes" "$(echo "$ended - $started" | bc)" "${pauses:-none}" \
-    "$(echo "$bytes * 10 / 2400 + $planned_ms / 1000" | bc -l)" "$planned_ms"
 
   # A Morse message to decode, written by kesta-cli itself.
   cli wav --message "CQ" -o "$(winpath "$work/cq.wav")" >/dev/null || true
@@ -219,6 +299,19 @@ if wanted com7; then
 fi
 
 # --- 4. the window -------------------------------------------------------------
+# The main window's title until a module is chosen.
+title='^Tamsel'
+# The window in French, as designed (Wine takes its locale from LANG; the Linux
+# locale itself need not be installed).
+kesta_window() { (cd "$dist" && LANG=fr_FR.UTF-8 LC_ALL=fr_FR.UTF-8 wine ./kesta.exe >>"$work/kesta.log" 2>&1); }
+wait_window() { # NAME-PATTERN [TENTHS]: the window's id once it shows
+  local _
+  for _ in $(seq "${2:-600}"); do
+    xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 | grep . && return 0
+    sleep 0.1
+  done
+  return 1
+}
 if wanted window; then
   display=:$((90 + RANDOM % 100))
   Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
@@ -228,23 +321,15 @@ if wanted window; then
   times=()
   for run in 1 2 3 4 5; do
     t0=$(date +%s.%N)
-    (cd "$dist" && wine ./kesta.exe >/dev/null 2>&1) &
-    shown=""
-    for _ in $(seq 600); do
-      if xdotool search --onlyvisible --name '^kesta' >/dev/null 2>&1; then
-        shown=$(date +%s.%N)
-        break
-      fi
-      sleep 0.1
-    done
-    if [ -z "$shown" ]; then
-      fail "kesta.exe showed no window (run $run)"
+    kesta_window &
+    if ! wait_window "$title" >/dev/null; then
+      fail "kesta.exe showed no window (run $run): $(tail -5 "$work/kesta.log")"
       break
     fi
-    times+=("$(echo "$shown - $t0" | bc)")
+    times+=("$(echo "$(date +%s.%N) - $t0" | bc)")
     if [ "$run" = 1 ]; then
       sleep 2
-      import -window root "$out/kesta-wine-screenshot.png" && pass "screenshot: $out/kesta-wine-screenshot.png"
+      import -window root "$out/kesta-wine-screenshot.png" && pass "screenshot of the window: $out/kesta-wine-screenshot.png (to be looked at)"
     fi
     wineserver -k || true
     wineserver -w || true
@@ -255,10 +340,14 @@ if wanted window; then
     echo "Figure: kesta.exe start-up to its window under Wine (median of 5): $median s (runs: ${times[*]})"
   fi
   if [ -x "$repo/build/app/kesta" ]; then
+    # Its own home in the temporary folder: nothing of the user's is read or written.
+    mkdir -p "$work/linux-home"
     ltimes=()
     for _ in 1 2 3 4 5; do
       t0=$(date +%s.%N)
-      "$repo/build/app/kesta" >/dev/null 2>&1 &
+      HOME=$work/linux-home XDG_CONFIG_HOME=$work/linux-home/config XDG_DATA_HOME=$work/linux-home/share \
+        XDG_CACHE_HOME=$work/linux-home/cache XDG_STATE_HOME=$work/linux-home/state \
+        "$repo/build/app/kesta" >/dev/null 2>&1 &
       pid=$!
       for _ in $(seq 600); do
         xdotool search --onlyvisible --pid "$pid" >/dev/null 2>&1 && break
@@ -268,7 +357,54 @@ if wanted window; then
       kill "$pid" 2>/dev/null || true
       wait "$pid" 2>/dev/null || true
     done
-    echo "Figure: kesta on Linux, same X server, start-up to its window (median of 5): $(printf '%s\n' "${ltimes[@]}" | sort -n | sed -n 3p) s"
+    echo "Figure: kesta on Linux, same X server and run, start-up to its window (median of 5): $(printf '%s\n' "${ltimes[@]}" | sort -n | sed -n 3p) s (runs: ${ltimes[*]})"
+  fi
+
+  # « Envoyer » on the KESTA23 page: the port chooser lists COM7, and the frame of
+  # the page's tone reaches the pseudo-terminal byte for byte.
+  if wanted com7; then
+    start_module window
+    kesta_window &
+    if main=$(wait_window "$title"); then
+      sleep 1
+      # The list has the focus, on « Tamsel »: two entries down is the KESTA23.
+      xdotool windowfocus "$main"
+      xdotool key Down
+      sleep 0.3
+      xdotool key Down
+      wait_window '^KESTA23' 100 >/dev/null || fail "the KESTA23 page did not open"
+      sleep 1
+      import -window root "$out/kesta-wine-kesta23.png"
+      xdotool key alt+e
+      if chooser=$(wait_window '^Select Port' 100); then
+        sleep 1
+        import -window root "$out/kesta-wine-port-chooser.png"
+        pass "« Envoyer » opened the port chooser: $out/kesta-wine-port-chooser.png (to be looked at)"
+        xdotool windowfocus "$chooser"
+        xdotool key Return
+        for _ in $(seq 100); do
+          [ -s "$work/window" ] && break
+          sleep 0.1
+        done
+        sleep 2
+      else
+        fail "« Envoyer » on the KESTA23 page opened no port chooser"
+      fi
+      import -window root "$out/kesta-wine-after-send.png"
+    else
+      fail "kesta.exe showed no window for the KESTA23 upload"
+    fi
+    wineserver -k || true
+    wineserver -w || true
+    stop_module
+    # The page's tone when it opens is the first of the list.
+    first_tone=$(cli ctcss --list | head -1 | cut -f2)
+    want=$(cli ctcss --port COM9 --tone "$first_tone" --dry-run | head -1 | tr 'A-F' 'a-f')
+    if [ -n "$want" ] && [ "$(received window)" = "$want" ]; then
+      pass "« Envoyer » on the KESTA23 page through the chooser's COM7: $want at the pseudo-terminal"
+    else
+      fail "« Envoyer » on the KESTA23 page: the pseudo-terminal got '$(received window)', the dry run of $first_tone gives '$want'"
+    fi
   fi
 fi
 

@@ -166,6 +166,10 @@ private slots:
     // other notes before ours are skipped.
     void fixtures()
     {
+#ifdef Q_OS_WIN
+        QSKIP("the ELF note is the Linux programs' version block; Windows' own, the "
+              "VERSIONINFO resource, is read in builtProgramCarriesProjectVersion");
+#endif
         QFETCH(bool, wide);
         QFETCH(bool, bigEndian);
         ElfFixture elf(wide, bigEndian);
@@ -183,6 +187,9 @@ private slots:
 
     void largestNumbers()
     {
+#ifdef Q_OS_WIN
+        QSKIP("the ELF note is the Linux programs' version block");
+#endif
         ElfFixture elf(true, false);
         elf.addNote("KESTA", 1, elf.version(65535, 0, 65535, 1));
         QCOMPARE(FileVersionString(writeFile(QStringLiteral("max"), elf.bytes())),

@@ -6,7 +6,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifndef Q_OS_WIN
 #include <sys/stat.h>
+#endif
 
 class tst_PortMemory : public QObject
 {
@@ -47,6 +49,9 @@ private slots:
     // it and waited for a writer for good.
     void leavesAPipeAlone()
     {
+#ifdef Q_OS_WIN
+        QSKIP("Windows has no named pipes among its files");
+#else
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("kesta.conf"));
         QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
@@ -56,6 +61,7 @@ private slots:
         struct stat st;
         QVERIFY(::lstat(QFile::encodeName(path).constData(), &st) == 0);
         QVERIFY(S_ISFIFO(st.st_mode));
+#endif
     }
 };
 

@@ -23,6 +23,10 @@
 #include <memory>
 #include <vector>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 namespace {
 
 constexpr int ModalTimeoutMs = 30000;
@@ -194,6 +198,11 @@ private slots:
     // first « Écouter » (this runs first, before any test plays).
     void startsWithoutAudioLibraries()
     {
+#ifdef Q_OS_WIN
+        QVERIFY(::GetModuleHandleW(L"Qt6Widgets.dll"));
+        QVERIFY(!::GetModuleHandleW(L"Qt6Multimedia.dll"));
+        QVERIFY(!::GetModuleHandleW(L"kesta-sound.dll"));
+#else
         QFile maps(QStringLiteral("/proc/self/maps"));
         if (!maps.open(QIODevice::ReadOnly))
             QSKIP("no /proc/self/maps here");
@@ -201,6 +210,7 @@ private slots:
         QVERIFY(mapped.contains("libQt6Widgets"));
         QVERIFY(!mapped.contains("libQt6Multimedia"));
         QVERIFY(!mapped.contains("kesta-sound"));
+#endif
     }
 
     // The new controls sit in free space: none overlaps a control of the

@@ -11,10 +11,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#ifndef Q_OS_WIN
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -266,6 +268,9 @@ private slots:
     // than the machine.
     void headerClaimsMoreThanTheFile()
     {
+#ifdef Q_OS_WIN
+        QSKIP("bounding a child's address space is POSIX (setrlimit)");
+#else
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("bomb.wav"));
         QByteArray bytes = wav(8000, 8, 1, false, 8000, 0xFFFFFFF0u);
@@ -307,10 +312,12 @@ private slots:
         QCOMPARE(ended, child);
         QVERIFY2(WIFEXITED(status), "the reader died (out of memory?)");
         QCOMPARE(WEXITSTATUS(status), 0);
+#endif
     }
     // The child of headerClaimsMoreThanTheFile; does nothing in a plain run.
     void bombChild()
     {
+#ifndef Q_OS_WIN
         const QByteArray path = qgetenv(BombVariable);
         if (path.isEmpty())
             return;
@@ -335,6 +342,7 @@ private slots:
                                               "4294967280"))
                     ? 0
                     : 1);
+#endif
     }
 
     // What is not a regular file is refused at once, without blocking.
@@ -343,7 +351,9 @@ private slots:
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("reason");
         QTest::newRow("folder") << 0 << "ce n'est pas un fichier ordinaire (dossier)";
+#ifndef Q_OS_WIN // no named pipes among Windows' files
         QTest::newRow("pipe") << 1 << "ce n'est pas un fichier ordinaire (tube nommé)";
+#endif
         QTest::newRow("missing") << 2 << "fichier ou dossier introuvable";
         QTest::newRow("not a WAV") << 3 << "ce n'est pas un fichier WAV";
     }
@@ -355,8 +365,10 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("x.wav"));
         if (kind == 0)
             QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("x.wav")));
+#ifndef Q_OS_WIN
         if (kind == 1)
             QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+#endif
         if (kind == 3) {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
