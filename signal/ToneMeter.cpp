@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <numbers>
 #include <vector>
 
 // How it works. The input is brought to a working rate of 8 to 11 kHz (the
@@ -207,7 +208,8 @@ public:
         std::complex<double> z = 0;
         for (size_t i = n - hop; i < n; ++i) {
             const size_t at = (m_next + m_capacity - n + i) % m_capacity;
-            z += double(m_ring[at]) * std::polar(1.0, -2 * M_PI * e.hz * double(i) / m_rate);
+            z += double(m_ring[at]) *
+                 std::polar(1.0, -2 * std::numbers::pi * e.hz * double(i) / m_rate);
         }
         e.hopLevel = 2 * std::abs(z) / double(std::max<size_t>(hop, 1));
         const double amplitude = 2 * std::sqrt(std::exp(peakLog)) / std::max(windowSum, 1e-12);

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 namespace {
@@ -218,7 +219,7 @@ private slots:
         std::vector<float> both =
             TestSignal::tone(254.1, 5.0, Rate, 0.4, qInf(), TestSignal::NoiseBandwidthHz, 1);
         for (size_t i = 0; i < both.size(); ++i)
-            both[i] += float(0.2 * std::sin(2 * M_PI * 255.0 * double(i) / Rate));
+            both[i] += float(0.2 * std::sin(2 * std::numbers::pi * 255.0 * double(i) / Rate));
         const QList<JournalRecord::Hearing> judged = feed(listening, both);
         QCOMPARE(judged.size(), 1); // one steady tone, judged once
         for (const JournalRecord::Hearing &h : judged) {

@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <numbers>
 #include <random>
 
 // The meter on generated tones, from fixed seeds, in conditions well inside
@@ -141,8 +142,9 @@ private slots:
         std::vector<float> samples(size_t(4 * rate));
         for (qsizetype t = 0; t + 1 < tones.size(); t += 2)
             for (size_t i = 0; i < samples.size(); ++i)
-                samples[i] += float(tones[t + 1] *
-                                    std::sin(2 * M_PI * tones[t] * double(i) / rate + double(t)));
+                samples[i] +=
+                    float(tones[t + 1] *
+                          std::sin(2 * std::numbers::pi * tones[t] * double(i) / rate + double(t)));
         samples.resize(samples.size() + size_t(silenceAfter * rate), 0.0f);
         const ToneMeter::Reading r = measure(samples, rate);
         QVERIFY2(r.steady, qPrintable(QString::number(r.hz)));
@@ -199,8 +201,9 @@ private slots:
         samples.insert(samples.end(), first.begin(), first.end());
         for (qsizetype t = 2; t + 1 < tones.size(); t += 2)
             for (size_t i = 0; i < first.size(); ++i)
-                samples[start + i] += float(
-                    tones[t + 1] * std::sin(2 * M_PI * tones[t] * double(i) / rate + double(t)));
+                samples[start + i] +=
+                    float(tones[t + 1] *
+                          std::sin(2 * std::numbers::pi * tones[t] * double(i) / rate + double(t)));
         samples.resize(samples.size() + size_t(0.4 * rate), 0.0f); // and its end
         ToneMeter meter(rate);
         bool steady = false;
@@ -256,8 +259,9 @@ private slots:
             for (int k = 0; k < partials; ++k)
                 for (size_t i = 0; i < samples.size(); ++i)
                     samples[i] += float(
-                        each * std::sin(2 * M_PI *
-                                        (400 + 250 * k + 3 * std::sin(2 * M_PI * 0.8 * i / rate)) *
+                        each * std::sin(2 * std::numbers::pi *
+                                        (400 + 250 * k +
+                                         3 * std::sin(2 * std::numbers::pi * 0.8 * i / rate)) *
                                         i / rate));
         }
         const ToneMeter::Reading r = measure(samples, rate);
@@ -288,11 +292,11 @@ private slots:
             if (kind == 1)
                 samples[i] = noise(random);
             if (kind == 2) {
-                phase += 2 * M_PI * (600 + 200.0 * i / rate) / rate;
+                phase += 2 * std::numbers::pi * (600 + 200.0 * i / rate) / rate;
                 samples[i] = float(0.3 * std::sin(phase));
             }
             if (kind == 3)
-                samples[i] = float(1e-5 * std::sin(2 * M_PI * 60 * double(i) / rate));
+                samples[i] = float(1e-5 * std::sin(2 * std::numbers::pi * 60 * double(i) / rate));
         }
         const ToneMeter::Reading r = measure(samples, rate);
         QVERIFY(!r.steady);
