@@ -345,19 +345,25 @@ if wanted window; then
     ltimes=()
     for _ in 1 2 3 4 5; do
       t0=$(date +%s.%N)
+      # On this X server, whatever platform the caller's environment names.
       HOME=$work/linux-home XDG_CONFIG_HOME=$work/linux-home/config XDG_DATA_HOME=$work/linux-home/share \
         XDG_CACHE_HOME=$work/linux-home/cache XDG_STATE_HOME=$work/linux-home/state \
-        "$repo/build/app/kesta" >/dev/null 2>&1 &
+        QT_QPA_PLATFORM=xcb "$repo/build/app/kesta" >/dev/null 2>&1 &
       pid=$!
+      shown=0
       for _ in $(seq 600); do
-        xdotool search --onlyvisible --pid "$pid" >/dev/null 2>&1 && break
+        xdotool search --onlyvisible --pid "$pid" >/dev/null 2>&1 && { shown=1; break; }
         sleep 0.1
       done
-      ltimes+=("$(echo "$(date +%s.%N) - $t0" | bc)")
+      [ $shown = 1 ] && ltimes+=("$(echo "$(date +%s.%N) - $t0" | bc)")
       kill "$pid" 2>/dev/null || true
       wait "$pid" 2>/dev/null || true
     done
-    echo "Figure: kesta on Linux, same X server and run, start-up to its window (median of 5): $(printf '%s\n' "${ltimes[@]}" | sort -n | sed -n 3p) s (runs: ${ltimes[*]})"
+    if [ ${#ltimes[@]} -eq 5 ]; then
+      echo "Figure: kesta on Linux, same X server and run, start-up to its window (median of 5): $(printf '%s\n' "${ltimes[@]}" | sort -n | sed -n 3p) s (runs: ${ltimes[*]})"
+    else
+      echo "NOTE: kesta on Linux showed its window in ${#ltimes[@]} of 5 runs within 60 s: no start-up figure to compare"
+    fi
   fi
 
   # « Envoyer » on the KESTA23 page: the port chooser lists COM7, and the frame of
