@@ -435,6 +435,10 @@ void ListenWindow::pageSent()
     followPage();
     if (!isListening())
         return;
+    // What was judged since the last refresh is kept first: it goes with the
+    // old check.
+    keepJudgements();
+    showWatch();
     // What the module keys from now on is a new check.
     begin(m_input->sampleRate(), true);
     setStatus(tr("Envoyé au module : nouvelle vérification, écoute de « %1 »…")

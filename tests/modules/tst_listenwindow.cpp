@@ -30,8 +30,10 @@
 #include <QTreeWidget>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -88,17 +90,23 @@ public:
     QByteArray startedWith = "none";
     // Past this many samples, nothing more is delivered (-1: never stalls).
     qint64 stallAt = -1;
+    // Delivered a tick: a block this long is heard with nothing of the window in between.
+    qint64 samplesATick = SamplesATick;
+    // Called once, right after the block that holds the last sample of `sound`.
+    std::function<void()> soundEnded;
 
 private:
     void tick()
     {
         if (stallAt >= 0 && position >= stallAt)
             return;
-        std::vector<float> chunk(size_t(SamplesATick), 0.0f);
-        for (qint64 i = 0; i < SamplesATick && position < qint64(sound.size()); ++i)
+        std::vector<float> chunk(size_t(samplesATick), 0.0f);
+        for (qint64 i = 0; i < samplesATick && position < qint64(sound.size()); ++i)
             chunk[size_t(i)] = sound[size_t(position++)];
         const Block block = m_block;
-        block(chunk.data(), SamplesATick);
+        block(chunk.data(), samplesATick);
+        if (soundEnded && position >= qint64(sound.size()))
+            std::exchange(soundEnded, nullptr)();
     }
 
     Block m_block;
@@ -116,6 +124,8 @@ public:
         input->sound = sound;
         input->refusal = refusal;
         input->stallAt = stallAt;
+        input->samplesATick = samplesATick;
+        input->soundEnded = soundEnded;
         last = input.get();
         return input;
     }
@@ -123,6 +133,8 @@ public:
     std::vector<float> sound;
     QString refusal;
     qint64 stallAt = -1;
+    qint64 samplesATick = FakeInput::SamplesATick;
+    std::function<void()> soundEnded;
 };
 
 std::vector<float> sine(double hz, double seconds, float amplitude = 0.5f)
@@ -225,6 +237,8 @@ private slots:
         m_factory.sound.clear();
         m_factory.refusal.clear();
         m_factory.stallAt = -1;
+        m_factory.samplesATick = FakeInput::SamplesATick;
+        m_factory.soundEnded = nullptr;
         m_factory.last = nullptr;
         m_home = std::make_unique<TemporaryMemory>();
         m_window = std::make_unique<TfrmPrincipale>();
@@ -424,6 +438,30 @@ private slots:
         QVERIFY2(heard.verdict.contains(QStringLiteral("réglé : 25")), qPrintable(heard.verdict));
         QCOMPARE(hearings().first().profile.timing.wordsPerMinute, 25);
         QVERIFY(window->verdictText().contains(QStringLiteral("réglé : 25")));
+    }
+
+    // « Envoyer » starts a new check: a verdict reached since the last
+    // refresh goes with the old one, journaled before it begins. The message
+    // is heard in one block, and the page sent right after it.
+    void verdictKeptWhenSent()
+    {
+        openPage(Kesta26Entry);
+        QTest::keyClicks(m_window->findChild<QWidget *>(QStringLiteral("mmoTexte")),
+                         QStringLiteral("N0CALL"));
+        m_factory.sound = keyed(QStringLiteral("N0CALL"), Keyer::emittedToneHz(800), 20) + quiet(5);
+        m_factory.samplesATick = qint64(m_factory.sound.size());
+        auto *page = m_window->findChild<ModulePage *>(QStringLiteral("jspKESTA26"));
+        QVERIFY(page);
+        m_factory.soundEnded = [page] { emit page->sentToModule(); };
+        ListenWindow *window = openListening(Kesta26Entry, QStringLiteral("kesta26"));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            window->statusText().contains(QStringLiteral("nouvelle vérification")), TimeoutMs);
+        QTest::qWait(3 * ListenWindow::RefreshIntervalMs);
+        const QList<JournalEntry> kept = hearings();
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(kept.first().record.hearing.text, QStringLiteral("N0CALL"));
+        QVERIFY2(kept.first().record.hearing.conforms,
+                 qPrintable(kept.first().record.hearing.verdict));
     }
 
     // Each identification is judged on its own and kept: a later one that
