@@ -755,6 +755,10 @@
         <source>%1 ; %2</source>
         <translation>%1; %2</translation>
     </message>
+    <message>
+        <source>Ouverture de l&apos;entrée audio…</source>
+        <translation>Opening the audio input…</translation>
+    </message>
 </context>
 <context>
     <name>MakerContact</name>

@@ -66,10 +66,26 @@ public:
     }
     void stop() override
     {
+        m_opening = nullptr;
         m_timer.reset();
         m_block = nullptr;
         m_failed = nullptr;
     }
+    // opensLater: startLater() leaves it opening until opened() is called,
+    // as a sound server that takes its time does.
+    void startLater(const QByteArray &deviceId, int sampleRate, Block block, Failed failed,
+                    Started started) override
+    {
+        if (!opensLater) {
+            SoundInput::startLater(deviceId, sampleRate, std::move(block), std::move(failed),
+                                   std::move(started));
+            return;
+        }
+        stop();
+        m_opening = [=, this] { started(start(deviceId, sampleRate, block, failed)); };
+    }
+    bool isOpening() const override { return m_opening != nullptr; }
+    void opened() { std::exchange(m_opening, nullptr)(); }
     bool isRecording() const override { return m_timer != nullptr; }
     int sampleRate() const override { return m_rate; }
     QString deviceDescription() const override { return QStringLiteral("Entrée ligne"); }
@@ -92,6 +108,7 @@ public:
     qint64 stallAt = -1;
     // Delivered a tick: a block this long is heard with nothing of the window in between.
     qint64 samplesATick = SamplesATick;
+    bool opensLater = false;
     // Called once, right after the block that holds the last sample of `sound`.
     std::function<void()> soundEnded;
 
@@ -111,6 +128,7 @@ private:
 
     Block m_block;
     Failed m_failed;
+    std::function<void()> m_opening;
     std::unique_ptr<QTimer> m_timer;
     int m_rate = 0;
 };
@@ -334,6 +352,34 @@ private slots:
         QCOMPARE(window->statusText(),
                  QStringLiteral("L'entrée audio « Entrée ligne » a disparu."));
         QCOMPARE(listen->text(), QStringLiteral("É&couter"));
+    }
+
+    // An input that takes its time to open: the window says so and answers
+    // meanwhile; « Arrêter » gives up on it, and once it opens the window
+    // listens.
+    void inputOpensLater()
+    {
+        ListenWindow *window = openListening(Kesta26Entry, QStringLiteral("kesta26"));
+        QVERIFY(window->isListening()); // opened at once
+        m_factory.last->opensLater = true;
+        auto *listen = child<QPushButton>(window, QStringLiteral("btnArreterEcoute"));
+        QVERIFY(window->startListening());
+        QVERIFY(m_factory.last->isOpening());
+        QCOMPARE(window->statusText(), QStringLiteral("Ouverture de l'entrée audio…"));
+        QCOMPARE(listen->text(), QStringLiteral("&Arrêter"));
+        listen->click();
+        QVERIFY(!window->isListening());
+        QVERIFY(!m_factory.last->isOpening());
+        QCOMPARE(window->statusText(), QStringLiteral("Écoute arrêtée."));
+        QCOMPARE(listen->text(), QStringLiteral("É&couter"));
+
+        listen->click();
+        QVERIFY(window->isListening());
+        QCOMPARE(window->statusText(), QStringLiteral("Ouverture de l'entrée audio…"));
+        m_factory.last->opened();
+        QVERIFY(m_factory.last->isRecording());
+        QCOMPARE(window->statusText(), QStringLiteral("Écoute de « Entrée ligne »…"));
+        QTRY_VERIFY(window->listenedSeconds() > 0.2);
     }
 
     // What the input hears is compared with the page; the verdict is kept
