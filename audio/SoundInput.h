@@ -52,7 +52,7 @@ public:
     // `started` is called once when it is decided, maybe before this returns.
     // stop() before that cancels it, and `started` is not called then.
     virtual void startLater(const QByteArray &deviceId, int sampleRate, Block block, Failed failed,
-                            Started started)
+                            const Started &started)
     {
         started(start(deviceId, sampleRate, std::move(block), std::move(failed)));
     }

@@ -187,7 +187,7 @@ QString SourceInput::start(const QByteArray &deviceId, int sampleRate, Block blo
 }
 
 void SourceInput::startLater(const QByteArray &deviceId, int sampleRate, Block block, Failed failed,
-                             Started started)
+                             const Started &started)
 {
     stop();
     QAudioDevice device;

@@ -44,7 +44,7 @@ public:
     QList<Device> devices() const override;
     QString start(const QByteArray &deviceId, int sampleRate, Block block, Failed failed) override;
     void startLater(const QByteArray &deviceId, int sampleRate, Block block, Failed failed,
-                    Started started) override;
+                    const Started &started) override;
     bool isOpening() const override { return m_opening != nullptr; }
     void stop() override;
     bool isRecording() const override { return m_source != nullptr; }

@@ -74,11 +74,11 @@ public:
     // opensLater: startLater() leaves it opening until opened() is called,
     // as a sound server that takes its time does.
     void startLater(const QByteArray &deviceId, int sampleRate, Block block, Failed failed,
-                    Started started) override
+                    const Started &started) override
     {
         if (!opensLater) {
             SoundInput::startLater(deviceId, sampleRate, std::move(block), std::move(failed),
-                                   std::move(started));
+                                   started);
             return;
         }
         stop();
