@@ -1,16 +1,13 @@
 #include "Listening.h"
 
+#include "FreshDecoder.h"
 #include "KeyerEncoding.h"
-#include "Limits.h"
 #include "Morse.h"
 
 #include <algorithm>
 
 namespace {
 
-// The sound kept to be fed again to a new decoder, so that a message that
-// begins just as the decoder is replaced keeps its first mark.
-constexpr double ReplaySeconds = 0.5;
 // A mark is taken as the message's when it ends this little before its first
 // character's start.
 constexpr double MarkSlackSeconds = 0.05;
@@ -21,15 +18,10 @@ Listening::Listening(const Profile &expected, int sampleRate, bool live)
     : m_expected(expected), m_sampleRate(sampleRate), m_level(sampleRate)
 {
     if (isKeyer()) {
+        m_replay = std::make_unique<RecentSound>(sampleRate);
         m_splitter = std::make_unique<IdentificationSplitter>(m_expected.timing.wordsPerMinute);
-        if (live) {
-            // A word gap at the slowest speed: the silence a live listening
-            // needs before a message's first mark to know that it heard the
-            // message from its start.
-            const double wpm = std::max(double(Limits::WordsPerMinute.minimum),
-                                        double(m_expected.timing.wordsPerMinute));
-            m_splitter->setPartialBefore(Morse::WordGapUnits * Morse::UnitSecondsAtOneWpm / wpm);
-        }
+        if (live)
+            m_splitter->listenFrom(0);
         newDecoder();
     } else {
         m_toneMeter = std::make_unique<ToneMeter>(sampleRate);
@@ -49,25 +41,16 @@ void Listening::setExpected(const Profile &expected)
         return;
     m_expected = expected;
     if (m_decoder && m_expected.timing.toneHz > 0)
-        m_decoder->setExpected(m_expected.timing.wordsPerMinute,
-                               Keyer::emittedToneHz(m_expected.timing.toneHz));
+        tellExpected(*m_decoder, m_expected.timing.wordsPerMinute, m_expected.timing.toneHz);
 }
 
 void Listening::newDecoder()
 {
-    std::vector<float> replay;
-    if (m_decoder) {
-        // The tail of the sound heard, from the replay buffer.
-        replay.assign(m_replay.begin(), m_replay.end());
-    }
-    m_decoder = std::make_unique<MorseDecoder>(m_sampleRate);
-    if (m_expected.timing.wordsPerMinute > 0 || m_expected.timing.toneHz > 0)
-        m_decoder->setExpected(
-            m_expected.timing.wordsPerMinute,
-            m_expected.timing.toneHz > 0 ? Keyer::emittedToneHz(m_expected.timing.toneHz) : 0.0);
-    m_decoderStart = seconds() - double(replay.size()) / m_sampleRate;
-    if (!replay.empty())
-        m_decoder->feed(replay.data(), qsizetype(replay.size()));
+    // The first one has nothing to hear again.
+    const RecentSound *replay = m_decoder ? m_replay.get() : nullptr;
+    m_decoderStart = seconds() - (replay ? replay->seconds() : 0.0);
+    m_decoder = freshDecoder(m_sampleRate, m_expected.timing.wordsPerMinute,
+                             m_expected.timing.toneHz, replay);
 }
 
 void Listening::feed(const float *samples, qsizetype count)
@@ -78,11 +61,7 @@ void Listening::feed(const float *samples, qsizetype count)
     m_samples += count;
     if (m_decoder) {
         m_decoder->feed(samples, count);
-        const qsizetype keep = qsizetype(ReplaySeconds * m_sampleRate);
-        m_replay.insert(m_replay.end(), samples + std::max<qsizetype>(0, count - keep),
-                        samples + count);
-        if (qsizetype(m_replay.size()) > keep)
-            m_replay.erase(m_replay.begin(), m_replay.end() - keep);
+        m_replay->add(samples, count);
         takeSymbols();
         const QList<MorseDecoder::Interval> marks = m_decoder->marks();
         const bool hearing = !m_splitter->current().isEmpty();
@@ -112,8 +91,8 @@ void Listening::finish()
         judgeCompleted();
     } else {
         const ToneMeter::Reading reading = tone();
-        // The recording ended before a second of it: judged as it is.
-        if (reading.steady && !m_toneJudged)
+        // The recording ended before the tone settled: judged as it is.
+        if (m_settling.settlesAtEnd(reading))
             judgeTone(reading);
     }
     m_finished = true;
@@ -165,29 +144,13 @@ void Listening::judgeCompleted()
 
 void Listening::checkTone()
 {
-    const double now = seconds();
     const ToneMeter::Reading reading = tone();
-    if (!reading.steady) {
-        m_toneJudged = false;
-        m_steadySince = -1;
-        m_steadyPosition = -1;
-        return;
-    }
-    if (m_steadySince < 0 || reading.nearestPosition != m_steadyPosition) {
-        // A new tone, or one that moved to another entry: measured afresh.
-        m_steadySince = now;
-        m_steadyPosition = reading.nearestPosition;
-        m_toneJudged = false;
-        return;
-    }
-    // Not before its level was watched long enough to tell two tones that beat.
-    if (!m_toneJudged && now - m_steadySince >= ToneSettleSeconds && reading.levelWatched)
+    if (m_settling.settles(seconds(), reading))
         judgeTone(reading);
 }
 
 void Listening::judgeTone(const ToneMeter::Reading &reading)
 {
-    m_toneJudged = true;
     m_lastJudgedTone = reading;
     ++m_judgedCount;
     JournalRecord::Hearing h = hearingOf(compareTone(m_expected.tonePosition, reading));
@@ -254,8 +217,7 @@ QList<int> Listening::differingCharacters() const
 
 bool Listening::unjudged(const Identification &heard) const
 {
-    // Heard from its start after all when it is the whole message expected.
-    return heard.partial && heard.text().simplified() != expectedText().simplified();
+    return !heard.judgedAgainst(m_expected.message);
 }
 
 Verdict Listening::judge(const Identification &shown) const
@@ -278,7 +240,7 @@ Verdict Listening::verdict() const
 {
     if (!m_decoder) {
         const ToneMeter::Reading reading = tone();
-        if (!reading.steady && m_judgedCount > 0)
+        if (!reading.usable() && m_judgedCount > 0)
             return compareTone(m_expected.tonePosition, m_lastJudgedTone);
         return compareTone(m_expected.tonePosition, reading);
     }
@@ -293,14 +255,14 @@ Verdict Listening::verdict() const
 bool Listening::provisional() const
 {
     if (!m_decoder)
-        return tone().steady && !m_toneJudged;
+        return tone().usable() && !m_settling.judged();
     return !message().isEmpty() && !message().complete;
 }
 
 bool Listening::waitingForNext() const
 {
     if (!m_decoder)
-        return !tone().steady && m_judgedCount > 0;
+        return !tone().usable() && m_judgedCount > 0;
     return m_splitter->current().isEmpty() && !m_splitter->last().isEmpty();
 }
 

@@ -6,6 +6,7 @@
 #include "MorseDecoder.h"
 #include "Profile.h"
 #include "ToneMeter.h"
+#include "ToneSettling.h"
 #include "Verdict.h"
 
 #include <QList>
@@ -23,14 +24,13 @@
 // identification) is judged on its own, with its own speed and tone, and
 // once complete is handed out as a judgement (takeJudged()). After each one
 // the tone and the speed are searched afresh, so that a module that changed
-// them is heard as it is now. A KESTA23 tone is judged once it has been
-// steady for ToneSettleSeconds; a new steady tone is judged again.
+// them is heard as it is now. A KESTA23 tone is judged once it settles
+// (ToneSettling); a new steady tone is judged again.
+class RecentSound;
+
 class Listening
 {
 public:
-    // A steady tone measured this long settles the CTCSS verdict.
-    static constexpr double ToneSettleSeconds = 1.0;
-
     // `expected` is a KESTA23, KESTA26 or KESTA37 profile; `sampleRate` from
     // 8000 to 96000. `live`: the listening may begin in the middle of a
     // message (an audio input), which is then not judged.
@@ -114,14 +114,12 @@ private:
     std::unique_ptr<ToneMeter> m_toneMeter;
     std::unique_ptr<MorseDecoder> m_decoder;
     double m_decoderStart = 0;                 // seconds: the decoder's time 0
-    std::vector<float> m_replay;               // the last ReplaySeconds of sound
+    std::unique_ptr<RecentSound> m_replay;     // to feed a new decoder again
     QList<MorseDecoder::Interval> m_lastMarks; // of the last message, kept across a new decoder
     std::unique_ptr<IdentificationSplitter> m_splitter;
     QList<JournalRecord::Hearing> m_judged;
     int m_judgedCount = 0;
-    double m_steadySince = -1;
-    int m_steadyPosition = -1;
-    bool m_toneJudged = false;
+    ToneSettling m_settling;
     ToneMeter::Reading m_lastJudgedTone;
     bool m_finished = false;
 };

@@ -44,6 +44,20 @@ public:
     // busy, format refused); nothing is recording then.
     virtual QString start(const QByteArray &deviceId, int sampleRate, Block block,
                           Failed failed) = 0;
+    // Called once by startLater(), on the input's thread: empty once
+    // recording, otherwise the reason, as start() returns it.
+    using Started = std::function<void(const QString &error)>;
+    // start() without waiting for the device to open (a window must not
+    // freeze while a sound server wakes a source, or gives up on it):
+    // `started` is called once when it is decided, maybe before this returns.
+    // stop() before that cancels it, and `started` is not called then.
+    virtual void startLater(const QByteArray &deviceId, int sampleRate, Block block, Failed failed,
+                            const Started &started)
+    {
+        started(start(deviceId, sampleRate, std::move(block), std::move(failed)));
+    }
+    // startLater() is under way: neither recording nor refused yet.
+    virtual bool isOpening() const { return false; }
     // Stops at once; nothing is called afterwards. Harmless when idle.
     virtual void stop() = 0;
     virtual bool isRecording() const = 0;
@@ -61,5 +75,5 @@ public:
     virtual std::unique_ptr<SoundInput> createInput() = 0;
 };
 
-#define KestaSoundInputFactory_iid "example.kesta.SoundInputFactory/1.0"
+#define KestaSoundInputFactory_iid "example.kesta.SoundInputFactory/1.1"
 Q_DECLARE_INTERFACE(SoundInputFactory, KestaSoundInputFactory_iid)

@@ -3,6 +3,7 @@
 #include "Context.h"
 #include "CtcssFrame.h"
 #include "ExitCode.h"
+#include "FreshDecoder.h"
 #include "Identification.h"
 #include "Journaling.h"
 #include "KeyerEncoding.h"
@@ -15,6 +16,7 @@
 #include "ProfileFile.h"
 #include "SoundLoader.h"
 #include "ToneMeter.h"
+#include "ToneSettling.h"
 #include "Verdict.h"
 #include "Watch.h"
 
@@ -34,12 +36,6 @@
 // usable was heard.
 
 namespace {
-
-// A tone steady for this long is measured well enough to stop listening.
-constexpr double SteadySeconds = 2.0;
-// One PARIS unit lasts 1.2 s / WPM; a word gap is 7 of them.
-constexpr double UnitSecondsAtOneWpm = 1.2;
-constexpr double WordGapUnits = 7;
 
 // The loudest level heard over a whole listening, for saying why nothing
 // usable was heard.
@@ -424,39 +420,45 @@ int Commands::listenCtcss(Context &context, const Invocation &invocation)
 
     std::unique_ptr<ToneMeter> meter;
     LoudestLevel level;
-    ToneMeter::Reading heard; // the last steady reading
-    qint64 steadyFrames = 0;
-    qint64 enoughFrames = 0;
+    // Judged as the window judges it: once it settles (it stops listening
+    // then), or as it is at the end of the sound.
+    ToneSettling settling;
+    ToneMeter::Reading heard;
+    ToneMeter::Reading outside; // the last steady one outside the range measured
+    qint64 fed = 0;
+    int rate = 0;
     const auto begin = [&](int sampleRate) {
         meter = std::make_unique<ToneMeter>(sampleRate);
-        enoughFrames = qint64(SteadySeconds * sampleRate);
+        rate = sampleRate;
     };
     const auto feed = [&](const float *samples, qsizetype count) {
         level.feed(samples, count);
         meter->feed(samples, count);
+        fed += count;
         const ToneMeter::Reading reading = meter->reading();
-        if (!reading.steady) {
-            steadyFrames = 0;
+        if (reading.steady && !reading.usable())
+            outside = reading;
+        if (!settling.settles(double(fed) / rate, reading))
             return false;
-        }
         heard = reading;
-        steadyFrames += count;
-        return steadyFrames >= enoughFrames;
+        return true;
     };
     const Listening::Result result =
         Listening::listen(context, *source, Listening::CtcssLiveSeconds, {begin, feed, false, {}});
     if (result.exitCode != ExitCode::Done)
         return result.exitCode;
-    if (!heard.steady)
-        return nothingHeard(context, result, QStringLiteral("aucune tonalité stable"), level);
-    if (heard.outsideRange)
+    if (meter && !heard.usable() && settling.settlesAtEnd(meter->reading()))
+        heard = meter->reading();
+    if (!heard.usable() && outside.steady)
         return nothingHeard(context, result,
                             QStringLiteral("une tonalité de %1 Hz, hors de la plage mesurée (%2 à "
                                            "%3 Hz),")
-                                .arg(seconds(heard.hz))
+                                .arg(seconds(outside.hz))
                                 .arg(ToneMeter::RangeLowHz)
                                 .arg(ToneMeter::RangeHighHz),
                             level);
+    if (!heard.usable())
+        return nothingHeard(context, result, QStringLiteral("aucune tonalité stable"), level);
 
     std::optional<Verdict> verdict;
     Profile checked = Profile::defaults(Module::Kesta23);
@@ -582,14 +584,10 @@ int Commands::listenMorse(Context &context, const Invocation &invocation)
     std::unique_ptr<MorseDecoder> decoder;
     // The messages heard, one by one: the first heard whole is judged.
     IdentificationSplitter splitter(expectedWpm);
-    if (source->kind == Listening::Source::Kind::Live) {
-        // A live input may be caught in the middle of a message.
-        const double slowest =
-            std::max(double(Limits::WordsPerMinute.minimum), double(expectedWpm));
-        splitter.setPartialBefore(WordGapUnits * UnitSecondsAtOneWpm / slowest);
-    }
+    // A live input may be caught in the middle of a message.
+    if (source->kind == Listening::Source::Kind::Live)
+        splitter.listenFrom(0);
     std::optional<Identification> judged;
-    const QString wholeExpected = expectedText.toUpper().simplified();
     QString partial; // a message under way when the listening began
     LoudestLevel level;
     qint64 fed = 0;
@@ -598,17 +596,14 @@ int Commands::listenMorse(Context &context, const Invocation &invocation)
         for (const Identification &heard : splitter.takeCompleted()) {
             // Under way when the listening began, it is judged only if it is
             // the whole message expected after all.
-            if (!judged && (!heard.partial || heard.text() == wholeExpected))
+            if (!judged && heard.judgedAgainst(expectedText))
                 judged = heard;
             else if (heard.partial)
                 partial = heard.text();
         }
     };
     const auto begin = [&](int sampleRate) {
-        decoder = std::make_unique<MorseDecoder>(sampleRate);
-        if (expectedWpm > 0 || expectedTone > 0)
-            decoder->setExpected(expectedWpm,
-                                 expectedTone > 0 ? Keyer::emittedToneHz(expectedTone) : 0.0);
+        decoder = freshDecoder(sampleRate, expectedWpm, expectedTone);
         rate = sampleRate;
     };
     const auto feed = [&](const float *samples, qsizetype count) {

@@ -391,7 +391,7 @@ void ListenWindow::inputChosen()
 
 bool ListenWindow::isListening() const
 {
-    return m_input && m_input->isRecording();
+    return m_input && (m_input->isRecording() || m_input->isOpening());
 }
 
 bool ListenWindow::isReadingFile() const
@@ -433,8 +433,13 @@ void ListenWindow::followPage()
 void ListenWindow::pageSent()
 {
     followPage();
-    if (!isListening())
+    // While the input opens there is nothing to restart: it begins afresh.
+    if (!m_input || !m_input->isRecording())
         return;
+    // What was judged since the last refresh is kept first: it goes with the
+    // old check.
+    keepJudgements();
+    showWatch();
     // What the module keys from now on is a new check.
     begin(m_input->sampleRate(), true);
     setStatus(tr("Envoyé au module : nouvelle vérification, écoute de « %1 »…")
@@ -473,15 +478,20 @@ void ListenWindow::begin(int sampleRate, bool live)
     }
 }
 
-bool ListenWindow::startInput(QString *error)
+void ListenWindow::startInput(const std::function<void(const QString &error)> &started)
 {
+    QString error;
     if (!m_input)
-        m_input = SoundLoader::createInput(error);
-    if (!m_input)
-        return false;
+        m_input = SoundLoader::createInput(&error);
+    if (!m_input) {
+        started(error);
+        return;
+    }
     updateDefaultInput();
     const QByteArray id = m_inputs->currentData().toByteArray();
-    *error = m_input->start(
+    // Never waited for: a sound server may take seconds to open a source it
+    // suspended, or give up on it, and the window stays usable meanwhile.
+    m_input->startLater(
         id, SampleRate,
         [this](const float *samples, qint64 count) {
             if (!m_listening || m_fromFile)
@@ -498,15 +508,20 @@ bool ListenWindow::startInput(QString *error)
             if (m_watch)
                 m_watch->feed(samples, count);
         },
-        [this](const QString &reason) { inputFailed(reason); });
-    if (error->isEmpty() && (m_input->sampleRate() < MorseDecoder::MinimumRate ||
-                             m_input->sampleRate() > MorseDecoder::MaximumRate)) {
-        *error = tr("L'entrée audio « %1 » enregistre à %2 Hz, hors de 8000 à 96000 Hz.")
-                     .arg(OutsideText::shown(m_input->deviceDescription()))
-                     .arg(m_input->sampleRate());
-        m_input->stop();
-    }
-    return error->isEmpty();
+        [this](const QString &reason) { inputFailed(reason); },
+        [this, started](const QString &refused) {
+            if (refused.isEmpty() && (m_input->sampleRate() < MorseDecoder::MinimumRate ||
+                                      m_input->sampleRate() > MorseDecoder::MaximumRate)) {
+                const QString rate =
+                    tr("L'entrée audio « %1 » enregistre à %2 Hz, hors de 8000 à 96000 Hz.")
+                        .arg(OutsideText::shown(m_input->deviceDescription()))
+                        .arg(m_input->sampleRate());
+                m_input->stop();
+                started(rate);
+                return;
+            }
+            started(refused);
+        });
 }
 
 bool ListenWindow::startListening()
@@ -515,23 +530,30 @@ bool ListenWindow::startListening()
     cancelFile();
     m_restartTimer->stop();
     m_lostSince = QDateTime();
-    QString error;
-    if (!startInput(&error)) {
+    setStatus(tr("Ouverture de l'entrée audio…"));
+    m_listen->setText(tr("&Arrêter"));
+    Accessibility::name(m_listen, tr("Arrêter l'écoute"));
+    startInput([this](const QString &error) { inputStarted(error); });
+    return isListening();
+}
+
+void ListenWindow::inputStarted(const QString &error)
+{
+    if (!error.isEmpty()) {
+        m_listen->setText(tr("É&couter"));
+        Accessibility::name(m_listen, tr("Écouter l'entrée audio"));
         setStatus(error + QLatin1Char(' ') +
                   tr("Un enregistrement peut toujours être vérifié (« Ouvrir un "
                      "enregistrement… »)."));
         clearResult();
-        return false;
+        return;
     }
     m_fromFile = false;
     m_source = m_input->deviceDescription();
     begin(m_input->sampleRate(), true);
     setStatus(tr("Écoute de « %1 »…").arg(OutsideText::shown(m_source)));
-    m_listen->setText(tr("&Arrêter"));
-    Accessibility::name(m_listen, tr("Arrêter l'écoute"));
     m_refreshTimer->start();
     refresh();
-    return true;
 }
 
 // A watched input that failed: tried again until it gives sound.
@@ -541,19 +563,22 @@ void ListenWindow::restartInput()
         m_restartTimer->stop();
         return;
     }
+    if (m_input && m_input->isOpening())
+        return; // the last try is not decided yet
     const int rate = m_listening ? m_listening->sampleRate() : SampleRate;
-    QString error;
-    if (!startInput(&error))
-        return;
-    m_restartTimer->stop();
-    if (m_input->sampleRate() != rate) {
-        // Another rate: a new watch, the old one's list stays.
-        begin(m_input->sampleRate(), true);
-    }
-    m_listen->setText(tr("&Arrêter"));
-    Accessibility::name(m_listen, tr("Arrêter l'écoute"));
-    setStatus(tr("Écoute de « %1 » reprise.").arg(OutsideText::shown(m_source)));
-    m_refreshTimer->start();
+    startInput([this, rate](const QString &error) {
+        if (!error.isEmpty())
+            return; // tried again at the next tick
+        m_restartTimer->stop();
+        if (m_input->sampleRate() != rate) {
+            // Another rate: a new watch, the old one's list stays.
+            begin(m_input->sampleRate(), true);
+        }
+        m_listen->setText(tr("&Arrêter"));
+        Accessibility::name(m_listen, tr("Arrêter l'écoute"));
+        setStatus(tr("Écoute de « %1 » reprise.").arg(OutsideText::shown(m_source)));
+        m_refreshTimer->start();
+    });
 }
 
 void ListenWindow::stopListening()

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class HeardStrip;
@@ -61,9 +62,12 @@ public:
     bool isReadingFile() const;
     // « Annuler »: stops reading the file; nothing of it is judged.
     void cancelFile();
-    // Starts listening to the chosen input; false with the reason shown.
+    // Starts listening to the chosen input, without waiting for it to open
+    // (the status says so meanwhile); false with the reason shown when it is
+    // refused at once.
     bool startListening();
     void stopListening();
+    // Listening, or opening the input to listen.
     bool isListening() const;
     // The page changed or was sent: the next check compares with it.
     void followPage();
@@ -109,7 +113,9 @@ private:
     void copyResult();
     void setStatus(const QString &text);
     void inputFailed(const QString &error);
-    bool startInput(QString *error);
+    // Opens the chosen input; `started` is told once (empty when recording).
+    void startInput(const std::function<void(const QString &error)> &started);
+    void inputStarted(const QString &error);
     void restartInput();
     void newWatch(bool live);
     void showWatch();

@@ -1,12 +1,15 @@
 #include "Identification.h"
 
+#include "KeyerEncoding.h"
+#include "Limits.h"
+#include "Morse.h"
+
 #include <algorithm>
 #include <vector>
 
 namespace {
 
-constexpr double UnitSecondsAtOneWpm = 1.2; // PARIS
-constexpr double SlowestWpm = 5;
+constexpr double SlowestWpm = Limits::WordsPerMinute.minimum;
 
 bool isGap(const MorseDecoder::Symbol &symbol)
 {
@@ -76,7 +79,19 @@ double Identification::end() const
     return 0;
 }
 
+bool Identification::judgedAgainst(const QString &expectedMessage) const
+{
+    return !partial ||
+           text().simplified() == Keyer::keyedText(expectedMessage).toUpper().simplified();
+}
+
 IdentificationSplitter::IdentificationSplitter(double expectedWpm) : m_expectedWpm(expectedWpm) {}
+
+void IdentificationSplitter::listenFrom(double seconds)
+{
+    const double wpm = std::max(SlowestWpm, m_expectedWpm);
+    setPartialBefore(seconds + Morse::WordGapUnits * Morse::UnitSecondsAtOneWpm / wpm);
+}
 
 double IdentificationSplitter::gapSeconds(double wordsPerMinute) const
 {
@@ -85,7 +100,7 @@ double IdentificationSplitter::gapSeconds(double wordsPerMinute) const
         wpm = wpm > 0 ? std::min(wpm, wordsPerMinute) : wordsPerMinute;
     if (wpm <= 0)
         wpm = SlowestWpm;
-    return MessageGapUnits * UnitSecondsAtOneWpm / wpm;
+    return MessageGapUnits * Morse::UnitSecondsAtOneWpm / wpm;
 }
 
 void IdentificationSplitter::add(const QList<MorseDecoder::Symbol> &symbols)

@@ -25,6 +25,11 @@ struct Identification
     double toneHz() const;         // the median of its characters'; 0 unknown
     double start() const;          // its first character's start, in seconds
     double end() const;            // its last character's end (not a word gap's)
+
+    // Whether it is judged against `expectedMessage` (as typed): one heard
+    // whole is; a partial one only when it is that whole message after all
+    // (then it was heard from its start).
+    bool judgedAgainst(const QString &expectedMessage) const;
 };
 
 // Splits the characters of a decoder into identifications: a keyer sends its
@@ -47,6 +52,11 @@ public:
     // A first message that starts before `seconds` was under way when the
     // listening began (a live input): it is marked partial.
     void setPartialBefore(double seconds) { m_partialBefore = seconds; }
+    // A live listening (or a capture resumed after a gap) that begins at
+    // `seconds`: a message whose first mark comes less than a word gap later
+    // (at the expected speed, else the slowest the keyers send) may have begun
+    // before, and is marked partial.
+    void listenFrom(double seconds);
 
     void add(const QList<MorseDecoder::Symbol> &symbols);
     // The time now and the end of the last mark heard: completes the message

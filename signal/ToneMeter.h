@@ -50,6 +50,11 @@ public:
         double beatDepth = 0;
         // The level has been watched long enough for beatDepth to tell.
         bool levelWatched = false;
+
+        // A tone to judge: steady and within the range measured. A tone
+        // outside it (mains hum at 50 Hz, a whistle) is no KESTA23's: nothing
+        // usable was heard, never a difference nor « Conforme ».
+        bool usable() const { return steady && hz > 0 && !outsideRange; }
     };
     Reading reading() const;
     void reset();

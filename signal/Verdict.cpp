@@ -375,9 +375,15 @@ Verdict compareMorse(const QString &expectedText, int expectedWpm, int expectedP
 Verdict compareTone(int expectedPosition, const ToneMeter::Reading &reading, ExpectedBy by)
 {
     Verdict verdict;
-    verdict.heard = reading.steady && reading.hz > 0;
+    verdict.heard = reading.usable();
     if (!verdict.heard) {
-        verdict.text = Text::tr("Rien d'entendu : aucune tonalité stable");
+        verdict.text = reading.steady && reading.hz > 0
+                           ? Text::tr("Rien d'utilisable entendu : %1 Hz mesurés, hors de la "
+                                      "plage mesurée (%2 à %3 Hz)")
+                                 .arg(number(reading.hz, 1))
+                                 .arg(ToneMeter::RangeLowHz)
+                                 .arg(ToneMeter::RangeHighHz)
+                           : Text::tr("Rien d'entendu : aucune tonalité stable");
         return verdict;
     }
     const QString measured = number(reading.hz, 1);
@@ -394,14 +400,7 @@ Verdict compareTone(int expectedPosition, const ToneMeter::Reading &reading, Exp
     const bool same = reading.nearestPosition == expectedPosition &&
                       std::abs(reading.hz - expectedHz) <= tolerance;
     // What the measure cannot vouch for is said, never passed as conforming.
-    if (reading.outsideRange) {
-        verdict.differences << Text::tr("%1 Hz mesurés, hors de la plage mesurée (%2 à %3 Hz)")
-                                   .arg(measured)
-                                   .arg(ToneMeter::RangeLowHz)
-                                   .arg(ToneMeter::RangeHighHz);
-        verdict.valueDifferences << ValueDifference{QStringLiteral("toneHz"), expectedHz,
-                                                    reading.hz};
-    } else if (!same) {
+    if (!same) {
         verdict.differences << (by == ExpectedBy::Page
                                     ? Text::tr("%1 Hz mesurés, la page indique %2")
                                     : Text::tr("%1 Hz mesurés, %2 attendus"))
@@ -419,7 +418,7 @@ Verdict compareTone(int expectedPosition, const ToneMeter::Reading &reading, Exp
                                         "lecture douteuse")
                                    .arg(whole(100 * reading.beatDepth));
     }
-    if (reading.otherPosition >= 0 && !reading.outsideRange) {
+    if (reading.otherPosition >= 0) {
         verdict.differences << Text::tr("%1 Hz mesurés, à mi-chemin entre %2 et %3 : lecture "
                                         "ambiguë")
                                    .arg(number(reading.hz, 2), toneName(reading.nearestPosition),

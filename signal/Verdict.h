@@ -82,7 +82,8 @@ Verdict partialMessage(const QString &heard);
 Verdict compareMorse(const QString &expectedText, int expectedWpm, int expectedPageToneHz,
                      const QString &heardText, double heardWpm, double heardToneHz,
                      bool heardAnything);
-// `expectedPosition` is a position in the KESTA23 table.
+// `expectedPosition` is a position in the KESTA23 table. A reading that is not
+// usable (no steady tone, or one outside the range measured) is nothing heard.
 Verdict compareTone(int expectedPosition, const ToneMeter::Reading &reading,
                     ExpectedBy by = ExpectedBy::Page);
 

@@ -1,5 +1,6 @@
 #include "Watch.h"
 
+#include "FreshDecoder.h"
 #include "KeyerEncoding.h"
 #include "Morse.h"
 #include "NumberText.h"
@@ -17,14 +18,6 @@ struct Text
     Q_DECLARE_TR_FUNCTIONS(Watch)
 };
 
-// The sound kept to be fed again to a new decoder, so that a message that
-// begins just as the decoder is replaced keeps its first mark.
-constexpr double ReplaySeconds = 0.5;
-// A word gap at the slowest speed: after a gap of the capture, keying that
-// starts sooner may be the end of a message begun during the gap.
-constexpr double WordGapUnits = 7;
-constexpr double UnitSecondsAtOneWpm = 1.2; // PARIS
-constexpr double SlowestWpm = 5;
 constexpr int SecondsPerMinute = 60;
 constexpr int SecondsPerHour = 3600;
 
@@ -47,7 +40,8 @@ QString shownText(const Identification &message)
 } // namespace
 
 Watch::Watch(const WatchExpectation &expected, int sampleRate, bool live)
-    : m_expected(expected), m_sampleRate(sampleRate), m_live(live)
+    : m_expected(expected), m_sampleRate(sampleRate), m_live(live),
+      m_replay(std::make_unique<RecentSound>(sampleRate))
 {
     newDecoder();
 }
@@ -60,10 +54,7 @@ void Watch::setExpected(const WatchExpectation &expected)
                              expected.morse.pageToneHz != m_expected.morse.pageToneHz;
     m_expected = expected;
     if (toneOrSpeed && m_decoder)
-        m_decoder->setExpected(m_expected.morse.wordsPerMinute,
-                               m_expected.morse.pageToneHz > 0
-                                   ? Keyer::emittedToneHz(m_expected.morse.pageToneHz)
-                                   : 0.0);
+        tellExpected(*m_decoder, m_expected.morse.wordsPerMinute, m_expected.morse.pageToneHz);
 }
 
 QString Watch::timeText(double at) const
@@ -81,28 +72,16 @@ QString Watch::timeText(double at) const
 
 void Watch::newDecoder()
 {
-    std::vector<float> replay;
-    if (m_decoder)
-        replay.swap(m_replay);
-    m_decoder = std::make_unique<MorseDecoder>(m_sampleRate);
+    // The first one has nothing to hear again.
+    const RecentSound *replay = m_decoder ? m_replay.get() : nullptr;
     const MorseExpectation &e = m_expected.morse;
-    if (e.wordsPerMinute > 0 || e.pageToneHz > 0)
-        m_decoder->setExpected(e.wordsPerMinute,
-                               e.pageToneHz > 0 ? Keyer::emittedToneHz(e.pageToneHz) : 0.0);
-    m_fedStart = m_now - double(replay.size()) / m_sampleRate;
-    m_fedSamples = 0;
-    m_replay.clear();
-    if (!replay.empty()) {
-        m_decoder->feed(replay.data(), qsizetype(replay.size()));
-        m_fedSamples = qint64(replay.size());
-        m_replay = std::move(replay);
-    }
+    m_decoder = freshDecoder(m_sampleRate, e.wordsPerMinute, e.pageToneHz, replay);
+    m_fedSamples = replay ? qint64(replay->samples().size()) : 0;
+    m_fedStart = m_now - double(m_fedSamples) / m_sampleRate;
     if (!m_splitter) {
         m_splitter = std::make_unique<IdentificationSplitter>(e.wordsPerMinute);
-        if (m_live) {
-            const double wpm = std::max(SlowestWpm, double(e.wordsPerMinute));
-            m_splitter->setPartialBefore(m_now + WordGapUnits * UnitSecondsAtOneWpm / wpm);
-        }
+        if (m_live)
+            m_splitter->listenFrom(m_now);
     }
 }
 
@@ -118,11 +97,7 @@ void Watch::feed(const float *samples, qsizetype count)
     m_decoder->feed(samples, count);
     m_fedSamples += count;
     m_now = m_fedStart + double(m_fedSamples) / m_sampleRate;
-    const qsizetype keep = qsizetype(ReplaySeconds * m_sampleRate);
-    m_replay.insert(m_replay.end(), samples + std::max<qsizetype>(0, count - keep),
-                    samples + count);
-    if (qsizetype(m_replay.size()) > keep)
-        m_replay.erase(m_replay.begin(), m_replay.end() - keep);
+    m_replay->add(samples, count);
     takeSymbols();
     const bool hearing = !m_splitter->current().isEmpty();
     const QList<MorseDecoder::Interval> marks = m_decoder->marks();
@@ -168,7 +143,7 @@ void Watch::gap(double lost)
     add(entry);
     m_now += lost;
     // What comes first after the gap may be the end of a message begun during it.
-    m_replay.clear();
+    m_replay->clear();
     m_splitter.reset();
     const bool live = m_live;
     m_live = true;
@@ -297,9 +272,7 @@ void Watch::heard(const Identification &message)
         return;
     // Under way when the watch (or the capture, after a gap) began: not
     // judged, unless it is the whole message expected after all.
-    const QString expectedText =
-        Morse::Keying(Keyer::keyedText(m_expected.morse.text)).text().toUpper().simplified();
-    if (message.partial && message.text().simplified() != expectedText)
+    if (!message.judgedAgainst(m_expected.morse.text))
         return;
     m_now = std::max(m_now, message.end());
     settleDue(message.start());

@@ -22,6 +22,8 @@
 // Pure: samples (or identifications, for tests) go in, entries come out.
 // Memory stays bounded however long it runs: the decoder is replaced after
 // each message, and entries are handed out, never kept.
+class RecentSound;
+
 struct WatchExpectation
 {
     MorseExpectation morse;     // by ExpectedBy::Values (kesta-cli) or Page (the window)
@@ -146,7 +148,7 @@ private:
     double m_fedStart = 0;   // the watch's time of the decoder's time 0
     qint64 m_fedSamples = 0; // fed to the current decoder, replay included
     std::unique_ptr<MorseDecoder> m_decoder;
-    std::vector<float> m_replay;
+    std::unique_ptr<RecentSound> m_replay; // to feed a new decoder again
     std::unique_ptr<IdentificationSplitter> m_splitter;
     bool m_finished = false;
 

@@ -755,6 +755,10 @@
         <source>%1 ; %2</source>
         <translation>%1; %2</translation>
     </message>
+    <message>
+        <source>Ouverture de l&apos;entrée audio…</source>
+        <translation>Opening the audio input…</translation>
+    </message>
 </context>
 <context>
     <name>MakerContact</name>
@@ -1759,10 +1763,6 @@
         <translation>%1 Hz measured; nothing is checked</translation>
     </message>
     <message>
-        <source>%1 Hz mesurés, hors de la plage mesurée (%2 à %3 Hz)</source>
-        <translation>%1 Hz measured, outside the measured range (%2 to %3 Hz)</translation>
-    </message>
-    <message>
         <source>deux tonalités entendues : %1 Hz et %2 Hz</source>
         <translation>two tones heard: %1 Hz and %2 Hz</translation>
     </message>
@@ -1777,6 +1777,10 @@
     <message>
         <source>%1 Hz mesurés, %2 attendus</source>
         <translation>%1 Hz measured, %2 expected</translation>
+    </message>
+    <message>
+        <source>Rien d&apos;utilisable entendu : %1 Hz mesurés, hors de la plage mesurée (%2 à %3 Hz)</source>
+        <translation>Nothing usable heard: %1 Hz measured, outside the measured range (%2 to %3 Hz)</translation>
     </message>
 </context>
 <context>

@@ -89,25 +89,35 @@ SourceInput::SourceInput()
     });
 }
 
-bool SourceInput::opensInTime(const QAudioDevice &device, const QAudioFormat &format)
+QThread *SourceInput::trialOpening(const QAudioDevice &device, const QAudioFormat &format)
 {
-    QThread *trial = QThread::create([device, format] {
+    return QThread::create([device, format] {
         Discard sink;
         sink.open(QIODevice::WriteOnly);
         QAudioSource source(device, format);
         source.start(&sink);
         source.stop();
     });
-    trial->start();
-    if (trial->wait(QDeadlineTimer(OpenMs))) {
-        delete trial;
-        return true;
-    }
+}
+
+void SourceInput::keepHung(QThread *trial)
+{
     // A running thread must not be destroyed: one that never returns stays
     // blocked until the program ends, held here (never freed, not even at
     // exit, when the program's other statics go).
     static auto *const hung = new QList<QThread *>;
     hung->append(trial);
+}
+
+bool SourceInput::opensInTime(const QAudioDevice &device, const QAudioFormat &format)
+{
+    QThread *trial = trialOpening(device, format);
+    trial->start();
+    if (trial->wait(QDeadlineTimer(OpenMs))) {
+        delete trial;
+        return true;
+    }
+    keepHung(trial);
     return false;
 }
 
@@ -131,35 +141,98 @@ QList<SoundInput::Device> SourceInput::devices() const
     return list;
 }
 
-QString SourceInput::start(const QByteArray &deviceId, int sampleRate, Block block, Failed failed)
+QString SourceInput::chooseDevice(const QByteArray &deviceId, int sampleRate, QAudioDevice *device,
+                                  QAudioFormat *format) const
 {
-    stop();
-    QAudioDevice device;
     if (deviceId.isEmpty()) {
-        device = QMediaDevices::defaultAudioInput();
-        if (device.isNull())
+        *device = QMediaDevices::defaultAudioInput();
+        if (device->isNull())
             return tr("Aucune entrée audio n'est disponible sur cet ordinateur (pas de carte son "
                       "ni de serveur de son).");
     } else {
         for (const QAudioDevice &candidate : QMediaDevices::audioInputs()) {
             if (candidate.id() == deviceId)
-                device = candidate;
+                *device = candidate;
         }
-        if (device.isNull())
+        if (device->isNull())
             return tr("L'entrée audio « %1 » n'est plus disponible.")
                 .arg(OutsideText::shown(QString::fromUtf8(deviceId)));
     }
-    const QAudioFormat format = chooseFormat(device, sampleRate);
-    if (!format.isValid())
+    *format = chooseFormat(*device, sampleRate);
+    if (!format->isValid())
         return tr("L'entrée audio « %1 » n'offre aucun format d'enregistrement lisible.")
-            .arg(OutsideText::shown(device.description()));
+            .arg(OutsideText::shown(device->description()));
+    return {};
+}
 
+QString SourceInput::notOpenInTime(const QAudioDevice &device)
+{
+    return tr("L'entrée audio « %1 » ne s'ouvre pas en %2 s : le système de son l'a "
+              "peut-être suspendue ; reprenez-la ou choisissez-en une autre.")
+        .arg(OutsideText::shown(device.description()))
+        .arg(OpenMs / MsPerSecond);
+}
+
+QString SourceInput::start(const QByteArray &deviceId, int sampleRate, Block block, Failed failed)
+{
+    stop();
+    QAudioDevice device;
+    QAudioFormat format;
+    const QString error = chooseDevice(deviceId, sampleRate, &device, &format);
+    if (!error.isEmpty())
+        return error;
     if (!opensInTime(device, format))
-        return tr("L'entrée audio « %1 » ne s'ouvre pas en %2 s : le système de son l'a "
-                  "peut-être suspendue ; reprenez-la ou choisissez-en une autre.")
-            .arg(OutsideText::shown(device.description()))
-            .arg(OpenMs / MsPerSecond);
+        return notOpenInTime(device);
+    return open(device, format, std::move(block), std::move(failed));
+}
 
+void SourceInput::startLater(const QByteArray &deviceId, int sampleRate, Block block, Failed failed,
+                             const Started &started)
+{
+    stop();
+    QAudioDevice device;
+    QAudioFormat format;
+    const QString error = chooseDevice(deviceId, sampleRate, &device, &format);
+    if (!error.isEmpty()) {
+        started(error);
+        return;
+    }
+    // The trial opening of start(), on its own thread, watched from the
+    // event loop instead of waited for.
+    QThread *trial = trialOpening(device, format);
+    auto *deadline = new QTimer(this);
+    deadline->setSingleShot(true);
+    m_opening = deadline;
+    // Once: by the trial's end or by the deadline, whichever comes first,
+    // and not at all after stop() or another start.
+    const auto decided = [this, deadline] {
+        const bool current = m_opening == deadline;
+        if (current)
+            m_opening = nullptr;
+        deadline->stop();
+        deadline->deleteLater();
+        return current;
+    };
+    connect(trial, &QThread::finished, deadline,
+            [this, decided, device, format, block, failed, started] {
+                if (decided())
+                    started(open(device, format, block, failed));
+            });
+    connect(deadline, &QTimer::timeout, deadline, [trial, decided, device, started] {
+        // Never freed if it never returns (see opensInTime()).
+        keepHung(trial);
+        if (decided())
+            started(notOpenInTime(device));
+    });
+    // Once out of its thread, whenever that is, the trial goes.
+    connect(trial, &QThread::finished, trial, &QObject::deleteLater);
+    trial->start();
+    deadline->start(OpenMs);
+}
+
+QString SourceInput::open(const QAudioDevice &device, const QAudioFormat &format, Block block,
+                          Failed failed)
+{
     m_device = device;
     m_format = format;
     m_sounded = false;
@@ -184,6 +257,7 @@ QString SourceInput::start(const QByteArray &deviceId, int sampleRate, Block blo
 void SourceInput::stop()
 {
     ++m_generation;
+    m_opening = nullptr; // what it decides is not called
     m_stallTimer->stop();
     m_block = nullptr;
     m_failed = nullptr;

@@ -12,6 +12,7 @@
 
 class QAudioSource;
 class QMediaDevices;
+class QThread;
 class QTimer;
 class SourceReceiver;
 
@@ -26,7 +27,8 @@ class SourceReceiver;
 // Opening may hang too: Qt 6.4's PulseAudio source waits without end for a
 // stream that never gets ready, as a source the user suspended gives. So
 // start() first opens the device on a thread of its own and gives up after
-// OpenMs; only a device that opened there is opened for real.
+// OpenMs; only a device that opened there is opened for real. startLater()
+// does the same without waiting: the event loop watches the trial.
 class SourceInput : public QObject, public SoundInput
 {
     Q_OBJECT
@@ -41,6 +43,9 @@ public:
 
     QList<Device> devices() const override;
     QString start(const QByteArray &deviceId, int sampleRate, Block block, Failed failed) override;
+    void startLater(const QByteArray &deviceId, int sampleRate, Block block, Failed failed,
+                    const Started &started) override;
+    bool isOpening() const override { return m_opening != nullptr; }
     void stop() override;
     bool isRecording() const override { return m_source != nullptr; }
     int sampleRate() const override { return m_format.sampleRate(); }
@@ -52,12 +57,23 @@ private:
     void sourceStateChanged(QAudio::State state);
     void inputsChanged();
     void fail(const QString &error);
+    // The device and format for start(): empty, or why there are none.
+    QString chooseDevice(const QByteArray &deviceId, int sampleRate, QAudioDevice *device,
+                         QAudioFormat *format) const;
+    // Opens it for real, once a trial opening returned.
+    QString open(const QAudioDevice &device, const QAudioFormat &format, Block block,
+                 Failed failed);
+    static QString notOpenInTime(const QAudioDevice &device);
+    // A thread that opens and closes the device, to see whether it returns.
+    static QThread *trialOpening(const QAudioDevice &device, const QAudioFormat &format);
+    static void keepHung(QThread *trial);
     static bool opensInTime(const QAudioDevice &device, const QAudioFormat &format);
 
     QMediaDevices *m_mediaDevices = nullptr;
     QAudioSource *m_source = nullptr;
     SourceReceiver *m_receiver = nullptr;
     QTimer *m_stallTimer = nullptr;
+    QTimer *m_opening = nullptr; // startLater()'s deadline, while it waits
     QAudioDevice m_device;
     QAudioFormat m_format;
     Block m_block;

@@ -178,6 +178,33 @@ private slots:
         QCOMPARE(judged.size(), 2);
     }
 
+    // KESTA23: a steady tone below the range measured (55 Hz) is nothing
+    // usable, as kesta-cli says it: never judged, journaled nor provisional.
+    // It used to be judged a difference here.
+    void ctcssOutsideTheRangeIsNothingHeard()
+    {
+        Listening listening(Profile::defaults(Module::Kesta23), Rate, true);
+        const std::vector<float> tone =
+            TestSignal::tone(55, 4.0, Rate, 0.5, qInf(), TestSignal::NoiseBandwidthHz, 1);
+        bool outsideSeen = false;
+        const qsizetype block = Rate / 10;
+        for (qsizetype at = 0; at + block <= qsizetype(tone.size()); at += block) {
+            listening.feed(tone.data() + at, block);
+            QVERIFY(listening.takeJudged().isEmpty());
+            if (!listening.tone().steady)
+                continue;
+            QVERIFY(listening.tone().outsideRange);
+            outsideSeen = true;
+            QVERIFY(!listening.provisional());
+            QVERIFY2(
+                listening.verdict().text.startsWith(QStringLiteral("Rien d'utilisable entendu")),
+                qPrintable(listening.verdict().text));
+        }
+        QVERIFY(outsideSeen);
+        listening.finish();
+        QVERIFY(listening.takeJudged().isEmpty());
+    }
+
     // KESTA23: what is kept of a judged tone holds its measure, whether it
     // was judged while heard or at the end of a recording too short for the
     // second of steadiness.

@@ -4,6 +4,7 @@
 #include "KeyerEncoding.h"
 #include "MorseSynthesiser.h"
 #include "PseudoTerminal.h"
+#include "ToneSettling.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -643,6 +644,21 @@ private slots:
         QVERIFY(std::abs(difference.value("heard").toDouble() - 88.5) <= tolerance("tone"));
     }
 
+    // A KESTA23 tone is judged by the window's rule: once steady for a
+    // second (ToneSettling), where kesta-cli used to wait for 2 s; it stops
+    // listening then. The meter reads a clean tone steady within 0.7 s.
+    void ctcssSettlesAsTheWindowDoes()
+    {
+        const Run run = runCli({"listen", "ctcss", "--from", wavFile("settle.wav", tone(88.5, 6)),
+                                "--expect", "88.5", "--json"});
+        QCOMPARE(run.exitCode, ExitCode::Done);
+        const double seconds =
+            QJsonDocument::fromJson(run.out.toUtf8()).object().value("seconds").toDouble();
+        QVERIFY2(seconds >= ToneSettling::SettleSeconds &&
+                     seconds <= ToneSettling::SettleSeconds + 1.0,
+                 qPrintable(QString::number(seconds)));
+    }
+
     // --no-journal: the verification is printed, not kept.
     void noJournal()
     {
@@ -784,6 +800,12 @@ private slots:
         QTest::newRow("ctcss, not within --seconds")
             << QStringList{"listen", "ctcss", "--from", late, "--seconds", "2"}
             << QStringLiteral("en 2,0 s");
+        // A tone below the range is no KESTA23's: nothing usable, as the
+        // window says now too.
+        QTest::newRow("ctcss, a tone outside the range")
+            << QStringList{"listen", "ctcss",  "--expect",
+                           "88.5",   "--from", wavFile("low.wav", tone(55, 4))}
+            << QStringLiteral("une tonalité de 55,0 Hz, hors de la plage mesurée");
         QTest::newRow("morse, silence")
             << QStringList{"listen", "morse", "--from", quiet, "--expect-message", "N0CALL"}
             << QStringLiteral("aucun Morse en 3,0 s");

@@ -253,9 +253,9 @@ private slots:
 
     // An input that is there but gives nothing: a source fed from a pipe
     // that nobody writes gives no sound at all; a source the user suspended
-    // never opens (Qt's PulseAudio source waited for it without end). The
-    // window says which, is not left listening, and listens again once the
-    // input is back.
+    // never opens (Qt's PulseAudio source waited for it without end), and
+    // the window does not wait for it either. The window says which, is not
+    // left listening, and listens again once the input is back.
     void inputGivesNothing_data()
     {
         QTest::addColumn<bool>("suspended");
@@ -283,6 +283,14 @@ private slots:
         m_window->findChild<QPushButton *>(QStringLiteral("kesta23_btnVerifier"))->click();
         ListenWindow *window = m_window->findChild<ListenWindow *>();
         QVERIFY(window);
+        if (suspended) {
+            // Never waited for: the click came back before the source was
+            // given up on (the window froze for 3 s), the window saying
+            // that it opens it.
+            QVERIFY2(window->statusText() == QStringLiteral("Ouverture de l'entrée audio…"),
+                     qPrintable(window->statusText()));
+            QVERIFY(window->isListening());
+        }
         auto *inputs = window->findChild<QComboBox *>(QStringLiteral("cbEntree"));
         if (!suspended) {
             QVERIFY(inputs->findText(QStringLiteral("Dead")) >= 0);

@@ -30,8 +30,10 @@
 #include <QTreeWidget>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -64,10 +66,26 @@ public:
     }
     void stop() override
     {
+        m_opening = nullptr;
         m_timer.reset();
         m_block = nullptr;
         m_failed = nullptr;
     }
+    // opensLater: startLater() leaves it opening until opened() is called,
+    // as a sound server that takes its time does.
+    void startLater(const QByteArray &deviceId, int sampleRate, Block block, Failed failed,
+                    const Started &started) override
+    {
+        if (!opensLater) {
+            SoundInput::startLater(deviceId, sampleRate, std::move(block), std::move(failed),
+                                   started);
+            return;
+        }
+        stop();
+        m_opening = [=, this] { started(start(deviceId, sampleRate, block, failed)); };
+    }
+    bool isOpening() const override { return m_opening != nullptr; }
+    void opened() { std::exchange(m_opening, nullptr)(); }
     bool isRecording() const override { return m_timer != nullptr; }
     int sampleRate() const override { return m_rate; }
     QString deviceDescription() const override { return QStringLiteral("Entrée ligne"); }
@@ -88,21 +106,29 @@ public:
     QByteArray startedWith = "none";
     // Past this many samples, nothing more is delivered (-1: never stalls).
     qint64 stallAt = -1;
+    // Delivered a tick: a block this long is heard with nothing of the window in between.
+    qint64 samplesATick = SamplesATick;
+    bool opensLater = false;
+    // Called once, right after the block that holds the last sample of `sound`.
+    std::function<void()> soundEnded;
 
 private:
     void tick()
     {
         if (stallAt >= 0 && position >= stallAt)
             return;
-        std::vector<float> chunk(size_t(SamplesATick), 0.0f);
-        for (qint64 i = 0; i < SamplesATick && position < qint64(sound.size()); ++i)
+        std::vector<float> chunk(size_t(samplesATick), 0.0f);
+        for (qint64 i = 0; i < samplesATick && position < qint64(sound.size()); ++i)
             chunk[size_t(i)] = sound[size_t(position++)];
         const Block block = m_block;
-        block(chunk.data(), SamplesATick);
+        block(chunk.data(), samplesATick);
+        if (soundEnded && position >= qint64(sound.size()))
+            std::exchange(soundEnded, nullptr)();
     }
 
     Block m_block;
     Failed m_failed;
+    std::function<void()> m_opening;
     std::unique_ptr<QTimer> m_timer;
     int m_rate = 0;
 };
@@ -116,6 +142,8 @@ public:
         input->sound = sound;
         input->refusal = refusal;
         input->stallAt = stallAt;
+        input->samplesATick = samplesATick;
+        input->soundEnded = soundEnded;
         last = input.get();
         return input;
     }
@@ -123,6 +151,8 @@ public:
     std::vector<float> sound;
     QString refusal;
     qint64 stallAt = -1;
+    qint64 samplesATick = FakeInput::SamplesATick;
+    std::function<void()> soundEnded;
 };
 
 std::vector<float> sine(double hz, double seconds, float amplitude = 0.5f)
@@ -225,6 +255,8 @@ private slots:
         m_factory.sound.clear();
         m_factory.refusal.clear();
         m_factory.stallAt = -1;
+        m_factory.samplesATick = FakeInput::SamplesATick;
+        m_factory.soundEnded = nullptr;
         m_factory.last = nullptr;
         m_home = std::make_unique<TemporaryMemory>();
         m_window = std::make_unique<TfrmPrincipale>();
@@ -320,6 +352,34 @@ private slots:
         QCOMPARE(window->statusText(),
                  QStringLiteral("L'entrée audio « Entrée ligne » a disparu."));
         QCOMPARE(listen->text(), QStringLiteral("É&couter"));
+    }
+
+    // An input that takes its time to open: the window says so and answers
+    // meanwhile; « Arrêter » gives up on it, and once it opens the window
+    // listens.
+    void inputOpensLater()
+    {
+        ListenWindow *window = openListening(Kesta26Entry, QStringLiteral("kesta26"));
+        QVERIFY(window->isListening()); // opened at once
+        m_factory.last->opensLater = true;
+        auto *listen = child<QPushButton>(window, QStringLiteral("btnArreterEcoute"));
+        QVERIFY(window->startListening());
+        QVERIFY(m_factory.last->isOpening());
+        QCOMPARE(window->statusText(), QStringLiteral("Ouverture de l'entrée audio…"));
+        QCOMPARE(listen->text(), QStringLiteral("&Arrêter"));
+        listen->click();
+        QVERIFY(!window->isListening());
+        QVERIFY(!m_factory.last->isOpening());
+        QCOMPARE(window->statusText(), QStringLiteral("Écoute arrêtée."));
+        QCOMPARE(listen->text(), QStringLiteral("É&couter"));
+
+        listen->click();
+        QVERIFY(window->isListening());
+        QCOMPARE(window->statusText(), QStringLiteral("Ouverture de l'entrée audio…"));
+        m_factory.last->opened();
+        QVERIFY(m_factory.last->isRecording());
+        QCOMPARE(window->statusText(), QStringLiteral("Écoute de « Entrée ligne »…"));
+        QTRY_VERIFY(window->listenedSeconds() > 0.2);
     }
 
     // What the input hears is compared with the page; the verdict is kept
@@ -424,6 +484,30 @@ private slots:
         QVERIFY2(heard.verdict.contains(QStringLiteral("réglé : 25")), qPrintable(heard.verdict));
         QCOMPARE(hearings().first().profile.timing.wordsPerMinute, 25);
         QVERIFY(window->verdictText().contains(QStringLiteral("réglé : 25")));
+    }
+
+    // « Envoyer » starts a new check: a verdict reached since the last
+    // refresh goes with the old one, journaled before it begins. The message
+    // is heard in one block, and the page sent right after it.
+    void verdictKeptWhenSent()
+    {
+        openPage(Kesta26Entry);
+        QTest::keyClicks(m_window->findChild<QWidget *>(QStringLiteral("mmoTexte")),
+                         QStringLiteral("N0CALL"));
+        m_factory.sound = keyed(QStringLiteral("N0CALL"), Keyer::emittedToneHz(800), 20) + quiet(5);
+        m_factory.samplesATick = qint64(m_factory.sound.size());
+        auto *page = m_window->findChild<ModulePage *>(QStringLiteral("jspKESTA26"));
+        QVERIFY(page);
+        m_factory.soundEnded = [page] { emit page->sentToModule(); };
+        ListenWindow *window = openListening(Kesta26Entry, QStringLiteral("kesta26"));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            window->statusText().contains(QStringLiteral("nouvelle vérification")), TimeoutMs);
+        QTest::qWait(3 * ListenWindow::RefreshIntervalMs);
+        const QList<JournalEntry> kept = hearings();
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(kept.first().record.hearing.text, QStringLiteral("N0CALL"));
+        QVERIFY2(kept.first().record.hearing.conforms,
+                 qPrintable(kept.first().record.hearing.verdict));
     }
 
     // Each identification is judged on its own and kept: a later one that

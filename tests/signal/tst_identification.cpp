@@ -115,6 +115,50 @@ private slots:
         QCOMPARE(done.at(1).text(), QStringLiteral("N0CALL"));
     }
 
+    // The rules the window, kesta-cli and the watch share: how long a live
+    // listening must have heard before a message's first mark to know it
+    // heard it from its start (a word gap at the expected speed, else at the
+    // slowest), and when a partial message is judged after all.
+    void partialRules_data()
+    {
+        QTest::addColumn<double>("expectedWpm");
+        QTest::addColumn<double>("firstMark"); // seconds after the listening began at 10 s
+        QTest::addColumn<QString>("heard");
+        QTest::addColumn<QString>("expected"); // as typed
+        QTest::addColumn<bool>("partial");
+        QTest::addColumn<bool>("judged");
+        // A word gap: 0.42 s at 20 WPM, 1.68 s at 5 WPM (the speed unknown).
+        QTest::newRow("20 WPM, within a word gap") << 20.0 << 0.3 << "TEST"
+                                                   << "N0CALL" << true << false;
+        QTest::newRow("20 WPM, after a word gap") << 20.0 << 0.5 << "TEST"
+                                                  << "N0CALL" << false << true;
+        QTest::newRow("unknown speed, within 1.68 s") << 0.0 << 1.5 << "TEST"
+                                                      << "N0CALL" << true << false;
+        QTest::newRow("unknown speed, after 1.68 s") << 0.0 << 1.8 << "TEST"
+                                                     << "N0CALL" << false << true;
+        QTest::newRow("partial, the whole message expected") << 20.0 << 0.1 << "N0CALL/B"
+                                                             << "  n0call/b " << true << true;
+        QTest::newRow("partial, nothing expected") << 20.0 << 0.1 << "N0CALL"
+                                                   << "" << true << false;
+    }
+    void partialRules()
+    {
+        QFETCH(double, expectedWpm);
+        QFETCH(double, firstMark);
+        QFETCH(QString, heard);
+        QFETCH(QString, expected);
+        QFETCH(bool, partial);
+        QFETCH(bool, judged);
+        IdentificationSplitter splitter(expectedWpm);
+        splitter.listenFrom(10);
+        splitter.add(message(heard, 10 + firstMark, 20, 800));
+        splitter.finish(false);
+        const QList<Identification> done = splitter.takeCompleted();
+        QCOMPARE(done.size(), 1);
+        QCOMPARE(done.first().partial, partial);
+        QCOMPARE(done.first().judgedAgainst(expected), judged);
+    }
+
     // The end of a recording inside a character marks the message cut; an
     // unnamed code keeps its marks.
     void cutAndUnnamed()

@@ -241,9 +241,6 @@ private slots:
         QTest::addColumn<double>("secondHz"); // -1: none
         QTest::addColumn<QString>("other");   // another entry as near; empty: none
         QTest::addColumn<QString>("text");
-        QTest::newRow("below the range")
-            << 55.0 << true << -1.0 << QString()
-            << QStringLiteral("55,0 Hz mesurés, hors de la plage mesurée (60 à 3600 Hz)");
         QTest::newRow("a second tone")
             << 255.0 << false << 100.0 << QString()
             << QStringLiteral("deux tonalités entendues : 255,0 Hz et 100,0 Hz");
@@ -273,6 +270,40 @@ private slots:
         QVERIFY(v.heard);
         QVERIFY(!v.conforms);
         QCOMPARE(v.text, text);
+    }
+
+    // A tone outside the range measured (mains hum, a whistle) is no
+    // KESTA23's: nothing usable was heard, whatever was expected. It used to
+    // be a difference here while kesta-cli said nothing usable (exit 3): the
+    // window and kesta-cli now follow kesta-cli's documented rule.
+    void toneOutsideTheRange_data()
+    {
+        QTest::addColumn<double>("hz");
+        QTest::addColumn<int>("expected"); // a table position; -1: none
+        QTest::newRow("below, 55 expected 60") << 55.0 << Ctcss::findTone(QStringLiteral("60"));
+        QTest::newRow("hum, nothing expected") << 50.0 << -1;
+        QTest::newRow("above") << 3700.0 << Ctcss::findTone(QStringLiteral("255"));
+    }
+    void toneOutsideTheRange()
+    {
+        QFETCH(double, hz);
+        QFETCH(int, expected);
+        ToneMeter::Reading r;
+        r.steady = true;
+        r.hz = hz;
+        r.nearestPosition = ToneMeter::nearestPosition(hz);
+        r.nearestHz = ToneMeter::tableHz(r.nearestPosition);
+        r.deviationHz = hz - r.nearestHz;
+        r.outsideRange = true;
+        QVERIFY(!r.usable());
+        const Verdict v = compareTone(expected, r);
+        QVERIFY(!v.heard);
+        QVERIFY(!v.conforms);
+        QVERIFY(v.differences.isEmpty());
+        QVERIFY2(v.text.startsWith(QStringLiteral("Rien d'utilisable entendu : ")) &&
+                     v.text.endsWith(QStringLiteral(" Hz mesurés, hors de la plage mesurée (60 à "
+                                                    "3600 Hz)")),
+                 qPrintable(v.text));
     }
 
     void differing_data()
