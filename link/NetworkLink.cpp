@@ -22,8 +22,6 @@ using Command = TelnetComPort::Command;
 
 // What the server said before it closed, in a message: a line or two.
 constexpr qsizetype GreetingLength = 200;
-// Read from a failing socket at most, for the server's last words.
-constexpr qsizetype LastWordsLength = 4096;
 // ser2net's refusal of a client while another one holds its port.
 constexpr char RefusalText[] = "Port already in use";
 // Server replies kept while a negotiation waits for them.
@@ -147,7 +145,6 @@ bool NetworkLink::open(const PortAddress &address, bool controlLinesUp)
     m_replies.clear();
     m_discarded = 0;
     m_unsettled = 0;
-    m_everWritten = 0;
     m_signatures = 0;
     m_comPortRefused = false;
     m_error.clear();
@@ -294,7 +291,6 @@ bool NetworkLink::roundTrip()
     if (m_address.isRfc2217()) {
         const int before = m_signatures;
         send(TelnetComPort::signatureRequest());
-        m_socket.flush();
         return waitFor([&] { return m_signatures > before; }, RoundTripTimeoutMs);
     }
     m_socket.flush();
@@ -397,7 +393,6 @@ bool NetworkLink::write(const QByteArray &bytes)
     }
     m_socket.flush();
     m_unsettled += bytes.size();
-    m_everWritten += bytes.size();
     return true;
 }
 

@@ -140,9 +140,8 @@ private:
     qint64 m_firstDataAt = -1;
     bool m_dataLeft = false;
     qint64 m_discarded = 0;
-    qint64 m_unsettled = 0;   // data bytes written since the last settle
-    qint64 m_everWritten = 0; // data bytes written since open
-    int m_signatures = 0;     // signature answers received
+    qint64 m_unsettled = 0; // data bytes written since the last settle
+    int m_signatures = 0;   // signature answers received
     QList<TelnetComPort::Event> m_replies;
     QString m_error;
     QString m_failure; // set once the connection failed while open
