@@ -9,9 +9,11 @@
 #include <QPointer>
 #include <QTimer>
 
+#ifdef Q_OS_UNIX
+#include <sys/ioctl.h>
+#endif
 #ifdef Q_OS_LINUX
 #include <linux/sockios.h>
-#include <sys/ioctl.h>
 #endif
 
 namespace {
@@ -20,6 +22,8 @@ using Command = TelnetComPort::Command;
 
 // What the server said before it closed, in a message: a line or two.
 constexpr qsizetype GreetingLength = 200;
+// ser2net's refusal of a client while another one holds its port.
+constexpr char RefusalText[] = "Port already in use";
 // Server replies kept while a negotiation waits for them.
 constexpr qsizetype KeptReplies = 32;
 // How long a graceful disconnection may take before the socket is dropped.
@@ -52,7 +56,12 @@ QString NetworkLink::text(const QString &reason) const
 
 QString NetworkLink::partText() const
 {
-    if (m_everWritten == 0)
+    if (!m_dataLeft)
+        return {};
+    // ser2net says this to a client when another one holds its port, then
+    // closes without opening the line for it: nothing of the upload can have
+    // reached the module.
+    if (m_greetingOpen && m_greeting.contains(RefusalText))
         return {};
     return QLatin1Char(' ') + tr("Le module a pu recevoir une partie de l'envoi.");
 }
@@ -129,10 +138,13 @@ bool NetworkLink::open(const PortAddress &address, bool controlLinesUp)
     m_telnet = TelnetComPort();
     m_received.clear();
     m_greeting.clear();
+    m_greetingOpen = true;
+    m_queued = 0;
+    m_firstDataAt = -1;
+    m_dataLeft = false;
     m_replies.clear();
     m_discarded = 0;
     m_unsettled = 0;
-    m_everWritten = 0;
     m_signatures = 0;
     m_comPortRefused = false;
     m_error.clear();
@@ -158,6 +170,12 @@ bool NetworkLink::open(const PortAddress &address, bool controlLinesUp)
         return false;
     }
     m_connecting = false;
+    // Over rfc2217:// the server has nothing more to say of its own; over
+    // tcp:// its refusal may still come, after the first data.
+    m_greetingOpen = !address.isRfc2217();
+    // What came before the line was set (at the server's old speed) or
+    // before anything was asked is no answer to what kesta will send.
+    m_received.clear();
     return true;
 }
 
@@ -175,7 +193,7 @@ bool NetworkLink::negotiate(bool controlLinesUp)
         return false;
     };
 
-    m_socket.write(m_telnet.start());
+    send(m_telnet.start());
     if (!waitFor([this] { return m_telnet.comPortAccepted() || m_comPortRefused; },
                  NegotiationTimeoutMs) ||
         m_comPortRefused) {
@@ -189,11 +207,10 @@ bool NetworkLink::negotiate(bool controlLinesUp)
     }
 
     m_replies.clear();
-    m_socket.write(TelnetComPort::setBaudRate(SerialLink::BaudRate) +
-                   TelnetComPort::setDataSize(8) +
-                   TelnetComPort::setParity(TelnetComPort::ParityNone) +
-                   TelnetComPort::setStopSize(TelnetComPort::StopBitsOne) +
-                   TelnetComPort::setControl(TelnetComPort::ControlNoFlowControl));
+    send(TelnetComPort::setBaudRate(SerialLink::BaudRate) + TelnetComPort::setDataSize(8) +
+         TelnetComPort::setParity(TelnetComPort::ParityNone) +
+         TelnetComPort::setStopSize(TelnetComPort::StopBitsOne) +
+         TelnetComPort::setControl(TelnetComPort::ControlNoFlowControl));
     const QList<Command> settings{Command::SetBaudRate, Command::SetDataSize, Command::SetParity,
                                   Command::SetStopSize, Command::SetControl};
     const bool answered = waitFor(
@@ -205,20 +222,27 @@ bool NetworkLink::negotiate(bool controlLinesUp)
     if (!m_failure.isEmpty())
         return failedHere({});
     QStringList wrong;
-    const auto check = [&](Command command, const QByteArray &expected, const QString &what) {
+    const auto check = [&](Command command, const std::function<bool(const QByteArray &)> &right,
+                           const QString &what) {
         const std::optional<QByteArray> got = lastReply(command);
         if (!got)
             wrong << tr("%1 : pas de réponse").arg(what);
-        else if (*got != expected)
+        else if (!right(*got))
             wrong << tr("%1 : réponse %2").arg(what, QString::fromLatin1(got->toHex(' ')));
     };
-    check(Command::SetBaudRate, TelnetComPort::setBaudRate(SerialLink::BaudRate).mid(4, 4),
-          tr("vitesse %1 bauds").arg(SerialLink::BaudRate));
-    check(Command::SetDataSize, QByteArray(1, char(8)), tr("8 bits de données"));
-    check(Command::SetParity, QByteArray(1, char(TelnetComPort::ParityNone)), tr("sans parité"));
-    check(Command::SetStopSize, QByteArray(1, char(TelnetComPort::StopBitsOne)),
-          tr("1 bit de stop"));
-    check(Command::SetControl, QByteArray(1, char(TelnetComPort::ControlNoFlowControl)),
+    const auto is = [](quint8 value) {
+        return [value](const QByteArray &got) { return got == QByteArray(1, char(value)); };
+    };
+    check(
+        Command::SetBaudRate,
+        [](const QByteArray &got) {
+            return TelnetComPort::baudRateOf(got) == quint32(SerialLink::BaudRate);
+        },
+        tr("vitesse %1 bauds").arg(SerialLink::BaudRate));
+    check(Command::SetDataSize, is(8), tr("8 bits de données"));
+    check(Command::SetParity, is(TelnetComPort::ParityNone), tr("sans parité"));
+    check(Command::SetStopSize, is(TelnetComPort::StopBitsOne), tr("1 bit de stop"));
+    check(Command::SetControl, is(TelnetComPort::ControlNoFlowControl),
           tr("sans contrôle de flux"));
     if (!wrong.isEmpty()) {
         return failedHere(
@@ -230,7 +254,7 @@ bool NetworkLink::negotiate(bool controlLinesUp)
     const quint8 dtr = controlLinesUp ? TelnetComPort::ControlDtrOn : TelnetComPort::ControlDtrOff;
     const quint8 rts = controlLinesUp ? TelnetComPort::ControlRtsOn : TelnetComPort::ControlRtsOff;
     m_replies.clear();
-    m_socket.write(TelnetComPort::setControl(dtr) + TelnetComPort::setControl(rts));
+    send(TelnetComPort::setControl(dtr) + TelnetComPort::setControl(rts));
     const auto confirmed = [&] {
         int count = 0;
         for (const TelnetComPort::Event &reply : std::as_const(m_replies))
@@ -266,8 +290,7 @@ bool NetworkLink::roundTrip()
 {
     if (m_address.isRfc2217()) {
         const int before = m_signatures;
-        m_socket.write(TelnetComPort::signatureRequest());
-        m_socket.flush();
+        send(TelnetComPort::signatureRequest());
         return waitFor([&] { return m_signatures > before; }, RoundTripTimeoutMs);
     }
     m_socket.flush();
@@ -356,13 +379,20 @@ bool NetworkLink::write(const QByteArray &bytes)
         m_error = tr("La file d'émission est pleine.");
         return false;
     }
-    if (m_socket.write(wire) != wire.size()) {
+    takeArrived();
+    if (!usable())
+        return false;
+    if (m_firstDataAt < 0)
+        m_firstDataAt = m_queued;
+    const qint64 written = m_socket.write(wire);
+    m_queued += qMax<qint64>(0, written);
+    if (written != wire.size()) {
         m_error = text(tr("l'envoi a échoué.") + QLatin1Char('\n') +
                        tr("Message du système : %1").arg(m_socket.errorString()));
         return false;
     }
+    m_socket.flush();
     m_unsettled += bytes.size();
-    m_everWritten += bytes.size();
     return true;
 }
 
@@ -378,57 +408,101 @@ std::optional<quint8> NetworkLink::readByte()
         return std::nullopt;
     const auto byte = quint8(m_received.front());
     m_received.remove(0, 1);
+    // Over tcp:// the site's bytes are now the module's answers.
+    m_greetingOpen = false;
     return byte;
+}
+
+void NetworkLink::send(const QByteArray &wire)
+{
+    takeArrived();
+    if (!m_failure.isEmpty() || m_socket.state() != QAbstractSocket::ConnectedState)
+        return;
+    m_queued += qMax<qint64>(0, m_socket.write(wire));
+    // At once, while what came before has just been read.
+    m_socket.flush();
 }
 
 void NetworkLink::onReadyRead()
 {
-    const QByteArray bytes = m_socket.readAll();
-    QByteArray data = bytes;
-    if (m_address.isRfc2217()) {
-        const TelnetComPort::Received in = m_telnet.receive(bytes);
-        data = in.data;
-        if (!in.answer.isEmpty()) {
-            if (m_socket.bytesToWrite() + in.answer.size() > SendLimit) {
-                fail(tr("le serveur ne lit plus ce que kesta lui envoie."));
-                return;
-            }
-            m_socket.write(in.answer);
-        }
-        for (const TelnetComPort::Event &event : in.events) {
-            switch (event.kind) {
-            case TelnetComPort::Event::Kind::ComPortAccepted:
-                break;
-            case TelnetComPort::Event::Kind::ComPortRefused:
-                m_comPortRefused = true;
-                break;
-            case TelnetComPort::Event::Kind::ServerReply:
-                if (event.command == Command::Signature) {
-                    ++m_signatures;
-                } else if (event.command != Command::NotifyLineState &&
-                           event.command != Command::NotifyModemState) {
-                    if (m_replies.size() >= KeptReplies)
-                        m_replies.removeFirst();
-                    m_replies.append(event);
-                }
-                break;
-            case TelnetComPort::Event::Kind::TooLong:
-                fail(tr("le serveur envoie une sous-négociation Telnet sans fin (plus de %1 "
-                        "octets) ; connexion coupée.")
-                         .arg(TelnetComPort::MaxSubnegotiation));
-                return;
-            }
-        }
-    }
-    if (data.isEmpty())
-        return;
-    if (m_connecting && m_greeting.size() < GreetingLength)
-        m_greeting += data.left(GreetingLength - m_greeting.size());
+    // What takeArrived() read meanwhile (Qt tells no more while this runs)
+    // is taken here too.
+    QPointer<NetworkLink> self(this);
+    do {
+        take(m_socket.readAll(), true);
+    } while (self && m_failure.isEmpty() && m_socket.bytesAvailable() > 0);
+}
+
+void NetworkLink::takePending()
+{
+    if (m_socket.bytesAvailable() > 0)
+        take(m_socket.readAll(), false);
+}
+
+void NetworkLink::takeArrived()
+{
+#ifdef Q_OS_UNIX
+    // Qt reads a socket from the event loop. A server that refuses says why,
+    // then resets the connection; when the write that meets the reset comes
+    // first, Qt closes the socket with the words still unread in it.
+    int waiting = 0;
+    const auto fd = int(m_socket.socketDescriptor());
+    if (m_socket.state() == QAbstractSocket::ConnectedState && fd >= 0 &&
+        ::ioctl(fd, FIONREAD, &waiting) == 0 && waiting > 0)
+        m_socket.waitForReadyRead(0);
+#endif
+}
+
+void NetworkLink::take(const QByteArray &bytes, bool announce)
+{
+    TelnetComPort::Received in;
+    if (m_address.isRfc2217())
+        in = m_telnet.receive(bytes);
+    else
+        in.data = bytes;
+    // The data first: answering may meet a reset, and what the server said
+    // must be kept for the failure that follows.
+    if (m_greetingOpen && m_greeting.size() < GreetingLength)
+        m_greeting += in.data.left(GreetingLength - m_greeting.size());
     // Nobody reads: the rest is lost, as on a serial port whose queue is full.
     const qsizetype room = qMax<qsizetype>(0, m_queueSize - m_received.size());
-    m_received += data.left(room);
-    m_discarded += data.size() - qMin(room, data.size());
-    if (m_received.isEmpty() || m_connecting)
+    m_received += in.data.left(room);
+    m_discarded += in.data.size() - qMin(room, in.data.size());
+
+    for (const TelnetComPort::Event &event : std::as_const(in.events)) {
+        switch (event.kind) {
+        case TelnetComPort::Event::Kind::ComPortAccepted:
+            break;
+        case TelnetComPort::Event::Kind::ComPortRefused:
+            m_comPortRefused = true;
+            break;
+        case TelnetComPort::Event::Kind::ServerReply:
+            if (event.command == Command::Signature) {
+                ++m_signatures;
+            } else if (event.command != Command::NotifyLineState &&
+                       event.command != Command::NotifyModemState) {
+                if (m_replies.size() >= KeptReplies)
+                    m_replies.removeFirst();
+                m_replies.append(event);
+            }
+            break;
+        case TelnetComPort::Event::Kind::TooLong:
+            fail(tr("le serveur envoie une sous-négociation Telnet sans fin (plus de %1 "
+                    "octets) ; connexion coupée.")
+                     .arg(TelnetComPort::MaxSubnegotiation));
+            return;
+        }
+    }
+    if (!in.answer.isEmpty()) {
+        if (m_socket.bytesToWrite() + in.answer.size() > SendLimit) {
+            fail(tr("le serveur ne lit plus ce que kesta lui envoie."));
+            return;
+        }
+        send(in.answer);
+        if (!m_failure.isEmpty())
+            return;
+    }
+    if (m_received.isEmpty() || m_connecting || !announce)
         return;
 
     if (m_inHandler) {
@@ -449,8 +523,10 @@ void NetworkLink::onReadyRead()
 
 void NetworkLink::onDisconnected()
 {
-    if (m_open || m_connecting)
+    if (m_open || m_connecting) {
+        takePending();
         fail(tr("le serveur a fermé la connexion."));
+    }
 }
 
 void NetworkLink::onSocketError(QAbstractSocket::SocketError error)
@@ -458,19 +534,27 @@ void NetworkLink::onSocketError(QAbstractSocket::SocketError error)
     // A wait of the socket's own that ran out (see waitFor()) is no fault.
     if (error == QAbstractSocket::SocketTimeoutError)
         return;
-    if (m_open || m_connecting)
+    if (m_open || m_connecting) {
+        takePending();
         fail(connectionError());
+    }
 }
 
 void NetworkLink::fail(const QString &reason)
 {
     if (!m_failure.isEmpty())
         return;
+    // Whether any data byte has been handed to the system, and so may have
+    // gone on to the site (the socket still holds what it has not sent).
+    m_dataLeft = m_firstDataAt >= 0 && m_queued - m_socket.bytesToWrite() > m_firstDataAt;
     QString withGreeting = reason;
-    if (m_connecting && !m_greeting.trimmed().isEmpty()) {
-        withGreeting += QLatin1Char(' ') +
-                        tr("Le serveur a dit : « %1 »")
-                            .arg(OutsideText::shown(QString::fromLatin1(m_greeting.trimmed())));
+    if (m_greetingOpen && !m_greeting.trimmed().isEmpty()) {
+        const QString said = OutsideText::shown(QString::fromLatin1(m_greeting.trimmed()));
+        // Over tcp:// the server's words and the module's bytes share one
+        // stream: what came is told as the site's.
+        withGreeting +=
+            QLatin1Char(' ') + (m_address.isRfc2217() ? tr("Le serveur a dit : « %1 »").arg(said)
+                                                      : tr("Le site a envoyé : « %1 »").arg(said));
     }
     m_failure = text(withGreeting) + partText();
     if (m_connecting)

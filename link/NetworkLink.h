@@ -81,7 +81,6 @@ public:
     void abandon();
 
     QString errorString() const { return m_error; }
-    QString label() const { return m_address.toString(); }
 
 signals:
     void bytesAvailable(qsizetype count);
@@ -93,6 +92,12 @@ signals:
 
 private:
     void onReadyRead();
+    // Takes bytes from the server; `announce`: tells the owner of new data.
+    void take(const QByteArray &bytes, bool announce);
+    // Takes what the socket holds unread when it fails: the server's last
+    // words before it closed (why it refused, for one) must not be lost to
+    // the failure that follows them.
+    void takePending();
     void onDisconnected();
     void onSocketError(QAbstractSocket::SocketError error);
     // Runs the event loop until `done` answers true, the connection fails or
@@ -104,6 +109,10 @@ private:
     bool usable();
     // Whether the site's computer has acknowledged every byte sent (tcp://).
     bool allAcknowledged() const;
+    // Hands bytes to the socket at once, counting them.
+    void send(const QByteArray &wire);
+    // Takes what has come before anything more is written.
+    void takeArrived();
     void fail(const QString &reason);
     void drop();
     QString connectionError() const;
@@ -119,13 +128,20 @@ private:
     bool m_closing = false;
     bool m_comPortRefused = false;
     QByteArray m_received;
-    // What the server said before the data and the settings were under way
-    // (ser2net tells "port already in use" so), for messages.
+    // What the server said first (ser2net tells "Port already in use" so),
+    // for messages: kept while m_greetingOpen, that is during open() and,
+    // over tcp://, until the owner reads a byte (its answers come from then
+    // on) or the link ends.
     QByteArray m_greeting;
+    bool m_greetingOpen = false;
+    // Where the data begin in what was handed to the socket, and how much
+    // was: a failure tells whether any data byte may have left this side.
+    qint64 m_queued = 0;
+    qint64 m_firstDataAt = -1;
+    bool m_dataLeft = false;
     qint64 m_discarded = 0;
-    qint64 m_unsettled = 0;   // data bytes written since the last settle
-    qint64 m_everWritten = 0; // data bytes written since open
-    int m_signatures = 0;     // signature answers received
+    qint64 m_unsettled = 0; // data bytes written since the last settle
+    int m_signatures = 0;   // signature answers received
     QList<TelnetComPort::Event> m_replies;
     QString m_error;
     QString m_failure; // set once the connection failed while open

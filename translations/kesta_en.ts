@@ -1037,6 +1037,10 @@
         <source>le serveur envoie une sous-négociation Telnet sans fin (plus de %1 octets) ; connexion coupée.</source>
         <translation>the server sends an endless Telnet subnegotiation (more than %1 bytes); connection cut.</translation>
     </message>
+    <message>
+        <source>Le site a envoyé : « %1 »</source>
+        <translation>The site sent: “%1”</translation>
+    </message>
 </context>
 <context>
     <name>NumberText</name>

@@ -23,10 +23,6 @@
 
 namespace {
 
-using Clock = LineRecorder::Clock;
-using std::chrono::duration_cast;
-using std::chrono::milliseconds;
-
 // Bounds that only prove that nothing hung: far above what each step needs,
 // through a server that never answers too.
 constexpr int HangMs = 90000;
@@ -81,11 +77,6 @@ private:
     const LineRecorder *m_recorder;
     QList<Box> m_boxes;
 };
-
-qint64 msBetween(Clock::time_point from, Clock::time_point to)
-{
-    return duration_cast<milliseconds>(to - from).count();
-}
 
 } // namespace
 
@@ -254,7 +245,8 @@ private slots:
         qsizetype at = 0;
         for (qsizetype k = 0; k + 1 < frames.size(); ++k) {
             at += frames[k].size();
-            const qint64 gap = msBetween(arrivals[at - 1].time, arrivals[at].time);
+            // The recorder's bounds: a busy machine only makes this lenient.
+            const qint64 gap = LineRecorder::msAfter(arrivals, at - 1);
             QVERIFY2(
                 gap >= Upload::KeyerBetweenFramesMs,
                 qPrintable(

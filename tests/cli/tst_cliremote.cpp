@@ -171,6 +171,10 @@ private slots:
             << "wrongBaud" << int(ExitCode::PortUnavailable) << "réponse 00 00 25 80";
         QTest::newRow("port already in use at ser2net")
             << "inUse" << int(ExitCode::PortUnavailable) << "Port already in use";
+        // Over tcp:// the refusal comes once the link is open, during the
+        // upload; the module has none of it.
+        QTest::newRow("tcp port already in use at ser2net")
+            << "inUseTcp" << int(ExitCode::TransferFailed) << "« Port already in use »";
         QTest::newRow("server closes mid-upload")
             << "closes" << int(ExitCode::TransferFailed) << "a pu recevoir une partie";
     }
@@ -192,11 +196,13 @@ private slots:
             port = QStringLiteral("tcp://127.0.0.1:%1").arg(freeLocalPort());
         } else if (port == QLatin1String("closes")) {
             port = closing.address("tcp");
-        } else if (port == QLatin1String("inUse")) {
+        } else if (port.startsWith(QLatin1String("inUse"))) {
             if (!m_site.ready(RunTimeoutMs))
                 return;
-            QVERIFY(m_site->occupy(holder, RunTimeoutMs));
-            port = m_site->rfc2217Address();
+            const bool tcp = port == QLatin1String("inUseTcp");
+            QVERIFY(m_site->occupy(holder, tcp ? m_site->tcpPort() : m_site->rfc2217Port(),
+                                   RunTimeoutMs));
+            port = tcp ? m_site->tcpAddress() : m_site->rfc2217Address();
         } else if (modes.contains(port)) {
             Rfc2217Details details;
             details.baudAnswer = 9600;
@@ -206,6 +212,8 @@ private slots:
         const Run run = runCli({"repeater", "--port", port, "--message", "CQ DE F1ABC"});
         QVERIFY2(run.exitCode == exitCode, qPrintable(run.err));
         QVERIFY2(run.err.contains(said), qPrintable(run.err));
+        if (port.startsWith(QLatin1String("tcp://127.0.0.1:")) && said.contains("in use"))
+            QVERIFY2(!run.err.contains(QStringLiteral("a pu recevoir")), qPrintable(run.err));
     }
 
     // An RFC 2217 server that sets the line, then never confirms that it took

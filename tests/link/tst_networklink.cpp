@@ -16,7 +16,15 @@
 #include <QTcpSocket>
 #include <QTest>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <termios.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -49,6 +57,73 @@ qint64 msBetween(Clock::time_point from, Clock::time_point to)
     return duration_cast<milliseconds>(to - from).count();
 }
 
+// A site, on a thread of its own, that refuses the one client it takes as
+// ser2net does when its port is held (words, then the end of the
+// connection), at the moment the test asks: while the test holds its own
+// thread, so that both the words and the reset are there before kesta
+// looks, and its next write fails on the reset.
+class RefusingSite
+{
+public:
+    RefusingSite()
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof at;
+        if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr *>(&at), size) != 0 ||
+            ::listen(m_listener, 1) != 0 ||
+            ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&at), &size) != 0)
+            return;
+        m_port = ntohs(at.sin_port);
+        m_thread = std::thread([this] {
+            const int client = ::accept(m_listener, nullptr, nullptr);
+            std::unique_lock lock(m_mutex);
+            m_wake.wait(lock, [this] { return m_go; });
+            if (client >= 0) {
+                const QByteArray words = FakeServer::RefusalText;
+                [[maybe_unused]] const ssize_t n = ::write(client, words.constData(), words.size());
+                const linger reset{1, 0};
+                ::setsockopt(client, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+                ::close(client);
+            }
+            m_done = true;
+            m_wake.notify_all();
+        });
+    }
+    ~RefusingSite()
+    {
+        refuse();
+        if (m_thread.joinable()) {
+            // Not connected to: the accept ends with the listener.
+            ::shutdown(m_listener, SHUT_RDWR);
+            m_thread.join();
+        }
+        if (m_listener >= 0)
+            ::close(m_listener);
+    }
+    QString address() const { return QStringLiteral("tcp://127.0.0.1:%1").arg(m_port); }
+    // Refuses the client now and returns once the connection is reset.
+    void refuse()
+    {
+        std::unique_lock lock(m_mutex);
+        m_go = true;
+        m_wake.notify_all();
+        if (m_thread.joinable())
+            m_wake.wait(lock, [this] { return m_done; });
+    }
+
+private:
+    int m_listener = -1;
+    quint16 m_port = 0;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_go = false;
+    bool m_done = false;
+    std::thread m_thread;
+};
+
 } // namespace
 
 // A module at a remote site: the link over the real ser2net in front of a
@@ -64,7 +139,9 @@ private:
     // exactly and, with `timed`, the times: after each frame, the module's
     // pause before the next frame begins, and the upload done only after
     // the last byte came. (At the terminal the frames take no time on a
-    // line: the time kesta also leaves for that is slack here.)
+    // line: the time kesta also leaves for that is slack here.) The times
+    // are the recorder's bounds, so a busy machine can only make the check
+    // more lenient, never fail a link that keeps the pauses.
     static void checkAtTheModule(const QList<LineRecorder::Arrival> &arrivals,
                                  const QByteArrayList &frames, const Upload::Plan &plan,
                                  Clock::time_point doneAt, bool timed)
@@ -80,10 +157,10 @@ private:
             return;
         qsizetype at = 0;
         for (qsizetype k = 0; k < frames.size(); ++k) {
-            const Clock::time_point last = arrivals[at + frames[k].size() - 1].time;
+            const Clock::time_point last = arrivals[at + frames[k].size() - 1].notBefore;
             at += frames[k].size();
             if (k + 1 < frames.size()) {
-                const qint64 gap = msBetween(last, arrivals[at].time);
+                const qint64 gap = LineRecorder::msAfter(arrivals, at - 1);
                 QVERIFY2(gap >= plan[k].pauseAfterMs,
                          qPrintable(QStringLiteral("after frame %1: %2 ms, the module needs %3 ms")
                                         .arg(k + 1)
@@ -224,13 +301,13 @@ private slots:
         if (!m_site.ready(OpenBoundMs))
             return;
 
-        Simulator simulator(m_site->pty().masterFd());
+        // The simulator plays the module behind the recorder, which times
+        // every byte at the terminal.
+        LineRecorder recorder(m_site->pty().masterFd(), LineRecorder::Relay::ToSimulator);
+        Simulator simulator(recorder.relayFd());
         auto owned = std::make_unique<SequencerPlayer>();
         SequencerPlayer *player = owned.get();
         simulator.addPlayer(std::move(owned));
-        QList<Clock::time_point> frameTimes;
-        connect(&simulator, &Simulator::frameStarted, this,
-                [&frameTimes] { frameTimes << Clock::now(); });
         DelayingProxy proxy(m_site->rfc2217Port());
         QString where = rfc2217 ? m_site->rfc2217Address() : m_site->tcpAddress();
         if (slowNetwork)
@@ -247,15 +324,26 @@ private slots:
 
         Sequencer::Settings settings = *read;
         settings.channels = 6;
-        frameTimes.clear();
+        // Every byte of the read request has reached the module: it answered.
+        const qsizetype before = recorder.arrivals().size();
         const std::optional<QByteArray> echo = session.write(settings);
         QVERIFY(echo);
         QCOMPARE(quint8(player->settings()[0]), quint8(6));
         // The announce and the settings frame reached the module apart by at
-        // least the module's pause (timed here as the simulator saw them).
-        QCOMPARE(frameTimes.size(), 2);
+        // least the module's pause.
         const Upload::Plan writePlan = Upload::sequencerWritePlan([&] { return settings; });
-        QVERIFY(msBetween(frameTimes[0], frameTimes[1]) >= writePlan.first().pauseAfterMs);
+        const QByteArray announce = writePlan.first().frame();
+        const QList<LineRecorder::Arrival> arrivals = recorder.arrivals();
+        QVERIFY(arrivals.size() > before + announce.size());
+        QByteArray announced;
+        for (qsizetype i = before; i < before + announce.size(); ++i)
+            announced.append(arrivals[i].byte);
+        QCOMPARE(announced.toHex(' '), announce.toHex(' '));
+        const qint64 gap = LineRecorder::msAfter(arrivals, before + announce.size() - 1);
+        QVERIFY2(gap >= writePlan.first().pauseAfterMs,
+                 qPrintable(QStringLiteral("%1 ms, the module needs %2 ms")
+                                .arg(gap)
+                                .arg(writePlan.first().pauseAfterMs)));
 
         player->behaviour().silent = true;
         QElapsedTimer clock;
@@ -302,7 +390,7 @@ private slots:
         } else if (kind == QLatin1String("inUse")) {
             if (!m_site.ready(OpenBoundMs))
                 return;
-            QVERIFY(m_site->occupy(holder, OpenBoundMs));
+            QVERIFY(m_site->occupy(holder, m_site->rfc2217Port(), OpenBoundMs));
             where = m_site->rfc2217Address();
         } else {
             const FakeServer::Mode mode = kind == QLatin1String("silent") ? FakeServer::Mode::Silent
@@ -326,6 +414,76 @@ private slots:
                  qPrintable(link.errorString()));
         QVERIFY2(link.errorString().contains(said), qPrintable(link.errorString()));
         holder.abort();
+    }
+
+    // A site that refuses the client because another one holds its port: it
+    // says so in text and closes. Over tcp:// the link is open before that
+    // comes; either way the message quotes the server, as text, and says
+    // nothing of a module that may have received part of the upload: the
+    // server let no byte through to a line.
+    void refusedAtTheSite_data()
+    {
+        QTest::addColumn<QString>("scheme");
+        QTest::addColumn<bool>("fake");
+        QTest::newRow("tcp, port already in use at ser2net") << "tcp" << false;
+        QTest::newRow("rfc2217, says it is in use and resets at once") << "rfc2217" << true;
+        QTest::newRow("tcp, says it is in use and resets at once") << "tcp" << true;
+    }
+    void refusedAtTheSite()
+    {
+        QFETCH(QString, scheme);
+        QFETCH(bool, fake);
+        std::unique_ptr<FakeServer> server;
+        QTcpSocket holder;
+        QString where;
+        if (fake) {
+            server = std::make_unique<FakeServer>(FakeServer::Mode::Refuses);
+            where = server->address(qPrintable(scheme));
+        } else {
+            if (!m_site.ready(OpenBoundMs))
+                return;
+            const bool rfc2217 = scheme == QLatin1String("rfc2217");
+            QVERIFY(m_site->occupy(holder, rfc2217 ? m_site->rfc2217Port() : m_site->tcpPort(),
+                                   OpenBoundMs));
+            where = rfc2217 ? m_site->rfc2217Address() : m_site->tcpAddress();
+        }
+
+        SerialLink link(Module::Kesta26);
+        QElapsedTimer clock;
+        clock.start();
+        QString error;
+        if (link.openAddress(address(where))) {
+            const UploadRunner::Result result =
+                UploadRunner::run(link, withMessage(Module::Kesta26).uploadPlan());
+            QVERIFY(!result.sent());
+            error = result.error;
+        } else {
+            error = link.errorString();
+        }
+        QVERIFY(clock.elapsed() < FaultBoundMs);
+        QVERIFY(!link.IsOpen());
+        QVERIFY2(error.startsWith(where + QStringLiteral(" : ")), qPrintable(error));
+        QVERIFY2(error.contains(QStringLiteral("« Port already in use »")), qPrintable(error));
+        QVERIFY2(!error.contains(QStringLiteral("a pu recevoir")), qPrintable(error));
+        holder.abort();
+    }
+
+    // The site's refusal and its reset both wait unread when kesta first
+    // writes, and that write fails on the reset: the words are still told,
+    // and nothing was sent, so the module cannot have any part of it.
+    void refusedBeforeTheFirstWrite()
+    {
+        RefusingSite site;
+        SerialLink link(Module::Kesta26);
+        QVERIFY2(link.openAddress(address(site.address())), qPrintable(link.errorString()));
+        site.refuse();
+        const UploadRunner::Result result =
+            UploadRunner::run(link, withMessage(Module::Kesta26).uploadPlan());
+        QVERIFY(!result.sent());
+        QVERIFY(!link.IsOpen());
+        QVERIFY2(result.error.contains(QStringLiteral("« Port already in use »")),
+                 qPrintable(result.error));
+        QVERIFY2(!result.error.contains(QStringLiteral("a pu recevoir")), qPrintable(result.error));
     }
 
     // A server that acknowledges the control lines (as in front of a real

@@ -8,6 +8,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <sys/socket.h>
+
 // How the fake RFC 2217 server differs from a good one.
 struct Rfc2217Details
 {
@@ -22,11 +24,14 @@ struct Rfc2217Details
 class FakeServer : public QObject
 {
 public:
+    static constexpr const char *RefusalText = "Port already in use\r\n";
+
     enum class Mode {
         Silent,                // accepts and never speaks
         Flood,                 // sends bytes without end
         EndlessSubnegotiation, // opens a subnegotiation that never ends
         Rfc2217,               // answers as a server should
+        Refuses,               // says that its port is in use and resets the connection
     };
 
     explicit FakeServer(Mode mode, Rfc2217Details details = Rfc2217Details())
@@ -64,6 +69,20 @@ public:
 private:
     void onRead()
     {
+        if (m_mode == Mode::Refuses) {
+            // As ser2net refuses a second client, once the client's first
+            // bytes are there, but closing so that the reset follows the
+            // words at once: what the client has not read when it notices is
+            // all that tells it why.
+            m_socket->readAll();
+            m_socket->write(RefusalText);
+            m_socket->flush();
+            const linger reset{1, 0};
+            ::setsockopt(int(m_socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &reset,
+                         sizeof reset);
+            m_socket->abort();
+            return;
+        }
         m_buffer += m_socket->readAll();
         if (m_mode != Mode::Rfc2217) {
             m_data += int(m_buffer.size());

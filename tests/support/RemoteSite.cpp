@@ -8,8 +8,11 @@
 #include <QTest>
 #include <QThread>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 quint16 freeLocalPort()
@@ -187,45 +190,138 @@ bool RemoteSite::waitUntilFree(quint16 port, int timeoutMs)
     return false;
 }
 
-bool RemoteSite::occupy(QTcpSocket &holder, int timeoutMs)
+bool RemoteSite::occupy(QTcpSocket &holder, quint16 port, int timeoutMs)
 {
-    holder.connectToHost(QHostAddress::LocalHost, m_rfc2217Port);
-    if (!holder.waitForConnected(timeoutMs))
-        return false;
-    // ser2net opens the terminal for it a moment after it accepted.
-    QTest::qWait(300);
-    return holder.state() == QAbstractSocket::ConnectedState;
+    // ser2net opens the terminal for the holder some time after it accepted
+    // it: the port is held once another client is told that it is in use
+    // while the holder, told nothing of the kind, is still connected.
+    const QDeadlineTimer deadline(timeoutMs);
+    const auto remaining = [&] { return int(qMax<qint64>(1, deadline.remainingTime())); };
+    QByteArray heard;
+    while (!deadline.hasExpired()) {
+        if (holder.state() != QAbstractSocket::ConnectedState || heard.contains("in use")) {
+            // Never connected, or told that a session still held the port.
+            holder.abort();
+            heard.clear();
+            holder.connectToHost(QHostAddress::LocalHost, port);
+            if (!holder.waitForConnected(remaining()))
+                continue;
+        }
+        QTcpSocket probe;
+        probe.connectToHost(QHostAddress::LocalHost, port);
+        QByteArray told;
+        if (probe.waitForConnected(remaining())) {
+            // A probe told nothing for a while may have the port itself: it
+            // lets it go and the next round tells.
+            const QDeadlineTimer patience(ProbeMs);
+            while (!told.contains("in use") && probe.state() == QAbstractSocket::ConnectedState &&
+                   !patience.hasExpired() && !deadline.hasExpired()) {
+                if (probe.waitForReadyRead(qMin(remaining(), 100)))
+                    told += probe.readAll();
+            }
+            told += probe.readAll();
+        }
+        probe.abort();
+        // Whatever ser2net told the holder was written before it answered
+        // the probe, which came after it.
+        holder.waitForReadyRead(0);
+        heard += holder.readAll();
+        if (told.contains("in use") && !heard.contains("in use") &&
+            holder.state() == QAbstractSocket::ConnectedState)
+            return true;
+        // The probe took the port itself (the holder's session was not
+        // under way yet) or an earlier session still held it: once more.
+        QThread::msleep(20);
+    }
+    return false;
 }
 
-LineRecorder::LineRecorder(int fd) : m_fd(fd)
+LineRecorder::LineRecorder(int fd, Relay relay) : m_fd(fd)
 {
-    m_thread = std::thread([this] {
-        char chunk[4096];
-        while (!m_stop.load()) {
-            pollfd p{m_fd, POLLIN, 0};
-            if (::poll(&p, 1, 20) <= 0)
-                continue;
-            // Read and kept under the lock: reached() never misses bytes on
-            // their way from the terminal to the list.
-            QMutexLocker lock(&m_mutex);
-            const ssize_t n = ::read(m_fd, chunk, sizeof chunk);
-            const Clock::time_point now = Clock::now();
-            if (n <= 0) {
-                lock.unlock();
-                if (p.revents & (POLLHUP | POLLERR))
-                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                continue;
-            }
-            for (ssize_t i = 0; i < n; ++i)
-                m_arrivals.append({chunk[i], now});
+    if (relay == Relay::ToSimulator &&
+        ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, m_relay) == 0)
+        ::fcntl(m_relay[1], F_SETFL, ::fcntl(m_relay[1], F_GETFL) | O_NONBLOCK);
+    m_thread = std::thread([this] { run(); });
+}
+
+namespace {
+
+// Writes all of `bytes` to a descriptor that takes them in time (the
+// terminal, or the simulator's end of the relay).
+void writeAll(int fd, const char *bytes, ssize_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, bytes, size_t(size));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        bytes += n;
+        size -= n;
+    }
+}
+
+} // namespace
+
+void LineRecorder::run()
+{
+    using std::chrono::milliseconds;
+    char chunk[4096];
+    // Nothing that is read later was in the terminal at this time.
+    Clock::time_point seenEmpty = Clock::now();
+    while (!m_stop.load()) {
+        pollfd p[2] = {{m_fd, POLLIN, 0}, {m_relay[0], POLLIN, 0}};
+        const Clock::time_point polled = Clock::now();
+        const int ready = ::poll(p, m_relay[0] >= 0 ? 2 : 1, PollMs);
+        if (ready > 0 && (p[1].revents & POLLIN)) {
+            const ssize_t n = ::read(m_relay[0], chunk, sizeof chunk);
+            if (n > 0)
+                writeAll(m_fd, chunk, n);
         }
-    });
+        if (ready <= 0 || !(p[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+            // The poll found the terminal empty, at some time after `polled`.
+            seenEmpty = polled;
+            continue;
+        }
+        // Read and kept under the lock: reached() never misses bytes on
+        // their way from the terminal to the list.
+        QMutexLocker lock(&m_mutex);
+        const Clock::time_point asked = Clock::now();
+        const ssize_t n = ::read(m_fd, chunk, sizeof chunk);
+        const Clock::time_point now = Clock::now();
+        if (n <= 0) {
+            lock.unlock();
+            if (p[0].revents & (POLLHUP | POLLERR))
+                std::this_thread::sleep_for(milliseconds(5));
+            continue;
+        }
+        for (ssize_t i = 0; i < n; ++i)
+            m_arrivals.append({chunk[i], now, seenEmpty});
+        // A read that left nothing behind emptied the terminal after `asked`.
+        if (size_t(n) < sizeof chunk)
+            seenEmpty = asked;
+        lock.unlock();
+        if (m_relay[0] >= 0)
+            writeAll(m_relay[0], chunk, n);
+    }
 }
 
 LineRecorder::~LineRecorder()
 {
     m_stop.store(true);
     m_thread.join();
+    for (const int fd : m_relay) {
+        if (fd >= 0)
+            ::close(fd);
+    }
+}
+
+qint64 LineRecorder::msAfter(const QList<Arrival> &arrivals, qsizetype first)
+{
+    using std::chrono::duration_cast;
+    using std::chrono::milliseconds;
+    return duration_cast<milliseconds>(arrivals[first + 1].time - arrivals[first].notBefore)
+        .count();
 }
 
 QList<LineRecorder::Arrival> LineRecorder::arrivals() const

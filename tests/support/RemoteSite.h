@@ -28,6 +28,8 @@ class RemoteSite
 public:
     // Waits for ser2net to listen at most this long.
     static constexpr int StartMs = 10000;
+    // How long occupy() listens to one probe before it tries another.
+    static constexpr int ProbeMs = 1000;
 
     RemoteSite();
     ~RemoteSite();
@@ -48,10 +50,12 @@ public:
     // Whether ser2net accepts a connection on `port` again (a closed session
     // releases the terminal a moment after the client left).
     bool waitUntilFree(quint16 port, int timeoutMs);
-    // Another client takes the RFC 2217 accepter's terminal with `holder`
-    // and keeps it while `holder` stays connected (ser2net then tells the
-    // next client that the port is in use). False when it could not.
-    bool occupy(QTcpSocket &holder, int timeoutMs);
+    // Another client takes the terminal of the accepter on `port` with
+    // `holder` and keeps it while `holder` stays connected (ser2net then
+    // tells the next client that the port is in use). True once a second
+    // client has been told so while `holder` kept its connection; false when
+    // that could not be seen within `timeoutMs`.
+    bool occupy(QTcpSocket &holder, quint16 port, int timeoutMs);
 
 private:
     QTemporaryDir m_dir;
@@ -100,8 +104,14 @@ private:
 };
 
 // Reads what reaches the module's side of the terminal on a thread of its
-// own, each byte with the time it came (steady clock), so that pauses are
-// measured where the module would see them whatever the event loop does.
+// own, each byte with the times between which it came (steady clock), so that
+// pauses are measured where the module would see them whatever the event
+// loop does. The times are bounds that no delay of this thread can narrow:
+// a late read only widens them.
+//
+// With a relay, what the module's side receives is passed on to relayFd()
+// once recorded, and what is written to relayFd() goes to the terminal: a
+// simulator given relayFd() plays the module while every byte is timed.
 class LineRecorder
 {
 public:
@@ -109,14 +119,23 @@ public:
     struct Arrival
     {
         char byte;
+        // Read by then: the byte had come at the latest at this time.
         Clock::time_point time;
+        // The terminal was seen without it then: it came after this time.
+        Clock::time_point notBefore;
     };
+    enum class Relay { None, ToSimulator };
+    // How long the thread waits on the terminal at a time: the most by which
+    // `notBefore` can precede a byte's coming on an idle machine.
+    static constexpr int PollMs = 2;
 
-    explicit LineRecorder(int fd);
+    explicit LineRecorder(int fd, Relay relay = Relay::None);
     ~LineRecorder();
     LineRecorder(const LineRecorder &) = delete;
     LineRecorder &operator=(const LineRecorder &) = delete;
 
+    // For the simulator (Relay::ToSimulator), else -1.
+    int relayFd() const { return m_relay[1]; }
     QList<Arrival> arrivals() const;
     QByteArray bytes() const;
     // How many bytes have reached the module's side by now: those recorded
@@ -124,9 +143,15 @@ public:
     qsizetype reached() const;
     // Waits (event loop running) until `count` bytes have come.
     bool waitFor(qsizetype count, int timeoutMs) const;
+    // The least time from the last byte of `first` (an index) to the next
+    // byte that can have passed at the terminal: at least the true time.
+    static qint64 msAfter(const QList<Arrival> &arrivals, qsizetype first);
 
 private:
+    void run();
+
     int m_fd;
+    int m_relay[2] = {-1, -1};
     mutable QMutex m_mutex;
     QList<Arrival> m_arrivals;
     std::atomic<bool> m_stop{false};
