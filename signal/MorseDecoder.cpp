@@ -101,7 +101,8 @@ constexpr double ExpectedToneWindowHz = 60; // the expected tone is looked for t
 // ...and taken first when its keying swings at least this share of the
 // strongest keying in the band (a station 6 dB weaker than another: 0.25).
 constexpr double ExpectedShareOfBest = 0.1;
-constexpr double OtherToneSeconds = 3.0; // keyed alone this long, another tone is taken
+constexpr double OtherToneSeconds = 3.0;   // keyed alone this long, another tone is taken
+constexpr double QuietSearchSeconds = 1.5; // searched after the input, when nothing was found
 constexpr double OnsetBlockSeconds = 0.010;
 constexpr double OnsetContrast = 30; // the keying's power over the quiet, at least
 constexpr double OnsetMarginSeconds = 0.3;
@@ -463,6 +464,7 @@ struct MorseDecoder::Private
     void run(float *samples, qsizetype count);
     void decode(const float *samples, qsizetype count, qint64 index);
     void measureLow(const float *samples, qsizetype count);
+    void searchQuiet();
     double search(const float *samples, qsizetype count, qsizetype *used);
     void searchSteady(const std::complex<float> *bins, int low, int high);
     double refine(int bin) const;
@@ -694,6 +696,27 @@ void MorseDecoder::Private::decode(const float *samples, qsizetype count, qint64
         // where the keying's start can be seen.
         nextBootstrap = std::max(BootstrapEverySeconds, double(all.size()) / d2 / envelopeRate);
         decode(all.data(), qsizetype(all.size()), baseStart);
+    }
+}
+
+// The input ended before any keyed tone was found (nor a steady one: a
+// carrier that the end cuts is no keying). An identification alone
+// (a file of it, key down from its first sample to its last) can be shorter
+// than the search looks at while the sound goes on ("EEE" at 33 WPM: 0.33 s):
+// the quiet after it, which the air would give, is searched until the tone is
+// found, for about as long as a tone is looked for. Nothing is made of the
+// quiet itself: it is no keying, and it is not decided on.
+void MorseDecoder::Private::searchQuiet()
+{
+    const qsizetype hop = fft->size() / 2;
+    std::vector<float> zeros(size_t(hop), 0.0f);
+    const double limit = (expectedToneHz > 0 ? OtherToneSeconds : 0.0) + QuietSearchSeconds;
+    for (double searched = 0; searched < limit && !locked; searched += double(hop) / workRate) {
+        std::fill(zeros.begin(), zeros.end(), 0.0f);
+        highPass.process(zeros.data(), hop);
+        const qint64 index = workIndex;
+        workIndex += hop;
+        decode(zeros.data(), hop, index);
     }
 }
 
@@ -1418,6 +1441,8 @@ void MorseDecoder::finish()
         return;
     d->finished = true;
     d->inputEndSeconds = double(d->inputSamples) / d->rate;
+    if (!d->locked && d->workIndex > 0 && d->known + d->unknown == 0 && d->steadyHz == 0)
+        d->searchQuiet();
     if (d->locked)
         d->keyDownAtEnd = d->keyIsDown();
     d->finishing = true;

@@ -264,6 +264,52 @@ private slots:
         QVERIFY2(std::abs(r.wpm - wpm) <= 0.05 * wpm, qPrintable(QString::number(r.wpm)));
     }
 
+    // An identification with nothing around it, as `kesta-cli wav` writes
+    // one: key down from the first sample, the last mark's fall at the very
+    // end, no noise, in 16 bits. Short ones last a fraction of a second
+    // ("EEE" at 33 WPM: 0.33 s), less than the search looks at while the
+    // sound goes on; the end of the input is quiet for it.
+    void decodesAnIdentificationAlone_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("wpm");
+        QTest::addColumn<bool>("expectedGiven");
+        for (const char *id : {"EEE", "VVV", "TTT", "MO", "MOE", "OOO", "DE F4XYZ"}) {
+            for (int wpm : {5, 12, 20, 33, 50}) {
+                const QString text = QString::fromLatin1(id);
+                QTest::addRow("%s, %d WPM, speed given", id, wpm) << text << wpm << true;
+                // Dahs only with every gap as long ("TTT", "S" at a third of
+                // the speed): the rhythm cannot tell the speed.
+                if (text == QLatin1String("TTT") && wpm >= 15)
+                    continue;
+                QTest::addRow("%s, %d WPM", id, wpm) << text << wpm << false;
+            }
+        }
+    }
+    void decodesAnIdentificationAlone()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, wpm);
+        QFETCH(bool, expectedGiven);
+        TestSignal::Keyed k;
+        k.text = text;
+        k.wpm = wpm;
+        k.leadSeconds = 0;
+        k.tailSeconds = 0;
+        TestSignal::Sound sound = TestSignal::keyed(k);
+        quantise(sound.samples);
+        bool cut = true;
+        const Result r =
+            decode(sound.samples, k.rate, k.rate / 50,
+                   expectedGiven ? Expected{double(wpm), 800} : Expected{}, nullptr, &cut);
+        QCOMPARE(r.text, text);
+        QVERIFY(!cut);
+        QVERIFY2(std::abs(r.wpm - wpm) <= 0.05 * wpm, qPrintable(QString::number(r.wpm)));
+        // Three dits of 24 ms carry little of the tone: within 3 Hz (the
+        // verdict's tolerance is 5 Hz at least).
+        QVERIFY2(std::abs(r.tone - 800) <= 3.0, qPrintable(QString::number(r.tone)));
+    }
+
     // A steady tone is not Morse, whatever its frequency: no character, and
     // its frequency reported as a steady tone.
     void steadyToneIsNotMorse_data()

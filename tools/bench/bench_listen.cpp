@@ -859,6 +859,9 @@ void verdictFigures(int charsPerCell)
                              QStringLiteral("MO"),  QStringLiteral("MOE"), QStringLiteral("OOO")};
     for (bool given : {true, false}) {
         int exact = 0, total = 0;
+        // The same identifications alone, as `kesta-cli wav` writes them: key
+        // down from the first sample to the last mark's fall, no noise.
+        int aloneExact = 0, aloneTotal = 0;
         QStringList wrong;
         for (const QString &id : ids) {
             for (int wpm : Speeds) {
@@ -885,13 +888,34 @@ void verdictFigures(int charsPerCell)
                                          .arg(tone)
                                          .arg(heard.text);
                     }
+                    TestSignal::Keyed a;
+                    a.text = id;
+                    a.wpm = wpm;
+                    a.toneHz = tone;
+                    a.rate = rate;
+                    a.leadSeconds = 0;
+                    a.tailSeconds = 0;
+                    const Heard alone =
+                        hear(TestSignal::keyed(a).samples, rate, given ? wpm : 0, given ? tone : 0);
+                    ++aloneTotal;
+                    if (alone.text == id)
+                        ++aloneExact;
+                    else
+                        wrong << QStringLiteral("%1 at %2 WPM, %3 Hz, alone: \"%4\"")
+                                     .arg(id)
+                                     .arg(wpm)
+                                     .arg(tone)
+                                     .arg(alone.text);
                 }
             }
         }
         std::printf("Short identifications (VVV EEE TTT MO MOE OOO, 5-50 WPM, three tones, 3 "
                     "seeds), +10 dB, %s: %d of %d exact (goal: all)%s\n",
                     given ? "expected speed and tone given" : "nothing expected", exact, total,
-                    exact == total ? "" : ":");
+                    exact == total && aloneExact == aloneTotal ? "" : ":");
+        std::printf(
+            "  ...and alone in a file (no noise, nothing before or after): %d of %d exact\n",
+            aloneExact, aloneTotal);
         for (qsizetype i = 0; i < std::min<qsizetype>(wrong.size(), 12); ++i)
             std::printf("    %s\n", qPrintable(wrong.at(i)));
         if (wrong.size() > 12)
