@@ -1041,7 +1041,9 @@ bool MorseDecoder::Private::bootstrap(bool final)
         int length;
         UnitFit fit;
         double noise, mark, amplitude;
-        double lastEnd; // of the last mark, envelope samples into pending
+        // Envelope samples of quiet after the last mark (none while a mark
+        // is still on at the end: a dah being keyed is no quiet).
+        double quietAfter;
         std::vector<Span> marks;
     };
     std::vector<int> lengths;
@@ -1069,9 +1071,9 @@ bool MorseDecoder::Private::bootstrap(bool final)
         if (found.empty())
             continue;
         const UnitFit fit = fitUnit(found, length);
-        candidates.push_back({length, fit, noise, mark,
-                              std::sqrt(std::max(0.0, mark * mark - noise * noise)),
-                              found.back().end, found});
+        candidates.push_back(
+            {length, fit, noise, mark, std::sqrt(std::max(0.0, mark * mark - noise * noise)),
+             (openSince >= 0 ? openSince : double(pending.size())) - found.back().end, found});
     }
     // The candidate that agrees with itself and explains its durations best.
     const double agreement = std::log(1.45);
@@ -1126,9 +1128,8 @@ bool MorseDecoder::Private::bootstrap(bool final)
     }
     // Enough to decide: many marks, or the message is over (a short
     // identification), or the expected speed fits well.
-    const double quietAfter = double(pending.size()) - best->lastEnd;
-    const bool over =
-        quietAfter >= std::max(MessageGapUnits * best->fit.unit, MessageGapSeconds * envelopeRate);
+    const bool over = best->quietAfter >=
+                      std::max(MessageGapUnits * best->fit.unit, MessageGapSeconds * envelopeRate);
     const bool asExpected = expected > 0 && best->fit.pairs >= 3 && best->fit.fitted >= 0.9 &&
                             std::abs(std::log(best->fit.unit / expected)) < 0.15;
     const bool enough = best->fit.pairs >= BootstrapPairs || over || asExpected ||

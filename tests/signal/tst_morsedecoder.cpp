@@ -382,6 +382,27 @@ private slots:
         QVERIFY2(std::abs(r.tone - 2500) <= 1.0, qPrintable(QString::number(r.tone)));
     }
 
+    // A slow message that starts with dits alone ("S": also "TTT" three times
+    // faster) and then a dah: while the dah is keyed the speed is not yet
+    // known, and the key down is no quiet that would end the message at the
+    // faster speed ("SN8UIU" read "TTT TT TZUIU" at 5 WPM, +20 dB).
+    void slowDitsThenADah()
+    {
+        TestSignal::Keyed k;
+        k.text = QStringLiteral("SN8UIU TEST 73");
+        k.wpm = 5;
+        k.toneHz = 1700.7;
+        k.rate = 8000;
+        k.snrDb = 20;
+        k.leadSeconds = 0.62;
+        k.jitter = 0.05;
+        k.seed = 5582900;
+        const TestSignal::Sound sound = TestSignal::keyed(k);
+        const Result r = decode(sound.samples, k.rate, k.rate / 50);
+        QCOMPARE(r.text, k.text);
+        QVERIFY2(std::abs(r.wpm - 5) <= 0.25, qPrintable(QString::number(r.wpm)));
+    }
+
     // At a good signal-to-noise ratio no mark is broken in two or merged with
     // the next, however fast, wherever the speed happens to be found (the
     // lead moves the keying against that moment).

@@ -827,9 +827,11 @@ void verdictFigures(int charsPerCell)
                     errors += e;
                     length += expected.size();
                     if (e > 0 && qEnvironmentVariableIsSet("BENCH_VERBOSE"))
-                        std::fprintf(stderr, "%d WPM %.1f Hz %+.0f dB lead %.1f s: '%s' -> '%s'\n",
-                                     wpm, tone, snr, k.leadSeconds, qPrintable(expected),
-                                     qPrintable(heard.text));
+                        std::fprintf(stderr,
+                                     "%d WPM %.1f Hz %+.0f dB lead %.3f s jitter %.2f seed %u: "
+                                     "'%s' -> '%s'\n",
+                                     wpm, tone, snr, k.leadSeconds, k.jitter, k.seed,
+                                     qPrintable(expected), qPrintable(heard.text));
                 }
                 if (c < std::size(snrs)) {
                     std::printf(" | %5lld of %-7lld", qlonglong(errors), qlonglong(length));
