@@ -403,6 +403,33 @@ private slots:
         QVERIFY2(std::abs(r.wpm - 5) <= 0.25, qPrintable(QString::number(r.wpm)));
     }
 
+    // Slow keying far under the noise: at 5 WPM and -12 dB the tone stands
+    // too little over the noise in the search's short blocks to be found;
+    // the long ones find it, and the message is read whole at its speed.
+    void slowKeyingFarUnderTheNoise_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        for (quint32 seed : {1u, 3u, 4u})
+            QTest::addRow("seed %u", seed) << seed;
+    }
+    void slowKeyingFarUnderTheNoise()
+    {
+        QFETCH(quint32, seed);
+        TestSignal::Keyed k;
+        k.text = QStringLiteral("DE F4XYZ/P QRV");
+        k.wpm = 5;
+        k.toneHz = 1700.7;
+        k.rate = 8000;
+        k.snrDb = -12;
+        k.leadSeconds = 1.0;
+        k.seed = seed;
+        const TestSignal::Sound sound = TestSignal::keyed(k);
+        const Result r = decode(sound.samples, k.rate, k.rate / 50);
+        QCOMPARE(r.text, k.text);
+        QVERIFY2(std::abs(r.wpm - 5) <= 0.25, qPrintable(QString::number(r.wpm)));
+        QVERIFY2(std::abs(r.tone - k.toneHz) <= 1.0, qPrintable(QString::number(r.tone)));
+    }
+
     // At a good signal-to-noise ratio no mark is broken in two or merged with
     // the next, however fast, wherever the speed happens to be found (the
     // lead moves the keying against that moment).

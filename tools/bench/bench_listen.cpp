@@ -6,7 +6,9 @@
 // Prints figures; asserts nothing.
 //
 //   bench_listen [--messages N] [--quick] [--no-reference] [--chars N]
-//                [--part morse|conditions|verdict|tone|cost]
+//                [--part morse|conditions|verdict|tone|cost] [--only CONDITION]
+//
+// --only: the real conditions whose name holds CONDITION ("fading", "AGC").
 
 #include "CtcssFrame.h"
 #include "KeyerEncoding.h"
@@ -516,7 +518,7 @@ void morseFigures(int count, bool reference)
 }
 
 // The real conditions, each on its own at +10, +6 and 0 dB.
-void conditionFigures(int count, bool reference)
+void conditionFigures(int count, bool reference, const QString &only)
 {
     const QStringList list = messages(count);
     Runner runner(list, reference);
@@ -567,6 +569,8 @@ void conditionFigures(int count, bool reference)
     bool cerMet = true;
     double worstWpm = 0, worstTone = 0;
     for (const Named &n : all) {
+        if (!only.isEmpty() && !QString::fromLatin1(n.name).contains(only))
+            continue;
         for (double snr : snrs) {
             Condition cond = n.condition;
             cond.snr = snr;
@@ -1096,8 +1100,10 @@ int main(int argc, char **argv)
         part = args.at(p + 1);
     if (part.isEmpty() || part == QLatin1String("morse"))
         morseFigures(count, reference);
+    const int o = int(args.indexOf(QStringLiteral("--only")));
     if (part.isEmpty() || part == QLatin1String("conditions"))
-        conditionFigures(std::min(count, 12), reference);
+        conditionFigures(std::min(count, 12), reference,
+                         o > 0 && o + 1 < args.size() ? args.at(o + 1) : QString());
     int chars = 2000;
     const int c = int(args.indexOf(QStringLiteral("--chars")));
     if (c > 0 && c + 1 < args.size())
