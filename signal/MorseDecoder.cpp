@@ -71,6 +71,10 @@ constexpr double AcquireSeconds = 6.0; // working samples kept while searching
 constexpr double BootstrapMaxSeconds = 12.0;
 constexpr double BootstrapEverySeconds = 1.0;
 constexpr int BootstrapPairs = 8;
+// A rhythm whose marks are all dahs loses this much against one with dits
+// (text without dits is rare; the ladder of lengths reads a slow unit worse
+// than a three times faster one by up to about 0.2).
+constexpr double AllDahsPenalty = 0.25;
 constexpr double FastestWpm = 50, SlowestWpm = 5;
 constexpr double SlowKeyingFastestWpm = 26; // found on the long search blocks: at most this
 // Marks shorter than half a unit are noise; a dit's rise and fall (and the
@@ -1143,7 +1147,7 @@ bool MorseDecoder::Private::bootstrap(bool final)
             // the one that makes every mark a dah has most likely taken dits
             // for dahs (and characters for words). Only a tie-break: "MO" and
             // "OOO" are all dahs.
-            s -= 0.15;
+            s -= AllDahsPenalty;
         }
         return s;
     };

@@ -383,20 +383,34 @@ private slots:
     }
 
     // A slow message that starts with dits alone ("S": also "TTT" three times
-    // faster) and then a dah: while the dah is keyed the speed is not yet
-    // known, and the key down is no quiet that would end the message at the
-    // faster speed ("SN8UIU" read "TTT TT TZUIU" at 5 WPM, +20 dB).
-    void slowDitsThenADah()
+    // faster): the speed search must not read it at the faster speed. While
+    // the first dah is keyed the key down is no quiet that would end the
+    // message ("SN8UIU" read "TTT TT TZUIU" at 5 WPM, +20 dB), and a rhythm of
+    // dahs alone loses against one with dits ("HS5FKY" read "TTTT TTT ...").
+    void slowDitsReadAsFastDahs_data()
     {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("toneHz");
+        QTest::addColumn<double>("lead");
+        QTest::addColumn<quint32>("seed");
+        QTest::newRow("SN8UIU") << QStringLiteral("SN8UIU TEST 73") << 1700.7 << 0.62 << 5582900u;
+        QTest::newRow("HS5FKY") << QStringLiteral("HS5FKY/P QRV") << 800.0 << 2.232 << 4901866u;
+    }
+    void slowDitsReadAsFastDahs()
+    {
+        QFETCH(QString, text);
+        QFETCH(double, toneHz);
+        QFETCH(double, lead);
+        QFETCH(quint32, seed);
         TestSignal::Keyed k;
-        k.text = QStringLiteral("SN8UIU TEST 73");
+        k.text = text;
         k.wpm = 5;
-        k.toneHz = 1700.7;
+        k.toneHz = toneHz;
         k.rate = 8000;
         k.snrDb = 20;
-        k.leadSeconds = 0.62;
+        k.leadSeconds = lead;
         k.jitter = 0.05;
-        k.seed = 5582900;
+        k.seed = seed;
         const TestSignal::Sound sound = TestSignal::keyed(k);
         const Result r = decode(sound.samples, k.rate, k.rate / 50);
         QCOMPARE(r.text, k.text);
