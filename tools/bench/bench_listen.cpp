@@ -832,7 +832,7 @@ void verdictFigures(int charsPerCell)
                     length += expected.size();
                     if (e > 0 && qEnvironmentVariableIsSet("BENCH_VERBOSE"))
                         std::fprintf(stderr,
-                                     "%d WPM %.1f Hz %+.0f dB lead %.3f s jitter %.2f seed %u: "
+                                     "%d WPM %.1f Hz %+.0f dB lead %.17g s jitter %.2f seed %u: "
                                      "'%s' -> '%s'\n",
                                      wpm, tone, snr, k.leadSeconds, k.jitter, k.seed,
                                      qPrintable(expected), qPrintable(heard.text));
