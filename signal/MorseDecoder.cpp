@@ -17,13 +17,14 @@
 // takes out DC, mains hum and sub-audible tones; those are measured apart,
 // before it, by an FFT of about a second at 1 kHz (a peak that stays in one
 // bin at one power is a steady tone; mains hum at 50 or 60 Hz is not one). Until a keyed tone is
-// found, an FFT of 512 or 1024 points looks at 300 to 3650 Hz every half block, and the working
-// samples are kept (a few seconds). A bin counts by the spread of its power from block to block, so
-// that a keyed tone wins over a steady carrier (which is reported as a steady tone instead); the
-// band's median has a floor of about one least significant bit, and the first blocks (the filters'
-// start) are left out. The expected tone, when given, is looked for first: another tone is taken
-// only once it has been keyed alone for seconds. The tone's frequency comes from the phase turning
-// from block to block.
+// found, an FFT of 512 or 1024 points looks at 300 to 3650 Hz every half block, and one four times
+// as long beside it (finer bins: slow keying far under the noise stands out there; a tone found
+// there alone is keyed at 26 WPM at most), and the working samples are kept (a few seconds). A bin
+// counts by the spread of its power from block to block, so that a keyed tone wins over a steady
+// carrier (which is reported as a steady tone instead); the band's median has a floor of about one
+// least significant bit, and the first blocks (the filters' start) are left out. The expected tone,
+// when given, is looked for first: another tone is taken only once it has been keyed alone for
+// seconds. The tone's frequency comes from the phase turning from block to block.
 //
 // Mix. The samples kept and the ones that follow are mixed to baseband with
 // that tone, low-passed (±60 Hz, stopped from ±120 Hz: a station 150 Hz away
@@ -70,7 +71,12 @@ constexpr double AcquireSeconds = 6.0; // working samples kept while searching
 constexpr double BootstrapMaxSeconds = 12.0;
 constexpr double BootstrapEverySeconds = 1.0;
 constexpr int BootstrapPairs = 8;
+// A rhythm whose marks are all dahs loses this much against one with dits
+// (text without dits is rare; the ladder of lengths reads a slow unit worse
+// than a three times faster one by up to about 0.2).
+constexpr double AllDahsPenalty = 0.25;
 constexpr double FastestWpm = 50, SlowestWpm = 5;
+constexpr double SlowKeyingFastestWpm = 26; // found on the long search blocks: at most this
 // Marks shorter than half a unit are noise; a dit's rise and fall (and the
 // channel's) take a fixed time off it, which counts at the fastest speeds:
 // down to 0.3 units there.
@@ -101,7 +107,8 @@ constexpr double ExpectedToneWindowHz = 60; // the expected tone is looked for t
 // ...and taken first when its keying swings at least this share of the
 // strongest keying in the band (a station 6 dB weaker than another: 0.25).
 constexpr double ExpectedShareOfBest = 0.1;
-constexpr double OtherToneSeconds = 3.0; // keyed alone this long, another tone is taken
+constexpr double OtherToneSeconds = 3.0;   // keyed alone this long, another tone is taken
+constexpr double QuietSearchSeconds = 1.5; // searched after the input, when nothing was found
 constexpr double OnsetBlockSeconds = 0.010;
 constexpr double OnsetContrast = 30; // the keying's power over the quiet, at least
 constexpr double OnsetMarginSeconds = 0.3;
@@ -458,14 +465,32 @@ std::vector<float> magnitudes(const std::vector<std::complex<float>> &z, int len
 
 struct MorseDecoder::Private
 {
+    struct Scale
+    {
+        std::unique_ptr<Dsp::RealFft> fft;
+        std::vector<float> window;
+        std::vector<float> ring;
+        qsizetype fill = 0;
+        std::vector<double> meanPower, meanSquare;
+        std::vector<std::complex<double>> binTurn; // each bin's turn from block to block
+        std::vector<std::complex<float>> previousBins;
+        int blocks = 0;
+        int settle = 0;
+        int candidateBin = -10;
+        int confirmations = 0;
+        int size() const { return fft->size(); }
+    };
+
     explicit Private(int requestedRate);
 
     void run(float *samples, qsizetype count);
     void decode(const float *samples, qsizetype count, qint64 index);
     void measureLow(const float *samples, qsizetype count);
+    void searchQuiet();
     double search(const float *samples, qsizetype count, qsizetype *used);
-    void searchSteady(const std::complex<float> *bins, int low, int high);
-    double refine(int bin) const;
+    double searchBlock(Scale &s, bool first);
+    void searchSteady(const Scale &s, int low, int high);
+    double refine(const Scale &s, int bin) const;
     void dropLeadingQuiet();
     void lock(double hz);
     void unlock();
@@ -479,6 +504,9 @@ struct MorseDecoder::Private
     void deliver(QChar c, double start, double end, const QString &code = {});
     double seconds(double envelopeSample) const;
     double unitSeconds() const { return unit / envelopeRate; }
+    // The units decoded with, envelope samples: 5 WPM / 1.3 to 50 WPM x 1.3.
+    double minimumUnit() const { return 1.2 / (FastestWpm * 1.3) * envelopeRate; }
+    double maximumUnit() const { return 1.2 / (SlowestWpm / 1.3) * envelopeRate; }
     bool keyIsDown() const;
     void noteGap(double units);
     double spacingUnits() const;
@@ -504,18 +532,11 @@ struct MorseDecoder::Private
     double lowPower = 0;
     std::complex<double> lowTurn = 0;
 
-    // Search.
-    std::unique_ptr<Dsp::RealFft> fft;
-    std::vector<float> window;
-    std::vector<float> searchRing;
-    qsizetype searchFill = 0;
-    std::vector<double> meanPower, meanSquare;
-    std::vector<std::complex<double>> binTurn; // each bin's turn from block to block
-    std::vector<std::complex<float>> previousBins;
-    int searchBlocks = 0;
-    int settleBlocks = 0;
-    int candidateBin = -10;
-    int confirmations = 0;
+    // Search, on two scales: blocks of about 60 ms, and four times as long
+    // (four times finer bins, 6 dB more of a slow keying's tone over the
+    // noise in its bin) for slow keying far under the noise.
+    std::array<Scale, 2> scales;
+    bool slowKeying = false; // the tone was found on the long blocks only
     int steadyBin = -10, steadyRun = 0;
     std::vector<float> acquired; // working samples while searching
     qint64 acquiredStart = 0;    // working index of acquired[0]
@@ -544,6 +565,7 @@ struct MorseDecoder::Private
     std::unique_ptr<Detector> detector;
     qint64 detectorStart = 0; // envelope index the detector's sample 0 is
     double unit = 0;          // envelope samples; 0 while unknown
+    double foundUnit = 0;     // ...as the speed search found it
     double lastUnitSeconds = 0;
     double markStart = 0;
     std::vector<Span> character; // marks of the character being received
@@ -586,20 +608,23 @@ MorseDecoder::Private::Private(int requestedRate)
     if (d1 > 1)
         stage1 = Dsp::Decimator(Dsp::lowPass(rate, SearchHighHz, workRate - SearchHighHz, 60), d1);
     highPass = Dsp::HighPass(workRate, HighPassHz, HighPassOrder);
-    const int size = workRate < 10000 ? 512 : 1024;
-    fft = std::make_unique<Dsp::RealFft>(size);
-    window = Dsp::hann(size);
-    searchRing.assign(size_t(size), 0.0f);
-    meanPower.assign(size_t(size) / 2 + 1, 0.0);
-    meanSquare.assign(size_t(size) / 2 + 1, 0.0);
-    binTurn.assign(size_t(size) / 2 + 1, 0.0);
-    previousBins.assign(size_t(size) / 2 + 1, 0.0f);
+    for (size_t n = 0; n < scales.size(); ++n) {
+        Scale &s = scales[n];
+        const int size = (workRate < 10000 ? 512 : 1024) << (2 * n);
+        s.fft = std::make_unique<Dsp::RealFft>(size);
+        s.window = Dsp::hann(size);
+        s.ring.assign(size_t(size), 0.0f);
+        s.meanPower.assign(size_t(size) / 2 + 1, 0.0);
+        s.meanSquare.assign(size_t(size) / 2 + 1, 0.0);
+        s.binTurn.assign(size_t(size) / 2 + 1, 0.0);
+        s.previousBins.assign(size_t(size) / 2 + 1, 0.0f);
+        s.settle = int(std::ceil(SettleSeconds * workRate / (size / 2.0)));
+    }
     d2 = std::max(1, int(std::lround(workRate / EnvelopeRateTarget)));
     envelopeRate = workRate / d2;
     channelTaps = Dsp::lowPass(workRate, ChannelPassHz, ChannelStopHz, 60);
     channel = Dsp::ComplexDecimator(channelTaps, d2);
     delaySeconds = (d1 > 1 ? stage1.delay() / rate : 0.0) + channel.delay() / workRate;
-    settleBlocks = int(std::ceil(SettleSeconds * workRate / (size / 2.0)));
 
     const int d3 = std::max(1, int(std::lround(workRate / LowRateTarget)));
     lowRate = workRate / d3;
@@ -697,6 +722,27 @@ void MorseDecoder::Private::decode(const float *samples, qsizetype count, qint64
     }
 }
 
+// The input ended before any keyed tone was found (nor a steady one: a
+// carrier that the end cuts is no keying). An identification alone
+// (a file of it, key down from its first sample to its last) can be shorter
+// than the search looks at while the sound goes on ("EEE" at 33 WPM: 0.33 s):
+// the quiet after it, which the air would give, is searched until the tone is
+// found, for about as long as a tone is looked for. Nothing is made of the
+// quiet itself: it is no keying, and it is not decided on.
+void MorseDecoder::Private::searchQuiet()
+{
+    const qsizetype hop = scales[0].size() / 2;
+    std::vector<float> zeros(size_t(hop), 0.0f);
+    const double limit = (expectedToneHz > 0 ? OtherToneSeconds : 0.0) + QuietSearchSeconds;
+    for (double searched = 0; searched < limit && !locked; searched += double(hop) / workRate) {
+        std::fill(zeros.begin(), zeros.end(), 0.0f);
+        highPass.process(zeros.data(), hop);
+        const qint64 index = workIndex;
+        workIndex += hop;
+        decode(zeros.data(), hop, index);
+    }
+}
+
 // Steady tones from 62 to 300 Hz (CTCSS), which the high-pass takes out
 // of the search: one FFT of about a second every half second; a peak far over
 // the band that stays in one bin at one power is steady.
@@ -745,96 +791,20 @@ void MorseDecoder::Private::measureLow(const float *samples, qsizetype count)
 // where it is found (`used`: the samples taken).
 double MorseDecoder::Private::search(const float *samples, qsizetype count, qsizetype *used)
 {
-    const int size = fft->size();
-    const int hop = size / 2;
     double found = 0;
     qsizetype i = 0;
     while (i < count && found <= 0) {
-        searchRing[size_t(searchFill++)] = samples[i++];
-        if (searchFill < size)
-            continue;
-        float *in = fft->input();
-        for (int k = 0; k < size; ++k)
-            in[k] = searchRing[size_t(k)] * window[size_t(k)];
-        std::copy(searchRing.begin() + hop, searchRing.end(), searchRing.begin());
-        searchFill = size - hop;
-        const std::complex<float> *bins = fft->run();
-        if (settleBlocks > 0) {
-            // The filters' start (a DC step, a tone switched on) is no keying.
-            --settleBlocks;
-            std::copy(bins, bins + previousBins.size(), previousBins.begin());
-            continue;
-        }
-        const double a = std::max(1.0 / (searchBlocks + 1), SearchAverage);
-        for (size_t k = 0; k < meanPower.size(); ++k) {
-            const double p = std::norm(bins[k]);
-            meanPower[k] += a * (p - meanPower[k]);
-            meanSquare[k] += a * (p * p - meanSquare[k]);
-            binTurn[k] += a * (std::complex<double>(bins[k]) *
-                                   std::conj(std::complex<double>(previousBins[k])) -
-                               binTurn[k]);
-        }
-        std::copy(bins, bins + previousBins.size(), previousBins.begin());
-        ++searchBlocks;
-        if (searchBlocks < SearchMinimumBlocks)
-            continue;
-        const int low = int(std::ceil(SearchLowHz * size / workRate));
-        const int high = std::min(int(SearchHighHz * size / workRate), size / 2 - 1);
-        searchSteady(bins, low, high);
-        std::vector<double> score(size_t(high - low + 1));
-        std::vector<bool> keyed(score.size());
-        for (int k = low; k <= high; ++k) {
-            // A keyed tone's power swings from block to block; a steady
-            // carrier's hardly does, nor does noise of a lower power.
-            const double m = meanPower[size_t(k)];
-            const double spread = std::sqrt(std::max(0.0, meanSquare[size_t(k)] - m * m));
-            score[size_t(k - low)] = spread;
-            keyed[size_t(k - low)] = m > 0 && spread > KeyedSpread * m;
-        }
-        std::vector<double> sorted = score;
-        std::nth_element(sorted.begin(), sorted.begin() + qsizetype(sorted.size() / 2),
-                         sorted.end());
-        // In near-digital silence the median is next to nothing: a floor of
-        // about one least significant bit keeps rounding from looking keyed.
-        const double median = std::max(sorted[sorted.size() / 2], powerFloor(size));
-        const auto clear = [&](int k) {
-            return score[size_t(k - low)] >= SearchThreshold * median && keyed[size_t(k - low)];
-        };
-        // The expected tone first: a keyed tone near it wins over a stronger
-        // one elsewhere (another station).
-        int k = -1;
-        if (expectedToneHz > 0) {
-            const int from = std::max(
-                low, int(std::floor((expectedToneHz - ExpectedToneWindowHz) * size / workRate)));
-            const int to = std::min(
-                high, int(std::ceil((expectedToneHz + ExpectedToneWindowHz) * size / workRate)));
-            for (int j = from; j <= to; ++j)
-                if (clear(j) && (k < 0 || score[size_t(j - low)] > score[size_t(k - low)]))
-                    k = j;
-            // Noise keyed by chance near the expected tone is no station: the
-            // tone there must carry a fair share of the keying heard.
-            const double best = *std::max_element(score.begin(), score.end());
-            if (k >= 0 && score[size_t(k - low)] < ExpectedShareOfBest * best)
-                k = -1;
-        }
-        int needed = SearchConfirmations;
-        if (k < 0) {
-            k = low + int(std::max_element(score.begin(), score.end()) - score.begin());
-            if (!clear(k)) {
-                confirmations = 0;
+        const float v = samples[i++];
+        for (Scale &scale : scales) {
+            scale.ring[size_t(scale.fill++)] = v;
+            if (scale.fill < scale.size())
                 continue;
+            const double hz = searchBlock(scale, &scale == &scales[0]);
+            if (found <= 0 && hz > 0) {
+                found = hz;
+                slowKeying = &scale != &scales[0];
             }
-            // Another tone than the one expected is taken only once it has
-            // been keyed alone for a while.
-            if (expectedToneHz > 0)
-                needed = int(std::ceil(OtherToneSeconds * workRate / hop));
         }
-        if (std::abs(k - candidateBin) > 2)
-            confirmations = 0;
-        candidateBin = k;
-        if (++confirmations < needed)
-            continue;
-        found = refine(k);
     }
     *used = i;
     acquired.insert(acquired.end(), samples, samples + i);
@@ -847,25 +817,116 @@ double MorseDecoder::Private::search(const float *samples, qsizetype count, qsiz
     return found;
 }
 
+// One block of scale `s` (its ring is full): the tone found, 0 for none yet.
+// The first scale also looks for a steady carrier.
+double MorseDecoder::Private::searchBlock(Scale &s, bool first)
+{
+    const int size = s.size();
+    const int hop = size / 2;
+    float *in = s.fft->input();
+    for (int k = 0; k < size; ++k)
+        in[k] = s.ring[size_t(k)] * s.window[size_t(k)];
+    std::copy(s.ring.begin() + hop, s.ring.end(), s.ring.begin());
+    s.fill = size - hop;
+    const std::complex<float> *bins = s.fft->run();
+    if (s.settle > 0) {
+        // The filters' start (a DC step, a tone switched on) is no keying.
+        --s.settle;
+        std::copy(bins, bins + s.previousBins.size(), s.previousBins.begin());
+        return 0;
+    }
+    const double a = std::max(1.0 / (s.blocks + 1), SearchAverage);
+    for (size_t k = 0; k < s.meanPower.size(); ++k) {
+        const double p = std::norm(bins[k]);
+        s.meanPower[k] += a * (p - s.meanPower[k]);
+        s.meanSquare[k] += a * (p * p - s.meanSquare[k]);
+        s.binTurn[k] += a * (std::complex<double>(bins[k]) *
+                                 std::conj(std::complex<double>(s.previousBins[k])) -
+                             s.binTurn[k]);
+    }
+    std::copy(bins, bins + s.previousBins.size(), s.previousBins.begin());
+    ++s.blocks;
+    if (s.blocks < SearchMinimumBlocks)
+        return 0;
+    const int low = int(std::ceil(SearchLowHz * size / workRate));
+    const int high = std::min(int(SearchHighHz * size / workRate), size / 2 - 1);
+    if (first)
+        searchSteady(s, low, high);
+    std::vector<double> score(size_t(high - low + 1));
+    std::vector<bool> keyed(score.size());
+    for (int k = low; k <= high; ++k) {
+        // A keyed tone's power swings from block to block; a steady
+        // carrier's hardly does, nor does noise of a lower power.
+        const double m = s.meanPower[size_t(k)];
+        const double spread = std::sqrt(std::max(0.0, s.meanSquare[size_t(k)] - m * m));
+        score[size_t(k - low)] = spread;
+        keyed[size_t(k - low)] = m > 0 && spread > KeyedSpread * m;
+    }
+    std::vector<double> sorted = score;
+    std::nth_element(sorted.begin(), sorted.begin() + qsizetype(sorted.size() / 2), sorted.end());
+    // In near-digital silence the median is next to nothing: a floor of
+    // about one least significant bit keeps rounding from looking keyed.
+    const double median = std::max(sorted[sorted.size() / 2], powerFloor(size));
+    const auto clear = [&](int k) {
+        return score[size_t(k - low)] >= SearchThreshold * median && keyed[size_t(k - low)];
+    };
+    // The expected tone first: a keyed tone near it wins over a stronger
+    // one elsewhere (another station).
+    int k = -1;
+    if (expectedToneHz > 0) {
+        const int from = std::max(
+            low, int(std::floor((expectedToneHz - ExpectedToneWindowHz) * size / workRate)));
+        const int to = std::min(
+            high, int(std::ceil((expectedToneHz + ExpectedToneWindowHz) * size / workRate)));
+        for (int j = from; j <= to; ++j)
+            if (clear(j) && (k < 0 || score[size_t(j - low)] > score[size_t(k - low)]))
+                k = j;
+        // Noise keyed by chance near the expected tone is no station: the
+        // tone there must carry a fair share of the keying heard.
+        const double best = *std::max_element(score.begin(), score.end());
+        if (k >= 0 && score[size_t(k - low)] < ExpectedShareOfBest * best)
+            k = -1;
+    }
+    int needed = SearchConfirmations;
+    if (k < 0) {
+        k = low + int(std::max_element(score.begin(), score.end()) - score.begin());
+        if (!clear(k)) {
+            s.confirmations = 0;
+            return 0;
+        }
+        // Another tone than the one expected is taken only once it has
+        // been keyed alone for a while.
+        if (expectedToneHz > 0)
+            needed = int(std::ceil(OtherToneSeconds * workRate / hop));
+    }
+    if (std::abs(k - s.candidateBin) > 2)
+        s.confirmations = 0;
+    s.candidateBin = k;
+    if (++s.confirmations < needed)
+        return 0;
+    return refine(s, k);
+}
+
 // The frequency of the tone in bin `k`, from the phase turning from block to
 // block (far finer than the bins), the parabola through the powers if that
 // disagrees.
-double MorseDecoder::Private::refine(int k) const
+double MorseDecoder::Private::refine(const Scale &s, int k) const
 {
-    const int size = fft->size();
+    const int size = s.size();
+    const std::vector<double> &meanPower = s.meanPower;
     const double parabola = k + Dsp::parabolicOffset(std::log(meanPower[size_t(k) - 1] + 1e-30),
                                                      std::log(meanPower[size_t(k)] + 1e-30),
                                                      std::log(meanPower[size_t(k) + 1] + 1e-30));
-    const double turned = Dsp::binFromTurn(k, binTurn[size_t(k)]);
+    const double turned = Dsp::binFromTurn(k, s.binTurn[size_t(k)]);
     const double bin = std::abs(turned - parabola) <= 0.5 ? turned : parabola;
     return bin * workRate / size;
 }
 
 // A carrier in the search band: far over the band, not keyed, in one bin.
-void MorseDecoder::Private::searchSteady(const std::complex<float> *bins, int low, int high)
+void MorseDecoder::Private::searchSteady(const Scale &s, int low, int high)
 {
-    Q_UNUSED(bins);
-    const int size = fft->size();
+    const int size = s.size();
+    const std::vector<double> &meanPower = s.meanPower, &meanSquare = s.meanSquare;
     std::vector<double> power(meanPower.begin() + low, meanPower.begin() + high + 1);
     const int k = low + int(std::max_element(power.begin(), power.end()) - power.begin());
     const double m = meanPower[size_t(k)];
@@ -878,7 +939,7 @@ void MorseDecoder::Private::searchSteady(const std::complex<float> *bins, int lo
         steadyRun = 0;
     steadyBin = k;
     if (steadyRun * (size / 2.0) >= SteadySeconds * workRate)
-        steadyHz = Dsp::binFromTurn(k, binTurn[size_t(k)]) * workRate / size;
+        steadyHz = Dsp::binFromTurn(k, s.binTurn[size_t(k)]) * workRate / size;
 }
 
 void MorseDecoder::Private::lock(double hz)
@@ -915,15 +976,17 @@ void MorseDecoder::Private::unlock()
         lastUnitSeconds = unitSeconds();
     unit = 0;
     acquired.clear();
-    searchFill = 0;
-    searchBlocks = 0;
-    candidateBin = -10;
-    confirmations = 0;
+    for (Scale &s : scales) {
+        s.fill = 0;
+        s.blocks = 0;
+        s.candidateBin = -10;
+        s.confirmations = 0;
+        std::fill(s.meanPower.begin(), s.meanPower.end(), 0.0);
+        std::fill(s.meanSquare.begin(), s.meanSquare.end(), 0.0);
+        std::fill(s.binTurn.begin(), s.binTurn.end(), 0.0);
+        s.settle = 1;
+    }
     steadyRun = 0;
-    std::fill(meanPower.begin(), meanPower.end(), 0.0);
-    std::fill(meanSquare.begin(), meanSquare.end(), 0.0);
-    std::fill(binTurn.begin(), binTurn.end(), 0.0);
-    settleBlocks = 1;
 }
 
 // Mixes to baseband until the message is over; returns the samples used.
@@ -1018,12 +1081,18 @@ bool MorseDecoder::Private::bootstrap(bool final)
         int length;
         UnitFit fit;
         double noise, mark, amplitude;
-        double lastEnd; // of the last mark, envelope samples into pending
+        // Envelope samples of quiet after the last mark (none while a mark
+        // is still on at the end: a dah being keyed is no quiet).
+        double quietAfter;
         std::vector<Span> marks;
     };
     std::vector<int> lengths;
+    // A tone that only the long blocks found is keyed slowly (faster keying
+    // swings within them): its marks are not looked for at fast speeds,
+    // where noise alone makes short marks enough to fit a rhythm.
     for (double wpm = FastestWpm; wpm >= SlowestWpm * 0.9; wpm /= 1.4)
-        lengths.push_back(std::max(1, int(std::lround(1.2 / wpm * envelopeRate))));
+        if (!slowKeying || wpm <= SlowKeyingFastestWpm)
+            lengths.push_back(std::max(1, int(std::lround(1.2 / wpm * envelopeRate))));
     if (expectedUnit() > 0)
         lengths.push_back(std::max(1, int(std::lround(expectedUnit()))));
     const double steadyLength = SteadySeconds * envelopeRate;
@@ -1046,9 +1115,9 @@ bool MorseDecoder::Private::bootstrap(bool final)
         if (found.empty())
             continue;
         const UnitFit fit = fitUnit(found, length);
-        candidates.push_back({length, fit, noise, mark,
-                              std::sqrt(std::max(0.0, mark * mark - noise * noise)),
-                              found.back().end, found});
+        candidates.push_back(
+            {length, fit, noise, mark, std::sqrt(std::max(0.0, mark * mark - noise * noise)),
+             (openSince >= 0 ? openSince : double(pending.size())) - found.back().end, found});
     }
     // The candidate that agrees with itself and explains its durations best.
     const double agreement = std::log(1.45);
@@ -1078,7 +1147,7 @@ bool MorseDecoder::Private::bootstrap(bool final)
             // the one that makes every mark a dah has most likely taken dits
             // for dahs (and characters for words). Only a tie-break: "MO" and
             // "OOO" are all dahs.
-            s -= 0.15;
+            s -= AllDahsPenalty;
         }
         return s;
     };
@@ -1103,9 +1172,8 @@ bool MorseDecoder::Private::bootstrap(bool final)
     }
     // Enough to decide: many marks, or the message is over (a short
     // identification), or the expected speed fits well.
-    const double quietAfter = double(pending.size()) - best->lastEnd;
-    const bool over =
-        quietAfter >= std::max(MessageGapUnits * best->fit.unit, MessageGapSeconds * envelopeRate);
+    const bool over = best->quietAfter >=
+                      std::max(MessageGapUnits * best->fit.unit, MessageGapSeconds * envelopeRate);
     const bool asExpected = expected > 0 && best->fit.pairs >= 3 && best->fit.fitted >= 0.9 &&
                             std::abs(std::log(best->fit.unit / expected)) < 0.15;
     const bool enough = best->fit.pairs >= BootstrapPairs || over || asExpected ||
@@ -1118,8 +1186,8 @@ bool MorseDecoder::Private::bootstrap(bool final)
     spaces.clear();
     for (size_t i = 1; i < best->marks.size(); ++i)
         noteGap((best->marks[i].start - best->marks[i - 1].end) / best->fit.unit);
-    unit = std::clamp(best->fit.unit, 1.2 / (FastestWpm * 1.3) * envelopeRate,
-                      1.2 / (SlowestWpm / 1.3) * envelopeRate);
+    unit = std::clamp(best->fit.unit, minimumUnit(), maximumUnit());
+    foundUnit = unit;
     detector =
         std::make_unique<Detector>(int(std::lround(unit)), best->noise, best->mark, envelopeRate);
     detector->setNoiseGain(1.0 / (0.3 * envelopeRate));
@@ -1238,7 +1306,11 @@ void MorseDecoder::Private::onMarkEnd(double start, double end)
                     }
                 }
                 if (pairs.size() >= 4 && units > 0) {
-                    unit = sum / units;
+                    // Within reach of the speed found on the whole start
+                    // (and of the range): far under the noise, marks that
+                    // noise made would shorten the unit on and on.
+                    unit = std::clamp(sum / units, std::max(minimumUnit(), foundUnit / 2),
+                                      std::min(maximumUnit(), foundUnit * 2));
                     const int length = int(std::lround(unit));
                     if (std::abs(length - detector->length()) > 0.15 * detector->length())
                         detector->setLength(length);
@@ -1418,6 +1490,8 @@ void MorseDecoder::finish()
         return;
     d->finished = true;
     d->inputEndSeconds = double(d->inputSamples) / d->rate;
+    if (!d->locked && d->workIndex > 0 && d->known + d->unknown == 0 && d->steadyHz == 0)
+        d->searchQuiet();
     if (d->locked)
         d->keyDownAtEnd = d->keyIsDown();
     d->finishing = true;

@@ -264,6 +264,52 @@ private slots:
         QVERIFY2(std::abs(r.wpm - wpm) <= 0.05 * wpm, qPrintable(QString::number(r.wpm)));
     }
 
+    // An identification with nothing around it, as `kesta-cli wav` writes
+    // one: key down from the first sample, the last mark's fall at the very
+    // end, no noise, in 16 bits. Short ones last a fraction of a second
+    // ("EEE" at 33 WPM: 0.33 s), less than the search looks at while the
+    // sound goes on; the end of the input is quiet for it.
+    void decodesAnIdentificationAlone_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("wpm");
+        QTest::addColumn<bool>("expectedGiven");
+        for (const char *id : {"EEE", "VVV", "TTT", "MO", "MOE", "OOO", "DE F4XYZ"}) {
+            for (int wpm : {5, 12, 20, 33, 50}) {
+                const QString text = QString::fromLatin1(id);
+                QTest::addRow("%s, %d WPM, speed given", id, wpm) << text << wpm << true;
+                // Dahs only with every gap as long ("TTT", "S" at a third of
+                // the speed): the rhythm cannot tell the speed.
+                if (text == QLatin1String("TTT") && wpm >= 15)
+                    continue;
+                QTest::addRow("%s, %d WPM", id, wpm) << text << wpm << false;
+            }
+        }
+    }
+    void decodesAnIdentificationAlone()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, wpm);
+        QFETCH(bool, expectedGiven);
+        TestSignal::Keyed k;
+        k.text = text;
+        k.wpm = wpm;
+        k.leadSeconds = 0;
+        k.tailSeconds = 0;
+        TestSignal::Sound sound = TestSignal::keyed(k);
+        quantise(sound.samples);
+        bool cut = true;
+        const Result r =
+            decode(sound.samples, k.rate, k.rate / 50,
+                   expectedGiven ? Expected{double(wpm), 800} : Expected{}, nullptr, &cut);
+        QCOMPARE(r.text, text);
+        QVERIFY(!cut);
+        QVERIFY2(std::abs(r.wpm - wpm) <= 0.05 * wpm, qPrintable(QString::number(r.wpm)));
+        // Three dits of 24 ms carry little of the tone: within 3 Hz (the
+        // verdict's tolerance is 5 Hz at least).
+        QVERIFY2(std::abs(r.tone - 800) <= 3.0, qPrintable(QString::number(r.tone)));
+    }
+
     // A steady tone is not Morse, whatever its frequency: no character, and
     // its frequency reported as a steady tone.
     void steadyToneIsNotMorse_data()
@@ -334,6 +380,68 @@ private slots:
         QCOMPARE(r.text, text);
         QVERIFY2(std::abs(r.wpm - wpm) <= 0.05 * wpm, qPrintable(QString::number(r.wpm)));
         QVERIFY2(std::abs(r.tone - 2500) <= 1.0, qPrintable(QString::number(r.tone)));
+    }
+
+    // A slow message that starts with dits alone ("S": also "TTT" three times
+    // faster): the speed search must not read it at the faster speed. While
+    // the first dah is keyed the key down is no quiet that would end the
+    // message ("SN8UIU" read "TTT TT TZUIU" at 5 WPM, +20 dB), and a rhythm of
+    // dahs alone loses against one with dits ("HS5FKY" read "TTTT TTT ...").
+    void slowDitsReadAsFastDahs_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("toneHz");
+        QTest::addColumn<double>("lead");
+        QTest::addColumn<quint32>("seed");
+        QTest::newRow("SN8UIU") << QStringLiteral("SN8UIU TEST 73") << 1700.7 << 0.62 << 5582900u;
+        QTest::newRow("HS5FKY") << QStringLiteral("HS5FKY/P QRV") << 800.0 << 2.232 << 4901866u;
+    }
+    void slowDitsReadAsFastDahs()
+    {
+        QFETCH(QString, text);
+        QFETCH(double, toneHz);
+        QFETCH(double, lead);
+        QFETCH(quint32, seed);
+        TestSignal::Keyed k;
+        k.text = text;
+        k.wpm = 5;
+        k.toneHz = toneHz;
+        k.rate = 8000;
+        k.snrDb = 20;
+        k.leadSeconds = lead;
+        k.jitter = 0.05;
+        k.seed = seed;
+        const TestSignal::Sound sound = TestSignal::keyed(k);
+        const Result r = decode(sound.samples, k.rate, k.rate / 50);
+        QCOMPARE(r.text, k.text);
+        QVERIFY2(std::abs(r.wpm - 5) <= 0.25, qPrintable(QString::number(r.wpm)));
+    }
+
+    // Slow keying far under the noise: at 5 WPM and -12 dB the tone stands
+    // too little over the noise in the search's short blocks to be found;
+    // the long ones find it, and the message is read whole at its speed.
+    void slowKeyingFarUnderTheNoise_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        for (quint32 seed : {1u, 3u, 4u})
+            QTest::addRow("seed %u", seed) << seed;
+    }
+    void slowKeyingFarUnderTheNoise()
+    {
+        QFETCH(quint32, seed);
+        TestSignal::Keyed k;
+        k.text = QStringLiteral("DE F4XYZ/P QRV");
+        k.wpm = 5;
+        k.toneHz = 1700.7;
+        k.rate = 8000;
+        k.snrDb = -12;
+        k.leadSeconds = 1.0;
+        k.seed = seed;
+        const TestSignal::Sound sound = TestSignal::keyed(k);
+        const Result r = decode(sound.samples, k.rate, k.rate / 50);
+        QCOMPARE(r.text, k.text);
+        QVERIFY2(std::abs(r.wpm - 5) <= 0.25, qPrintable(QString::number(r.wpm)));
+        QVERIFY2(std::abs(r.tone - k.toneHz) <= 1.0, qPrintable(QString::number(r.tone)));
     }
 
     // At a good signal-to-noise ratio no mark is broken in two or merged with

@@ -6,7 +6,9 @@
 // Prints figures; asserts nothing.
 //
 //   bench_listen [--messages N] [--quick] [--no-reference] [--chars N]
-//                [--part morse|conditions|verdict|tone|cost]
+//                [--part morse|conditions|verdict|tone|cost] [--only CONDITION]
+//
+// --only: the real conditions whose name holds CONDITION ("fading", "AGC").
 
 #include "CtcssFrame.h"
 #include "KeyerEncoding.h"
@@ -516,7 +518,7 @@ void morseFigures(int count, bool reference)
 }
 
 // The real conditions, each on its own at +10, +6 and 0 dB.
-void conditionFigures(int count, bool reference)
+void conditionFigures(int count, bool reference, const QString &only)
 {
     const QStringList list = messages(count);
     Runner runner(list, reference);
@@ -567,6 +569,8 @@ void conditionFigures(int count, bool reference)
     bool cerMet = true;
     double worstWpm = 0, worstTone = 0;
     for (const Named &n : all) {
+        if (!only.isEmpty() && !QString::fromLatin1(n.name).contains(only))
+            continue;
         for (double snr : snrs) {
             Condition cond = n.condition;
             cond.snr = snr;
@@ -827,9 +831,11 @@ void verdictFigures(int charsPerCell)
                     errors += e;
                     length += expected.size();
                     if (e > 0 && qEnvironmentVariableIsSet("BENCH_VERBOSE"))
-                        std::fprintf(stderr, "%d WPM %.1f Hz %+.0f dB lead %.1f s: '%s' -> '%s'\n",
-                                     wpm, tone, snr, k.leadSeconds, qPrintable(expected),
-                                     qPrintable(heard.text));
+                        std::fprintf(stderr,
+                                     "%d WPM %.1f Hz %+.0f dB lead %.17g s jitter %.2f seed %u: "
+                                     "'%s' -> '%s'\n",
+                                     wpm, tone, snr, k.leadSeconds, k.jitter, k.seed,
+                                     qPrintable(expected), qPrintable(heard.text));
                 }
                 if (c < std::size(snrs)) {
                     std::printf(" | %5lld of %-7lld", qlonglong(errors), qlonglong(length));
@@ -859,6 +865,9 @@ void verdictFigures(int charsPerCell)
                              QStringLiteral("MO"),  QStringLiteral("MOE"), QStringLiteral("OOO")};
     for (bool given : {true, false}) {
         int exact = 0, total = 0;
+        // The same identifications alone, as `kesta-cli wav` writes them: key
+        // down from the first sample to the last mark's fall, no noise.
+        int aloneExact = 0, aloneTotal = 0;
         QStringList wrong;
         for (const QString &id : ids) {
             for (int wpm : Speeds) {
@@ -885,13 +894,34 @@ void verdictFigures(int charsPerCell)
                                          .arg(tone)
                                          .arg(heard.text);
                     }
+                    TestSignal::Keyed a;
+                    a.text = id;
+                    a.wpm = wpm;
+                    a.toneHz = tone;
+                    a.rate = rate;
+                    a.leadSeconds = 0;
+                    a.tailSeconds = 0;
+                    const Heard alone =
+                        hear(TestSignal::keyed(a).samples, rate, given ? wpm : 0, given ? tone : 0);
+                    ++aloneTotal;
+                    if (alone.text == id)
+                        ++aloneExact;
+                    else
+                        wrong << QStringLiteral("%1 at %2 WPM, %3 Hz, alone: \"%4\"")
+                                     .arg(id)
+                                     .arg(wpm)
+                                     .arg(tone)
+                                     .arg(alone.text);
                 }
             }
         }
         std::printf("Short identifications (VVV EEE TTT MO MOE OOO, 5-50 WPM, three tones, 3 "
                     "seeds), +10 dB, %s: %d of %d exact (goal: all)%s\n",
                     given ? "expected speed and tone given" : "nothing expected", exact, total,
-                    exact == total ? "" : ":");
+                    exact == total && aloneExact == aloneTotal ? "" : ":");
+        std::printf(
+            "  ...and alone in a file (no noise, nothing before or after): %d of %d exact\n",
+            aloneExact, aloneTotal);
         for (qsizetype i = 0; i < std::min<qsizetype>(wrong.size(), 12); ++i)
             std::printf("    %s\n", qPrintable(wrong.at(i)));
         if (wrong.size() > 12)
@@ -1070,8 +1100,10 @@ int main(int argc, char **argv)
         part = args.at(p + 1);
     if (part.isEmpty() || part == QLatin1String("morse"))
         morseFigures(count, reference);
+    const int o = int(args.indexOf(QStringLiteral("--only")));
     if (part.isEmpty() || part == QLatin1String("conditions"))
-        conditionFigures(std::min(count, 12), reference);
+        conditionFigures(std::min(count, 12), reference,
+                         o > 0 && o + 1 < args.size() ? args.at(o + 1) : QString());
     int chars = 2000;
     const int c = int(args.indexOf(QStringLiteral("--chars")));
     if (c > 0 && c + 1 < args.size())
