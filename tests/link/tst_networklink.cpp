@@ -404,15 +404,26 @@ private slots:
             where = server->address("rfc2217");
         }
 
-        SerialLink link(Module::Kesta26);
-        QElapsedTimer clock;
-        clock.start();
-        QVERIFY(!link.openAddress(address(where)));
-        QVERIFY(clock.elapsed() < OpenBoundMs);
-        QVERIFY(!link.IsOpen());
-        QVERIFY2(link.errorString().startsWith(where + QStringLiteral(" : ")),
-                 qPrintable(link.errorString()));
-        QVERIFY2(link.errorString().contains(said), qPrintable(link.errorString()));
+        // On a busy machine ser2net was seen, now and then, to close without
+        // its text of refusal reaching kesta (most likely a reset, kesta's
+        // negotiation being still unread at its end, that takes the text with
+        // it). What kesta does with words that do arrive is shown by
+        // refusedBeforeTheFirstWrite, with a server of the test's own; here
+        // ser2net is asked again, and must give its words at least once.
+        // Every attempt fails, clearly and in time.
+        const int attempts = kind == QLatin1String("inUse") ? 3 : 1;
+        QString error;
+        for (int attempt = 0; attempt < attempts && !error.contains(said); ++attempt) {
+            SerialLink link(Module::Kesta26);
+            QElapsedTimer clock;
+            clock.start();
+            QVERIFY(!link.openAddress(address(where)));
+            QVERIFY(clock.elapsed() < OpenBoundMs);
+            QVERIFY(!link.IsOpen());
+            error = link.errorString();
+            QVERIFY2(error.startsWith(where + QStringLiteral(" : ")), qPrintable(error));
+        }
+        QVERIFY2(error.contains(said), qPrintable(error));
         holder.abort();
     }
 
