@@ -26,12 +26,12 @@ struct Text
 bool isInside(const QString &path, const QString &folder)
 {
 #ifdef Q_OS_WIN
-    constexpr Qt::CaseSensitivity sensitivity = Qt::CaseInsensitive;
+    constexpr Qt::CaseSensitivity Sensitivity = Qt::CaseInsensitive;
 #else
-    constexpr Qt::CaseSensitivity sensitivity = Qt::CaseSensitive;
+    constexpr Qt::CaseSensitivity Sensitivity = Qt::CaseSensitive;
 #endif
-    return path.compare(folder, sensitivity) == 0 ||
-           path.startsWith(folder + QLatin1Char('/'), sensitivity);
+    return path.compare(folder, Sensitivity) == 0 ||
+           path.startsWith(folder + QLatin1Char('/'), Sensitivity);
 }
 
 // A folder of the build, as this system names it. Cross-built for Windows, the
