@@ -4,6 +4,7 @@
 
 #include <QTest>
 
+#include <initializer_list>
 #include <random>
 
 // The decoder on generated sound. Every sound is made from a fixed seed, and
@@ -80,6 +81,27 @@ void quantise(std::vector<float> &samples)
 {
     for (float &s : samples)
         s = float(std::lround(std::clamp(s, -1.0f, 1.0f) * 32767)) / 32768.0f;
+}
+
+// Rows of short identifications at each speed, with the expected speed
+// given and without it. Without it, "TTT" (dahs only, every gap as long
+// as them) is also "S" at a third of the speed, which is in range from
+// 15 WPM up: the rhythm alone cannot tell, so those rows give the speed.
+void addShortIdentificationRows(std::initializer_list<const char *> ids,
+                                std::initializer_list<int> speeds)
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("wpm");
+    QTest::addColumn<bool>("expectedGiven");
+    for (const char *id : ids) {
+        for (int wpm : speeds) {
+            const QString text = QString::fromLatin1(id);
+            QTest::addRow("%s, %d WPM, speed given", id, wpm) << text << wpm << true;
+            if (text == QLatin1String("TTT") && wpm >= 15)
+                continue;
+            QTest::addRow("%s, %d WPM", id, wpm) << text << wpm << false;
+        }
+    }
 }
 
 } // namespace
@@ -231,20 +253,7 @@ private slots:
     // those rows give the speed).
     void decodesShortIdentifications_data()
     {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<int>("wpm");
-        QTest::addColumn<bool>("expectedGiven");
-        for (const char *id : {"VVV", "EEE", "TTT", "MO", "MOE", "OOO"}) {
-            for (int wpm : {5, 12, 20, 33}) {
-                const QString text = QString::fromLatin1(id);
-                QTest::addRow("%s, %d WPM, speed given", id, wpm) << text << wpm << true;
-                // Dahs only, every gap as long as them: "TTT" is also "S" at
-                // a third of the speed, which is in range from 15 WPM up.
-                if (text == QLatin1String("TTT") && wpm >= 15)
-                    continue;
-                QTest::addRow("%s, %d WPM", id, wpm) << text << wpm << false;
-            }
-        }
+        addShortIdentificationRows({"VVV", "EEE", "TTT", "MO", "MOE", "OOO"}, {5, 12, 20, 33});
     }
     void decodesShortIdentifications()
     {
@@ -271,20 +280,8 @@ private slots:
     // sound goes on; the end of the input is quiet for it.
     void decodesAnIdentificationAlone_data()
     {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<int>("wpm");
-        QTest::addColumn<bool>("expectedGiven");
-        for (const char *id : {"EEE", "VVV", "TTT", "MO", "MOE", "OOO", "DE F4XYZ"}) {
-            for (int wpm : {5, 12, 20, 33, 50}) {
-                const QString text = QString::fromLatin1(id);
-                QTest::addRow("%s, %d WPM, speed given", id, wpm) << text << wpm << true;
-                // Dahs only with every gap as long ("TTT", "S" at a third of
-                // the speed): the rhythm cannot tell the speed.
-                if (text == QLatin1String("TTT") && wpm >= 15)
-                    continue;
-                QTest::addRow("%s, %d WPM", id, wpm) << text << wpm << false;
-            }
-        }
+        addShortIdentificationRows({"EEE", "VVV", "TTT", "MO", "MOE", "OOO", "DE F4XYZ"},
+                                   {5, 12, 20, 33, 50});
     }
     void decodesAnIdentificationAlone()
     {
